@@ -1,0 +1,29 @@
+# sondrix_library(NAME DEPS lib...): one library per subsystem folder, made
+# of every .cc in the folder except main.cc. A folder with no sources yet is
+# an interface library so that dependents link either way.
+function(sondrix_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cc$")
+  if(srcs)
+    add_library(sondrix_${name} STATIC ${srcs})
+    target_include_directories(sondrix_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(sondrix_${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(sondrix_${name} INTERFACE)
+    target_include_directories(sondrix_${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(sondrix_${name} INTERFACE ${ARG_DEPS})
+  endif()
+  # Tests of the folder: every .cc under tests/, one executable.
+  if(SONDRIX_TESTS)
+    file(GLOB tsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cc)
+    if(tsrcs)
+      add_executable(${name}_tests ${tsrcs})
+      target_link_libraries(${name}_tests PRIVATE sondrix_${name} sondrix_testsupport GTest::gtest GTest::gtest_main GTest::gmock)
+      gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        PROPERTIES ENVIRONMENT "SONDRIX_BIN=$<TARGET_FILE:sondrix>;SONDRIX_SRC=${PROJECT_SOURCE_DIR}")
+      add_dependencies(${name}_tests sondrix)
+    endif()
+  endif()
+endfunction()

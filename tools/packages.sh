@@ -1,0 +1,23 @@
+# Sourced by tools/run and tools/test: makes sure the Debian packages named
+# in "$@" are installed, installing them as root and stopping otherwise.
+sondrix_need_packages() {
+  local missing=()
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Please install these Debian packages first: ${missing[*]}" >&2
+    echo "  sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "Installing ${missing[*]} ..." >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq || true
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+}
+
+SONDRIX_BUILD_PACKAGES=(g++ make cmake pkg-config libncurses-dev)
+SONDRIX_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev)
+SONDRIX_BENCH_PACKAGES=(libsqlite3-dev)
