@@ -1,0 +1,23 @@
+// Plain text output: lines written at the current cursor position, over
+// whatever the screen shows. The engine-side layers (tape database, settings)
+// report their fatal messages here; when the program then ends, the lines are
+// repeated on the normal terminal so that the user can still read them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ui {
+
+// Writes code page 437 text at the cursor, in the current colours.
+void WriteText(std::string_view cp437);
+// WriteText followed by a line end.
+void WriteLine(std::string_view cp437);
+// Every line written so far (a line in progress counts as one), in order.
+const std::vector<std::string>& WrittenLines();
+// Called when the screen is given back to the terminal: writes the lines
+// again on the normal terminal and forgets them.
+void RepeatWrittenLines();
+
+}  // namespace ui
