@@ -14,7 +14,8 @@ function(sondrix_library name)
     target_include_directories(sondrix_${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(sondrix_${name} INTERFACE ${ARG_DEPS})
   endif()
-  # Tests of the folder: every .cc under tests/, one executable.
+  # Tests of the folder: every .cc under tests/, one executable. Tests that
+  # run the whole program add a dependency on the sondrix target themselves.
   if(SONDRIX_TESTS)
     file(GLOB tsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cc)
     if(tsrcs)
@@ -23,7 +24,6 @@ function(sondrix_library name)
       gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         PROPERTIES ENVIRONMENT "SONDRIX_BIN=$<TARGET_FILE:sondrix>;SONDRIX_SRC=${PROJECT_SOURCE_DIR}")
-      add_dependencies(${name}_tests sondrix)
     endif()
   endif()
 endfunction()
