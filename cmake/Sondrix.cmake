@@ -27,3 +27,23 @@ function(sondrix_library name)
     endif()
   endif()
 endfunction()
+
+# sondrix_test_group(NAME GROUP): the tests in NAME's tests/GROUP/ folder as
+# their own executable NAME_GROUP_tests, with the folder's shared test code
+# in tests/common/.
+function(sondrix_test_group name group)
+  if(NOT SONDRIX_TESTS)
+    return()
+  endif()
+  file(GLOB tsrcs CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/${group}/*.cc
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/common/*.cc)
+  if(NOT tsrcs)
+    return()
+  endif()
+  add_executable(${name}_${group}_tests ${tsrcs})
+  target_link_libraries(${name}_${group}_tests PRIVATE sondrix_${name} sondrix_testsupport GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name}_${group}_tests DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "SONDRIX_BIN=$<TARGET_FILE:sondrix>;SONDRIX_SRC=${PROJECT_SOURCE_DIR}")
+endfunction()

@@ -1,0 +1,44 @@
+// The engine's file layer: DOS-style file operations on an IsamFile. Every
+// failure is reported in IsamStatus with the engine error that DOS's error
+// code maps to. None of these operations clears the status first.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace isam {
+
+inline constexpr uint16_t NoHandle = 0xFFFF;
+inline constexpr size_t MaxFileNameLen = 64;
+
+struct IsamFile {
+  int Handle = -1;  // the operating system's descriptor; -1 when not open
+  char Name[MaxFileNameLen + 1] = {};  // at most 64 characters, then a zero
+
+  bool IsOpen() const { return Handle >= 0; }
+};
+
+void AssignIsamFile(IsamFile& f, std::string_view name);
+bool IsamFileExists(std::string_view name);
+void CreateIsamFile(IsamFile& f);
+void OpenIsamFile(IsamFile& f, bool shared);
+void CloseIsamFile(IsamFile& f);
+void EraseIsamFile(IsamFile& f);
+void RenameIsamFile(IsamFile& f, std::string_view new_name);
+// Positions are 64-bit so that large files are never cut by overflow.
+void SeekIsamFile(IsamFile& f, int64_t position);
+uint32_t ReadIsamFile(IsamFile& f, void* buffer, uint32_t count);
+void ReadIsamFileExact(IsamFile& f, void* buffer, uint32_t count);
+// A count of 0 cuts the file at the current position.
+void WriteIsamFile(IsamFile& f, const void* buffer, uint32_t count);
+void ReadIsamBlock(IsamFile& f, int64_t position, int64_t length,
+                   void* buffer);
+void WriteIsamBlock(IsamFile& f, int64_t position, int64_t length,
+                    const void* buffer);
+void ExtendIsamFile(IsamFile& f, int64_t position, int64_t length);
+void FlushIsamFile(IsamFile& f, bool shared);
+void CopyIsamFile(std::string_view source, std::string_view destination,
+                  bool erase_source);
+
+}  // namespace isam

@@ -1,0 +1,120 @@
+// The keyed-record engine. A Fileblock is a data file of fixed-length
+// records (record 0 is a header) plus one index file holding up to 100
+// B-tree indexes, whose pages are cached in one engine-wide PageStack.
+// Every operation reports its outcome in IsamStatus instead of a result:
+// test IsamStatus.Ok after each call.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace isam {
+
+// ---- Status (isam/status.cc) ----------------------------------------------
+
+struct IsamStatusRecord {
+  bool Ok = true;
+  int16_t Error = 0;
+  uint16_t DosError = 0;    // meaningful only while Error is 10140
+  uint8_t DosFunction = 0;  // meaningful only while Error is 10140
+};
+extern IsamStatusRecord IsamStatus;
+
+void ClearIsamStatus();
+// The class (0, 1, 2, 3, 4 or 99) of the current IsamStatus.Error.
+int16_t IsamErrorClass();
+// The engine's text for an error number; empty for a number not in the table.
+std::string_view IsamErrorMessage(int16_t error);
+
+// ---- Constants ------------------------------------------------------------
+
+inline constexpr int PageSize = 62;   // most items on a page
+inline constexpr int Order = 31;      // fewest items on a non-root page
+inline constexpr int MaxKeyLen = 55;  // longest KeyLen
+inline constexpr int MaxHeight = 8;   // deepest tree the engine walks
+inline constexpr int MaxKeys = 100;   // most indexes in one Fileblock
+
+// ---- Fileblocks (isam/fileblock.cc) ---------------------------------------
+
+struct FileblockDescriptor;
+// A Fileblock variable: refers to an open Fileblock, or is empty (nullptr).
+using Fileblock = FileblockDescriptor*;
+
+// One entry of a key list: the longest key of the index and whether equal
+// keys may be stored. Entries 1 … KeyCount are used (index 0 is unused).
+struct KeyListEntry {
+  uint8_t KeyLen = 0;
+  uint8_t AllowDup = 0;
+};
+using KeyList = std::array<KeyListEntry, MaxKeys + 1>;
+
+void MakeFileblock(Fileblock& fb, std::string_view name, int32_t rec_len,
+                   int16_t key_count, const KeyList& keys);
+void OpenFileblock(Fileblock& fb, std::string_view name);
+void CloseFileblock(Fileblock& fb);
+void DeleteFileblock(std::string_view name);
+void CloseAllFileblocks();
+
+struct FileblockNames {
+  std::string data;
+  std::string index;
+};
+FileblockNames SplitFileblockName(std::string_view name);
+std::string ForceExtension(std::string_view name, std::string_view ext);
+
+// The multi-user entry points; this program never shares a Fileblock, so
+// they only clear the status.
+void LockFileblockForRead(Fileblock fb);
+void UnlockFileblockForRead(Fileblock fb);
+bool FileblockIsShared(Fileblock fb);
+
+// ---- Records (isam/data_file.cc) ------------------------------------------
+// Records are RecLen bytes passed by address.
+
+void AddRec(Fileblock fb, int32_t& rec_num, const void* rec);
+void GetRec(Fileblock fb, int32_t rec_num, void* rec);
+void PutRec(Fileblock fb, int32_t rec_num, const void* rec);
+void DeleteRec(Fileblock fb, int32_t rec_num);
+int32_t UsedRecCount(Fileblock fb);
+
+// ---- Keys (isam/key_search.cc, isam/key_update.cc) ------------------------
+// Keys are counted strings of at most 55 characters, compared byte by byte.
+// Input keys longer than 55 characters are cut to 55. Output keys receive
+// the stored key.
+
+void AddKey(Fileblock fb, int k, int32_t rec_num, std::string_view key);
+void DeleteKey(Fileblock fb, int k, int32_t rec_num, std::string_view key);
+
+void FindKey(Fileblock fb, int k, int32_t& rec_num, std::string& key,
+             int16_t direction);
+void SearchKey(Fileblock fb, int k, int32_t& rec_num, std::string& key);
+void NextKey(Fileblock fb, int k, int32_t& rec_num, std::string& key);
+void PrevKey(Fileblock fb, int k, int32_t& rec_num, std::string& key);
+void ClearKey(Fileblock fb, int k);
+void EnableSeqSearch(Fileblock fb, int k);
+void DisableSeqSearch(Fileblock fb, int k);
+void SeqSearchEnabled(Fileblock fb, int k, bool& enabled);
+void ApproxKeyPos(Fileblock fb, int k, uint16_t& position, uint16_t scale,
+                  std::string_view key, int32_t rec_num);
+void ApproxKeyAt(Fileblock fb, int k, uint16_t position, uint16_t scale,
+                 std::string& key, int32_t& rec_num);
+
+// ---- PageStack (isam/page_stack.cc) ---------------------------------------
+
+// Takes page buffers out of free memory while `keep` bytes stay free;
+// returns their count. Fewer than MaxHeight buffers: Ok false, 10000.
+uint16_t InitPageStack(uint32_t keep);
+
+// ---- Rebuild (isam/rebuild.cc) --------------------------------------------
+
+// Builds key k of a record (RecLen bytes); the result is cut to 55.
+using KeyBuilder = std::string (*)(const void* rec, int k);
+
+// Packs a closed Fileblock and rebuilds its indexes from the data alone.
+void RebuildFileblock(std::string_view name, int32_t rec_len,
+                      int16_t key_count, const KeyList& keys,
+                      KeyBuilder build_key);
+
+}  // namespace isam
