@@ -35,4 +35,13 @@ inline std::string_view CutKey(std::string_view s) {
 bool FindPath(FileblockDescriptor& fb, int k, std::string_view s,
               int32_t& rs);
 
+// The index k of fb for a key operation, or nullptr after Ok false with
+// bad_key when fb is empty or k lies outside 1 … KeyCount.
+KeyDescriptor* IndexForKeyOp(Fileblock fb, int k, int16_t bad_key);
+
+// A descent deeper than MaxHeight meets only a damaged index file (a cycle
+// of page references); the operation fails with this error instead of
+// running off the position path.
+inline constexpr int16_t TreeTooDeepError = 10010;
+
 }  // namespace isam
