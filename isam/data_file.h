@@ -1,0 +1,26 @@
+// The data file's own operations below the record store. Internal to the
+// engine; the layout is drawn in data_file.cc.
+#pragma once
+
+#include <cstdint>
+
+#include "isam/descriptors.h"
+
+namespace isam {
+
+inline constexpr int DataHeaderLen = 21;
+inline constexpr int InUseOffset = 20;
+inline constexpr int MinRecLen = DataHeaderLen;
+
+// Position of record n of the data file.
+inline int64_t RecordPosition(FileblockDescriptor& fb, int32_t n) {
+  return static_cast<int64_t>(n) * fb.Key(0).RecLen;
+}
+
+// The k = 0 sides of ReadHeader, WriteHeader, NewSlot and FreeSlot.
+void ReadDataHeader(FileblockDescriptor& fb, uint8_t& in_use);
+void WriteDataHeader(FileblockDescriptor& fb, uint8_t in_use);
+void NewRecordSlot(FileblockDescriptor& fb, int32_t& slot);
+void FreeRecordSlot(FileblockDescriptor& fb, int32_t slot);
+
+}  // namespace isam

@@ -1,0 +1,38 @@
+// The engine-internal side of IsamStatus: the drive-not-ready flag and the
+// turning of a failed DOS call into an engine error.
+#pragma once
+
+#include <cstdint>
+
+namespace isam {
+
+// Set when a file operation met a drive whose medium is absent; turned into
+// 10110 by CheckCriticalError, cleared by ClearIsamStatus.
+extern bool DriveNotReady;
+
+// The DOS functions whose failures the engine maps.
+enum class DosFunction : uint8_t {
+  Create = 0x3C,
+  Open = 0x3D,
+  Close = 0x3E,
+  Read = 0x3F,
+  Write = 0x40,
+  Erase = 0x41,
+  Seek = 0x42,
+  Attributes = 0x43,
+  Flush = 0x45,
+  Rename = 0x56,
+};
+
+// Called right after each DOS call: true (and 10110 reported) when the drive
+// was not ready; the call's own result is then ignored.
+bool CheckCriticalError();
+
+// Reports the failure of a DOS call: the engine error its code maps to for
+// that function, else 10140 with DosError and DosFunction.
+void ReportDosError(DosFunction function, uint16_t dos_error);
+
+// Ok false with that error.
+void Fail(int16_t error);
+
+}  // namespace isam

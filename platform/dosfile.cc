@@ -1,0 +1,304 @@
+#include "platform/dosfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/iofault.h"
+
+namespace platform {
+namespace {
+
+// errno → DOS error code, for every operation. ENOENT is not here: whether
+// it means a missing file (2) or a missing directory (3) depends on the
+// operation and the path.
+struct ErrnoToDos {
+  int error;
+  uint16_t dos;
+};
+constexpr ErrnoToDos kErrnoToDos[] = {
+    {EMFILE, DosTooManyOpenFiles}, {ENFILE, DosTooManyOpenFiles},
+    {EACCES, DosAccessDenied},     {EPERM, DosAccessDenied},
+    {EROFS, DosAccessDenied},      {ETXTBSY, DosAccessDenied},
+    {EEXIST, DosAccessDenied},     {EISDIR, DosAccessDenied},
+    {EBADF, DosInvalidHandle},     {ENOMEM, DosNotEnoughMemory},
+    {EXDEV, DosNotSameDevice},     {ENOTDIR, DosPathNotFound},
+    {ENAMETOOLONG, DosPathNotFound},
+};
+
+// Errors that mean the disk took fewer bytes than asked: a short write.
+constexpr int kDiskFull[] = {ENOSPC, EFBIG, EDQUOT};
+
+bool IsDiskFull(int error) {
+  for (int e : kDiskFull) {
+    if (e == error) return true;
+  }
+  return false;
+}
+
+// What the handle refers to: the name (for the test seam) and the DOS file
+// pointer, kept here so that each transfer is a single pread or pwrite.
+struct HandleState {
+  bool open = false;
+  int64_t position = 0;
+  std::string name;
+};
+
+std::vector<HandleState>& Handles() {
+  static std::vector<HandleState> handles;
+  return handles;
+}
+
+HandleState* Find(int handle) {
+  std::vector<HandleState>& handles = Handles();
+  if (handle < 0 || static_cast<size_t>(handle) >= handles.size()) {
+    return nullptr;
+  }
+  HandleState& state = handles[static_cast<size_t>(handle)];
+  return state.open ? &state : nullptr;
+}
+
+void Remember(int handle, const char* name) {
+  std::vector<HandleState>& handles = Handles();
+  if (static_cast<size_t>(handle) >= handles.size()) {
+    handles.resize(static_cast<size_t>(handle) + 1);
+  }
+  handles[static_cast<size_t>(handle)] = {true, 0, name};
+}
+
+bool DirectoryOfExists(const char* name) {
+  std::string path(name);
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return true;
+  path.resize(slash == 0 ? 1 : slash);
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// ENOENT of a name: the file is missing (2), or its directory is (3).
+uint16_t MissingCode(const char* name) {
+  return DirectoryOfExists(name) ? DosFileNotFound : DosPathNotFound;
+}
+
+DosResult FromErrno(int error) {
+  DosResult r;
+  if (error == ENOMEDIUM) {
+    r.drive_not_ready = true;
+    return r;
+  }
+  for (const ErrnoToDos& e : kErrnoToDos) {
+    if (e.error == error) {
+      r.error = e.dos;
+      return r;
+    }
+  }
+  r.error = static_cast<uint16_t>(DosUnmappedErrnoBase + error);
+  return r;
+}
+
+// The failure of a call on a name; ENOENT as `missing`.
+DosResult NameFailure(int error, uint16_t missing) {
+  if (error == ENOENT) return DosResult{missing, false};
+  return FromErrno(error);
+}
+
+// Opens with the POSIX flags and takes the handle on; a directory is refused
+// as DOS refuses it.
+DosResult OpenHandle(const char* name, int flags, uint16_t missing,
+                     int& handle) {
+  int fd;
+  do {
+    fd = ::open(name, flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return NameFailure(errno, missing);
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return DosResult{DosAccessDenied, false};
+  }
+  Remember(fd, name);
+  handle = fd;
+  return {};
+}
+
+DosResult ReadAt(HandleState& state, int fd, uint8_t* buffer, uint32_t count,
+                 uint32_t& done) {
+  done = 0;
+  if (state.position < 0) return {};  // before the start: nothing to read
+  while (done < count) {
+    ssize_t n = ::pread(fd, buffer + done, count - done, state.position);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FromErrno(errno);
+    if (n == 0) break;
+    done += static_cast<uint32_t>(n);
+    state.position += n;
+  }
+  return {};
+}
+
+DosResult WriteAt(HandleState& state, int fd, const uint8_t* buffer,
+                  uint32_t count, uint32_t& done) {
+  done = 0;
+  if (state.position < 0) return {};  // no byte lies before the start
+  while (done < count) {
+    ssize_t n = ::pwrite(fd, buffer + done, count - done, state.position);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && IsDiskFull(errno)) break;
+    if (n < 0) return FromErrno(errno);
+    if (n == 0) break;
+    done += static_cast<uint32_t>(n);
+    state.position += n;
+  }
+  return {};
+}
+
+DosResult CutAt(HandleState& state, int fd) {
+  if (state.position < 0) return FromErrno(EINVAL);
+  if (::ftruncate(fd, state.position) != 0) {
+    if (IsDiskFull(errno)) return {};  // nothing to report for a count of 0
+    return FromErrno(errno);
+  }
+  return {};
+}
+
+}  // namespace
+
+DosResult DosCreate(const char* name, int& handle) {
+  if (int e = NoteIo(name, IoOp::Create, 0, 0)) {
+    return NameFailure(e, DosPathNotFound);
+  }
+  return OpenHandle(name, O_RDWR | O_CREAT | O_TRUNC, DosPathNotFound,
+                    handle);
+}
+
+DosResult DosOpen(const char* name, uint8_t access, int& handle) {
+  if (int e = NoteIo(name, IoOp::Open, 0, 0)) {
+    return NameFailure(e, MissingCode(name));
+  }
+  int flags;
+  switch (access & 0x07) {
+    case 0: flags = O_RDONLY; break;
+    case 1: flags = O_WRONLY; break;
+    case 2: flags = O_RDWR; break;
+    default: return DosResult{DosInvalidAccess, false};
+  }
+  if ((access & 0x88) != 0 || (access & 0x70) > 0x40) {
+    return DosResult{DosInvalidAccess, false};
+  }
+  DosResult r = OpenHandle(name, flags, DosFileNotFound, handle);
+  if (r.error == DosFileNotFound) r.error = MissingCode(name);
+  return r;
+}
+
+DosResult DosClose(int handle) {
+  HandleState* state = Find(handle);
+  if (!state) return DosResult{DosInvalidHandle, false};
+  int fault = NoteIo(state->name, IoOp::Close, 0, 0);
+  state->open = false;
+  // The descriptor is gone after close even when close reports an error.
+  int error = ::close(handle) != 0 && errno != EINTR ? errno : 0;
+  if (fault != 0) error = fault;
+  return error != 0 ? FromErrno(error) : DosResult{};
+}
+
+DosResult DosRead(int handle, void* buffer, uint32_t count, uint32_t& done) {
+  done = 0;
+  HandleState* state = Find(handle);
+  if (!state) return DosResult{DosInvalidHandle, false};
+  if (int e = NoteIo(state->name, IoOp::Read, state->position, count)) {
+    return FromErrno(e);
+  }
+  return ReadAt(*state, handle, static_cast<uint8_t*>(buffer), count, done);
+}
+
+DosResult DosWrite(int handle, const void* buffer, uint32_t count,
+                   uint32_t& done) {
+  done = 0;
+  HandleState* state = Find(handle);
+  if (!state) return DosResult{DosInvalidHandle, false};
+  if (int e = NoteIo(state->name, IoOp::Write, state->position, count)) {
+    return IsDiskFull(e) ? DosResult{} : FromErrno(e);
+  }
+  if (count == 0) return CutAt(*state, handle);
+  return WriteAt(*state, handle, static_cast<const uint8_t*>(buffer), count,
+                 done);
+}
+
+DosResult DosSeek(int handle, int64_t position) {
+  HandleState* state = Find(handle);
+  if (!state) return DosResult{DosInvalidHandle, false};
+  if (int e = NoteIo(state->name, IoOp::Seek, position, 0)) {
+    return FromErrno(e);
+  }
+  state->position = position;
+  return {};
+}
+
+DosResult DosErase(const char* name) {
+  if (int e = NoteIo(name, IoOp::Erase, 0, 0)) {
+    return NameFailure(e, MissingCode(name));
+  }
+  if (::unlink(name) != 0) return NameFailure(errno, MissingCode(name));
+  return {};
+}
+
+namespace {
+
+// Rename that refuses an existing target. Where the file system cannot
+// rename that way, a hard link (which refuses it too) and an unlink.
+int RenameNoReplace(const char* name, const char* new_name) {
+  if (::renameat2(AT_FDCWD, name, AT_FDCWD, new_name, RENAME_NOREPLACE) ==
+      0) {
+    return 0;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (::link(name, new_name) != 0) return errno;
+  if (::unlink(name) != 0) {
+    int error = errno;
+    ::unlink(new_name);
+    return error;
+  }
+  return 0;
+}
+
+uint16_t MissingOfRename(const char* name, const char* new_name) {
+  return DirectoryOfExists(name) && DirectoryOfExists(new_name)
+             ? DosFileNotFound
+             : DosPathNotFound;
+}
+
+}  // namespace
+
+DosResult DosRename(const char* name, const char* new_name) {
+  if (int e = NoteIo(name, IoOp::Rename, 0, 0)) {
+    return NameFailure(e, MissingOfRename(name, new_name));
+  }
+  if (int e = RenameNoReplace(name, new_name)) {
+    return NameFailure(e, MissingOfRename(name, new_name));
+  }
+  return {};
+}
+
+DosResult DosFlush(int handle) {
+  HandleState* state = Find(handle);
+  if (!state) return DosResult{DosInvalidHandle, false};
+  if (int e = NoteIo(state->name, IoOp::Flush, 0, 0)) return FromErrno(e);
+  if (::fsync(handle) != 0) return FromErrno(errno);
+  return {};
+}
+
+DosResult DosGetAttributes(const char* name) {
+  if (int e = NoteIo(name, IoOp::Attributes, 0, 0)) {
+    return NameFailure(e, MissingCode(name));
+  }
+  struct stat st;
+  if (::stat(name, &st) != 0) return NameFailure(errno, MissingCode(name));
+  return {};
+}
+
+}  // namespace platform

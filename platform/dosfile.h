@@ -1,0 +1,66 @@
+// DOS file services on POSIX. Each call is one POSIX operation whose failure
+// is given back as the DOS error code DOS would have reported for the same
+// operation, so that the engine maps it exactly as it did on DOS.
+//
+// Handles are the operating system's descriptors, but only handles that
+// these calls opened are accepted: any other gives DOS error 6 without
+// touching the descriptor.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+
+// The DOS error codes the file services give.
+inline constexpr uint16_t DosFileNotFound = 2;
+inline constexpr uint16_t DosPathNotFound = 3;
+inline constexpr uint16_t DosTooManyOpenFiles = 4;
+inline constexpr uint16_t DosAccessDenied = 5;
+inline constexpr uint16_t DosInvalidHandle = 6;
+inline constexpr uint16_t DosNotEnoughMemory = 8;
+inline constexpr uint16_t DosInvalidAccess = 12;
+inline constexpr uint16_t DosNotSameDevice = 17;
+// An errno with no DOS counterpart is reported as this base plus the errno,
+// outside DOS's own codes, so that its cause can still be told.
+inline constexpr uint16_t DosUnmappedErrnoBase = 1000;
+
+// Outcome of a call: error 0 on success. A drive whose removable medium is
+// absent reports drive_not_ready instead of a DOS code (DOS would have raised
+// a critical error and failed the call).
+struct DosResult {
+  uint16_t error = 0;
+  bool drive_not_ready = false;
+  bool Ok() const { return error == 0 && !drive_not_ready; }
+};
+
+// DOS open access codes: read/write, and read/write with no sharing rule.
+inline constexpr uint8_t DosReadWrite = 0x02;
+inline constexpr uint8_t DosReadWriteDenyNone = 0x42;
+
+// Create (3Ch): makes the file or truncates an existing one.
+DosResult DosCreate(const char* name, int& handle);
+// Open (3Dh) with a DOS access code; an access code DOS does not know gives 12.
+DosResult DosOpen(const char* name, uint8_t access, int& handle);
+// Close (3Eh).
+DosResult DosClose(int handle);
+// Read (3Fh) at the handle's position: done receives the bytes read, fewer
+// than count only at the end of the file.
+DosResult DosRead(int handle, void* buffer, uint32_t count, uint32_t& done);
+// Write (40h) at the handle's position. Fewer bytes than asked (done <
+// count) with no error when the disk is full. A count of 0 cuts or extends
+// the file to the position.
+DosResult DosWrite(int handle, const void* buffer, uint32_t count,
+                   uint32_t& done);
+// Move the file pointer from the start (4200h); positions are 64-bit.
+DosResult DosSeek(int handle, int64_t position);
+// Delete (41h).
+DosResult DosErase(const char* name);
+// Rename (56h); never replaces an existing file of the new name (DOS 5).
+DosResult DosRename(const char* name, const char* new_name);
+// Makes the file's data and size durable (the handle duplication of DOS).
+DosResult DosFlush(int handle);
+// Get attributes (4300h): succeeds when the file exists.
+DosResult DosGetAttributes(const char* name);
+
+}  // namespace platform

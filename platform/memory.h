@@ -1,0 +1,27 @@
+// The notional free heap. The engine sizes its page cache and copy buffers
+// from free memory as the DOS program did; here free memory is a counter
+// that starts at 64 MiB, or at what the machine has available if that is
+// less, and counts down as the engine takes buffers.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+inline constexpr uint64_t NotionalHeapLimit = uint64_t{64} << 20;
+
+// Bytes free in the notional heap.
+uint64_t FreeMemory();
+// The largest single block that could be had: the whole free amount, since
+// the notional heap never fragments.
+uint64_t LargestFreeBlock();
+// Takes bytes from the notional heap; false (and nothing taken) when fewer
+// are free.
+bool TakeMemory(uint64_t bytes);
+// Gives back bytes taken before.
+void GiveMemory(uint64_t bytes);
+
+// Tests: makes the notional heap hold exactly `bytes` free from now on.
+void SetFreeMemoryForTests(uint64_t bytes);
+
+}  // namespace platform
