@@ -1,0 +1,91 @@
+#include "platform/mouse.h"
+
+#include <curses.h>
+
+
+namespace platform {
+namespace {
+
+constexpr unsigned kLeft = 1, kMiddle = 2, kRight = 4;
+
+ClickTracker& Tracker() {
+  static ClickTracker tracker;
+  return tracker;
+}
+bool motion_requested = false;
+
+// Both buttons (or the middle one) win over the right, the right over the left.
+std::uint16_t ButtonOf(unsigned seen) {
+  if ((seen & kMiddle) || (seen & (kLeft | kRight)) == (kLeft | kRight)) return kBothButtonsKey;
+  if (seen & kRight) return kRightButtonKey;
+  return kLeftButtonKey;
+}
+
+// xterm's any-motion mode; curses itself asks only for button events.
+constexpr const char* kMotionOn = "\033[?1003h";
+constexpr const char* kMotionOff = "\033[?1003l";
+
+}  // namespace
+
+MouseEvent ClickTracker::Feed(const ButtonChange& c, int x, int y) {
+  const unsigned down = (c.left_down ? kLeft : 0) | (c.middle_down ? kMiddle : 0) | (c.right_down ? kRight : 0);
+  const unsigned up = (c.left_up ? kLeft : 0) | (c.middle_up ? kMiddle : 0) | (c.right_up ? kRight : 0);
+  MouseEvent event;
+  event.col = x + 1;
+  event.row = y + 1;
+  held_ |= down;
+  seen_ |= down;
+  if (up != 0) {
+    // A release of a button we never saw pressed still counts as its click.
+    seen_ |= up;
+    held_ &= ~up;
+    if (held_ == 0) {
+      event.kind = MouseEventKind::kClick;
+      event.button = ButtonOf(seen_);
+      seen_ = 0;
+      return event;
+    }
+  }
+  if (c.motion || (down == 0 && up == 0)) event.kind = MouseEventKind::kMotion;
+  return event;
+}
+
+bool StartMouse() {
+  mouseinterval(0);  // presses and releases one by one; clicks are ours
+  const mmask_t wanted = BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON2_PRESSED | BUTTON2_RELEASED |
+                         BUTTON3_PRESSED | BUTTON3_RELEASED | REPORT_MOUSE_POSITION;
+  if (mousemask(wanted, nullptr) == 0 || !has_mouse()) return false;
+  const char* xm = tigetstr("XM");
+  const char* kmous = tigetstr("kmous");
+  const bool xterm_like = (xm != nullptr && xm != reinterpret_cast<char*>(-1)) ||
+                          (kmous != nullptr && kmous != reinterpret_cast<char*>(-1));
+  if (xterm_like) {
+    putp(kMotionOn);
+    motion_requested = true;
+  }
+  return true;
+}
+
+void StopMouse() {
+  if (motion_requested) {
+    putp(kMotionOff);
+    motion_requested = false;
+  }
+  mousemask(0, nullptr);
+}
+
+MouseEvent ReadMouseEvent() {
+  MEVENT ev{};
+  if (getmouse(&ev) != OK) return {};
+  ButtonChange c;
+  c.left_down = ev.bstate & BUTTON1_PRESSED;
+  c.left_up = ev.bstate & BUTTON1_RELEASED;
+  c.middle_down = ev.bstate & BUTTON2_PRESSED;
+  c.middle_up = ev.bstate & BUTTON2_RELEASED;
+  c.right_down = ev.bstate & BUTTON3_PRESSED;
+  c.right_up = ev.bstate & BUTTON3_RELEASED;
+  c.motion = ev.bstate & REPORT_MOUSE_POSITION;
+  return Tracker().Feed(c, ev.x, ev.y);
+}
+
+}  // namespace platform

@@ -1,0 +1,50 @@
+// The mouse: curses reports presses, releases and (where the terminal can)
+// pointer motion; the program wants one click per release of all buttons,
+// told as the highest-priority combination of the buttons that were held.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// The PC key codes under which the buttons arrive among the keys.
+inline constexpr std::uint16_t kLeftButtonKey = 0xEF00;
+inline constexpr std::uint16_t kRightButtonKey = 0xEE00;
+inline constexpr std::uint16_t kBothButtonsKey = 0xED00;  // also the middle button
+
+enum class MouseEventKind { kNone, kMotion, kClick };
+
+struct MouseEvent {
+  MouseEventKind kind = MouseEventKind::kNone;
+  int col = 0;  // 1-based screen column and row
+  int row = 0;
+  std::uint16_t button = 0;  // one of the button keys for a click
+};
+
+// Buttons a curses mouse event speaks of; the state machine is kept apart
+// from curses so that it can be tried on its own.
+struct ButtonChange {
+  bool left_down = false, left_up = false;
+  bool middle_down = false, middle_up = false;
+  bool right_down = false, right_up = false;
+  bool motion = false;
+};
+
+class ClickTracker {
+ public:
+  // Feeds one event at the 0-based cell (x, y).
+  MouseEvent Feed(const ButtonChange& change, int x, int y);
+
+ private:
+  unsigned held_ = 0;  // buttons down now
+  unsigned seen_ = 0;  // buttons held since all were last up
+};
+
+// Turns curses mouse reporting on (with pointer motion where the terminal
+// has it) and off; true when the terminal has a mouse at all.
+bool StartMouse();
+void StopMouse();
+// Reads the pending curses mouse event (after KEY_MOUSE).
+MouseEvent ReadMouseEvent();
+
+}  // namespace platform

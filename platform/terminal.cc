@@ -1,0 +1,159 @@
+#include "platform/terminal.h"
+
+#include <curses.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <string>
+#include <thread>
+
+#include "platform/attributes.h"
+#include "platform/codepage.h"
+#include "platform/keys.h"
+
+namespace platform {
+namespace {
+
+constexpr int kScreenCols = 80;
+constexpr int kScreenRows = 25;
+// Long enough for a terminal's escape sequence to arrive whole, short
+// enough that Esc on its own answers at once.
+constexpr int kEscapeDelayMs = 25;
+
+volatile std::sig_atomic_t resized = 0;
+struct sigaction previous_winch {};
+SCREEN* screen = nullptr;
+// Keys are read from a pad: reading from a window would refresh it over
+// the panels.
+WINDOW* input_pad = nullptr;
+bool mouse_present = false;
+std::string previous_ctype;
+
+void OnWindowChange(int) { resized = 1; }
+
+// The program speaks UTF-8 to the terminal whatever the surroundings say.
+void UseUtf8() {
+  const char* now = std::setlocale(LC_CTYPE, nullptr);
+  previous_ctype = now != nullptr ? now : "C";
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "en_US.UTF-8");
+}
+
+// Our own handler keeps curses from shrinking the windows when the
+// terminal gets smaller: the layout stays 80 x 25 and is painted again.
+void CatchWindowChanges() {
+  struct sigaction action {};
+  action.sa_handler = OnWindowChange;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGWINCH, &action, &previous_winch);
+}
+
+void SetUpCurses() {
+  raw();
+  noecho();
+  nonl();
+  set_escdelay(kEscapeDelayMs);
+  if (has_colors()) start_color();
+  ForgetColourPairs();
+  if (LINES < kScreenRows || COLS < kScreenCols) {
+    resize_term(std::max(LINES, kScreenRows), std::max(COLS, kScreenCols));
+  }
+  input_pad = newpad(1, 1);
+  keypad(input_pad, TRUE);
+  LearnExtendedKeys();
+  mouse_present = StartMouse();
+}
+
+Input KeyOfCharacter(wint_t ch) {
+  if (ch < 0x20 || ch == 0x7F) return {InputKind::kKey, PcKeyOfChar(static_cast<std::uint8_t>(ch)), {}};
+  const auto byte = Cp437Byte(static_cast<char32_t>(ch));
+  if (!byte) return {InputKind::kRefused, 0, {}};
+  // The glyph of a control byte (a typed diamond, say) is that byte, not
+  // the control key that sends it.
+  if (*byte < 0x20 || *byte == 0x7F) return {InputKind::kKey, *byte, {}};
+  return {InputKind::kKey, PcKeyOfChar(*byte), {}};
+}
+
+Input KeyOfCursesCode(wint_t code) {
+  if (code == KEY_MOUSE) {
+    const MouseEvent event = ReadMouseEvent();
+    if (event.kind == MouseEventKind::kNone) return {};
+    return {InputKind::kMouse, 0, event};
+  }
+  if (code == KEY_RESIZE) return {InputKind::kResize, 0, {}};
+  const auto pc = PcKeyOfCursesKey(static_cast<int>(code));
+  if (!pc) return {};
+  return {InputKind::kKey, *pc, {}};
+}
+
+}  // namespace
+
+bool StartTerminal() {
+  if (screen != nullptr) return true;
+  UseUtf8();
+  CatchWindowChanges();
+  screen = newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) {
+    sigaction(SIGWINCH, &previous_winch, nullptr);
+    std::setlocale(LC_CTYPE, previous_ctype.c_str());
+    return false;
+  }
+  set_term(screen);
+  SetUpCurses();
+  return true;
+}
+
+void EndTerminal() {
+  if (screen == nullptr) return;
+  StopMouse();
+  curs_set(1);
+  delwin(input_pad);
+  input_pad = nullptr;
+  endwin();
+  delscreen(screen);
+  screen = nullptr;
+  sigaction(SIGWINCH, &previous_winch, nullptr);
+  std::setlocale(LC_CTYPE, previous_ctype.c_str());
+}
+
+bool TerminalStarted() { return screen != nullptr; }
+bool TerminalHasMouse() { return screen != nullptr && mouse_present; }
+
+Input ReadInput(int timeout_ms) {
+  if (resized) {
+    resized = 0;
+    return {InputKind::kResize, 0, {}};
+  }
+  wtimeout(input_pad, timeout_ms);
+  wint_t ch = 0;
+  const int got = wget_wch(input_pad, &ch);
+  if (got == ERR) {
+    if (resized) {
+      resized = 0;
+      return {InputKind::kResize, 0, {}};
+    }
+    return {};
+  }
+  return got == KEY_CODE_YES ? KeyOfCursesCode(ch) : KeyOfCharacter(ch);
+}
+
+TerminalSize CurrentTerminalSize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return {kScreenCols, kScreenRows};
+  return {size.ws_col, size.ws_row};
+}
+
+void SetCursorShape(CursorShape shape) {
+  if (screen == nullptr) return;
+  curs_set(shape == CursorShape::kHidden ? 0 : shape == CursorShape::kBlock ? 2 : 1);
+}
+
+void SleepMilliseconds(int ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+}  // namespace platform

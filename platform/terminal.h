@@ -1,0 +1,46 @@
+// The terminal in the place of the PC screen and keyboard. While the screen
+// is started, curses owns the terminal: raw input (Ctrl-C arrives as a key,
+// Ctrl-Z and Ctrl-\ do nothing), keypad keys, the mouse and UTF-8 output.
+// Ending the screen gives the terminal back exactly as it was found.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/mouse.h"
+
+namespace platform {
+
+// Takes over the terminal; false when it is not one curses can drive.
+bool StartTerminal();
+// Gives the terminal back. Harmless when not started.
+void EndTerminal();
+bool TerminalStarted();
+// True when the terminal shows a mouse (after StartTerminal).
+bool TerminalHasMouse();
+
+enum class InputKind { kNone, kKey, kRefused, kMouse, kResize };
+
+struct Input {
+  InputKind kind = InputKind::kNone;
+  std::uint16_t key = 0;  // the PC key, for kKey
+  MouseEvent mouse;       // for kMouse
+};
+
+// Waits up to timeout_ms (forever when negative) for the next key, mouse
+// event or change of the terminal's size. A typed character that code page
+// 437 does not have comes back as kRefused.
+Input ReadInput(int timeout_ms);
+
+// The terminal's size now, in cells.
+struct TerminalSize {
+  int cols = 0;
+  int rows = 0;
+};
+TerminalSize CurrentTerminalSize();
+
+enum class CursorShape { kNormal, kHidden, kBlock };
+void SetCursorShape(CursorShape shape);
+
+void SleepMilliseconds(int ms);
+
+}  // namespace platform
