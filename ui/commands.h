@@ -1,0 +1,111 @@
+// Commands: what a component hands back when its processing ends, and the
+// command sets that turn keys into commands, one set per kind of component.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+namespace ui {
+
+namespace cmd {
+inline constexpr int kNone = 0;
+inline constexpr int kChar = 1;    // an ordinary character, no command of its own
+inline constexpr int kSelect = 3;  // Enter, a default button, Ok
+inline constexpr int kQuit = 4;    // Esc, Cancel
+inline constexpr int kError = 5;
+inline constexpr int kClick = 6;   // a mouse click the component did not use
+inline constexpr int kHelp = 31;
+inline constexpr int kAccept = 47;  // the entry screen is done
+inline constexpr int kClickAlt = 134;  // a click to be matched against hot spots, like kClick
+// Moving and editing inside components.
+inline constexpr int kLeft = 10;
+inline constexpr int kRight = 11;
+inline constexpr int kUp = 12;
+inline constexpr int kDown = 13;
+inline constexpr int kHome = 14;
+inline constexpr int kEnd = 15;
+inline constexpr int kPageUp = 16;
+inline constexpr int kPageDown = 17;
+inline constexpr int kFirst = 18;
+inline constexpr int kLast = 19;
+inline constexpr int kNextField = 20;
+inline constexpr int kPrevField = 21;
+inline constexpr int kBackspace = 22;
+inline constexpr int kDeleteChar = 23;
+inline constexpr int kDeleteToEnd = 24;
+inline constexpr int kClearField = 25;
+inline constexpr int kInsertToggle = 26;
+inline constexpr int kWordLeft = 27;
+inline constexpr int kWordRight = 28;
+inline constexpr int kNextButton = 29;
+inline constexpr int kPrevButton = 30;
+}  // namespace cmd
+
+// The kind of component that asks for help, handed to the help procedure.
+namespace kind {
+inline constexpr std::uint8_t kMenu = 4;
+inline constexpr std::uint8_t kPickList = 5;
+inline constexpr std::uint8_t kEntryScreen = 6;
+inline constexpr std::uint8_t kDialog = 7;
+inline constexpr std::uint8_t kHelpWindow = 8;
+}  // namespace kind
+
+class CommandSet {
+ public:
+  // Asked for help: the kind of component, the component, the help index.
+  using HelpProc = std::function<void(std::uint8_t kind, const void* object, std::uint16_t index)>;
+  // Called for every key read: the set, 0 when the key is bound to no
+  // command (else non-zero), the key.
+  using KeyProc = std::function<void(CommandSet& set, int match, std::uint16_t key)>;
+
+  struct Binding {
+    std::uint16_t key;
+    int command;
+  };
+
+  CommandSet(std::uint8_t kind, std::span<const Binding> defaults, bool mouse);
+
+  // Binds a key, replacing what it was bound to; always succeeds.
+  bool AddCommand(int command, std::uint16_t key);
+  // The command a key is bound to, kNone when none.
+  int CommandOf(std::uint16_t key) const;
+
+  void SetHelpProc(HelpProc help) { help_ = std::move(help); }
+  void SetKeyProc(KeyProc key_proc) { key_proc_ = std::move(key_proc); }
+  bool HasHelpProc() const { return static_cast<bool>(help_); }
+  // Calls the help procedure; false when there is none.
+  bool CallHelp(const void* object, std::uint16_t index) const;
+
+  // With the mouse on, the buttons are commands (left: kClick, right:
+  // kQuit, both: kHelp); with it off they are not read at all.
+  void SetMouse(bool on) { mouse_ = on; }
+  bool Mouse() const { return mouse_; }
+  std::uint8_t Kind() const { return kind_; }
+
+  struct Read {
+    int command;
+    std::uint16_t key;
+  };
+  // Reads keys until one that counts, calling the key procedure for each.
+  // A key bound to nothing comes back as kChar when it is a character and
+  // as kNone otherwise.
+  Read ReadCommand();
+
+ private:
+  std::uint8_t kind_;
+  std::vector<Binding> bindings_;
+  HelpProc help_;
+  KeyProc key_proc_;
+  bool mouse_;
+};
+
+// The command sets, shared by all components of a kind.
+CommandSet& MenuCommands();
+CommandSet& EntryCommands();
+CommandSet& DialogCommands();
+CommandSet& PickListCommands();
+CommandSet& HelpCommands();
+
+}  // namespace ui
