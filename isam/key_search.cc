@@ -56,16 +56,10 @@ void Fail(int16_t error) {
   IsamStatus.Error = error;
 }
 
-// GetPage, or nullptr when it failed (the status then holds its error).
-PageBuffer* Fetch(FileblockDescriptor& fb, int32_t page, int k) {
-  PageBuffer* b = GetPage(fb, page, k);
-  return IsamStatus.Ok ? b : nullptr;
-}
-
 // Adds a level to the path; a tree deeper than the path is a damaged file.
 bool EnterLevel(KeyDescriptor& kd, int32_t page, int index) {
   if (kd.Depth >= MaxHeight) {
-    Fail(TreeTooDeepError);
+    Fail(DamagedIndexError);
     return false;
   }
   ++kd.Depth;
@@ -87,19 +81,19 @@ void StepForward(FileblockDescriptor& fb, int k, KeyDescriptor& kd,
   PageBuffer* b = nullptr;
   int32_t page = kd.Root;
   if (kd.Depth > 0) {
-    if (!(b = Fetch(fb, kd.Path[kd.Depth].page, k))) return;
+    if (!(b = FetchTreePage(fb, kd.Path[kd.Depth].page, k))) return;
     page = b->Page.PageRef(kd.Path[kd.Depth].index);
   }
   // Down to the leftmost leaf below the current entry.
   while (page != 0) {
-    if (!EnterLevel(kd, page, 0) || !(b = Fetch(fb, page, k))) return;
+    if (!EnterLevel(kd, page, 0) || !(b = FetchTreePage(fb, page, k))) return;
     page = b->Page.Leftmost();
   }
   if (kd.Depth > 0) {
     // Up past the levels whose last item has been passed.
     while (kd.Depth > 1 && kd.Path[kd.Depth].index == b->Page.ItemCount()) {
       --kd.Depth;
-      if (!(b = Fetch(fb, kd.Path[kd.Depth].page, k))) return;
+      if (!(b = FetchTreePage(fb, kd.Path[kd.Depth].page, k))) return;
     }
     PathEntry& at = kd.Path[kd.Depth];
     if (at.index < b->Page.ItemCount()) {
@@ -122,14 +116,14 @@ void StepBackward(FileblockDescriptor& fb, int k, KeyDescriptor& kd,
   PageBuffer* b = nullptr;
   int32_t page = kd.Root;
   if (kd.Depth > 0) {
-    if (!(b = Fetch(fb, kd.Path[kd.Depth].page, k))) return;
+    if (!(b = FetchTreePage(fb, kd.Path[kd.Depth].page, k))) return;
     PathEntry& at = kd.Path[kd.Depth];
     --at.index;
     page = b->Page.Child(at.index);
   }
   // Down to the rightmost leaf below the item before the current entry.
   while (page != 0) {
-    if (!(b = Fetch(fb, page, k))) return;
+    if (!(b = FetchTreePage(fb, page, k))) return;
     const int count = b->Page.ItemCount();
     if (!EnterLevel(kd, page, count)) return;
     page = b->Page.PageRef(count);
@@ -138,7 +132,7 @@ void StepBackward(FileblockDescriptor& fb, int k, KeyDescriptor& kd,
     // Up past the levels whose first item has been passed.
     while (kd.Depth > 1 && kd.Path[kd.Depth].index == 0) {
       --kd.Depth;
-      if (!(b = Fetch(fb, kd.Path[kd.Depth].page, k))) return;
+      if (!(b = FetchTreePage(fb, kd.Path[kd.Depth].page, k))) return;
     }
     const PathEntry& at = kd.Path[kd.Depth];
     if (at.index > 0) {
@@ -166,7 +160,7 @@ void FindEntry(FileblockDescriptor& fb, int k, KeyDescriptor& kd,
   } else if (direction < 0) {
     if (kd.Depth == 0) return Fail(NoSmallerKey);
     const PathEntry at = kd.Path[kd.Depth];
-    PageBuffer* b = Fetch(fb, at.page, k);
+    PageBuffer* b = FetchTreePage(fb, at.page, k);
     if (!b) {
       kd.PosValid = false;
       return;
@@ -220,7 +214,7 @@ bool FindPath(FileblockDescriptor& fb, int k, std::string_view s,
   int32_t page = kd.Root;
   while (page != 0 && !found) {
     if (!EnterLevel(kd, page, 0)) return false;
-    const PageBuffer* b = Fetch(fb, page, k);
+    const PageBuffer* b = FetchTreePage(fb, page, k);
     if (!b) return false;
     const PageSearch hit = SearchPage(b->Page, s, rs, kd.AllowDup);
     found = hit.found;
@@ -237,6 +231,17 @@ bool FindPath(FileblockDescriptor& fb, int k, std::string_view s,
   kd.PosValid = true;
   IsamStatus.Ok = found;
   return found;
+}
+
+PageBuffer* FetchTreePage(FileblockDescriptor& fb, int32_t page, int k) {
+  PageBuffer* b = GetPage(fb, page, k);
+  if (!IsamStatus.Ok) return nullptr;
+  const int count = b->Page.ItemCount();
+  if (count < 1 || count > PageSize) {
+    Fail(DamagedIndexError);
+    return nullptr;
+  }
+  return b;
 }
 
 KeyDescriptor* IndexForKeyOp(Fileblock fb, int k, int16_t bad_key) {
@@ -348,7 +353,7 @@ void ApproxKeyPos(Fileblock fb, int k, uint16_t& position, uint16_t scale,
   uint16_t n1 = 0, i1 = 0, c2 = 47, i2 = 0;
   int32_t page = kd->Root;
   for (int level = 1; level <= 2 && page != 0; ++level) {
-    const PageBuffer* b = Fetch(*fb, page, k);
+    const PageBuffer* b = FetchTreePage(*fb, page, k);
     if (!b) return;
     const PageSearch hit = SearchPage(b->Page, s, rec_num, kd->AllowDup);
     const auto count = static_cast<uint16_t>(b->Page.ItemCount());
@@ -381,7 +386,7 @@ void ApproxKeyAt(Fileblock fb, int k, uint16_t position, uint16_t scale,
   KeyDescriptor* kd = IndexForKeyOp(fb, k, BadKeyApproxAt);
   if (!kd) return;
   if (kd->Root == 0) return Fail(ApproxAtIndexEmpty);
-  const PageBuffer* root = Fetch(*fb, kd->Root, k);
+  const PageBuffer* root = FetchTreePage(*fb, kd->Root, k);
   if (!root) return;
   const PageImage& p = root->Page;
   const uint16_t w = p.Leftmost() != 0 ? 47 : 0;
@@ -398,7 +403,7 @@ void ApproxKeyAt(Fileblock fb, int k, uint16_t position, uint16_t scale,
     rec_num = 0;
     return;
   }
-  const PageBuffer* child = Fetch(*fb, p.Child(i1), k);
+  const PageBuffer* child = FetchTreePage(*fb, p.Child(i1), k);
   if (!child) return;
   int j = 2;
   if (i2 != 2 || i1 != 0) {

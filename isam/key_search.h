@@ -39,9 +39,16 @@ bool FindPath(FileblockDescriptor& fb, int k, std::string_view s,
 // bad_key when fb is empty or k lies outside 1 … KeyCount.
 KeyDescriptor* IndexForKeyOp(Fileblock fb, int k, int16_t bad_key);
 
-// A descent deeper than MaxHeight meets only a damaged index file (a cycle
-// of page references); the operation fails with this error instead of
-// running off the position path.
-inline constexpr int16_t TreeTooDeepError = 10010;
+// A damaged index file: a descent deeper than MaxHeight (a cycle of page
+// references) or a page holding no items or more than PageSize. The
+// operation fails with this error instead of running off the position
+// path or the page.
+inline constexpr int16_t DamagedIndexError = 10010;
+
+// GetPage of a page that is part of index k's tree, or nullptr when the
+// fetch failed or the page holds a count of items no tree page can have
+// (Ok false with DamagedIndexError).
+struct PageBuffer;
+PageBuffer* FetchTreePage(FileblockDescriptor& fb, int32_t page, int k);
 
 }  // namespace isam
