@@ -1,0 +1,84 @@
+// The program's own short messages for engine errors, by the operation that
+// met them. They differ in wording from the engine's texts and are used
+// only by this layer and the database name screen.
+#include "tapedb/tape_messages.h"
+
+#include <array>
+#include <string>
+
+#include "ui/textout.h"
+
+namespace tapedb {
+namespace {
+
+struct MessageRow {
+  int16_t error;
+  std::string_view open;
+  std::string_view create;
+  std::string_view close;
+  std::string_view add;
+};
+
+constexpr std::string_view InvalidPath = "Invalid path specified";
+constexpr std::string_view TooManyFiles = "Too many open files";
+constexpr std::string_view DirectoryFull = "The current directory is full";
+constexpr std::string_view NotFound = "File not found";
+constexpr std::string_view BadDescriptor = "Invalid file descriptor";
+constexpr std::string_view ReadTooLong = "Read request exceeded 655535 bytes";
+constexpr std::string_view WriteTooLong = "Write request exceeded 65535 bytes";
+constexpr std::string_view NoDescriptorMemory = "Not enough memory for Fileblock descriptor";
+constexpr std::string_view NoFileblockMemory = "Not enough memory to allocate Fileblock";
+
+// A file not found at open is not reported: the database is created instead.
+constexpr std::array<MessageRow, 17> MessageTable = {{
+    {9900, InvalidPath, InvalidPath, InvalidPath, InvalidPath},
+    {9901, TooManyFiles, TooManyFiles, TooManyFiles, TooManyFiles},
+    {9902, DirectoryFull, DirectoryFull, DirectoryFull, DirectoryFull},
+    {9903, "", NotFound, NotFound, NotFound},
+    {9904, BadDescriptor, BadDescriptor, BadDescriptor, BadDescriptor},
+    {9905, ReadTooLong, ReadTooLong, ReadTooLong, ReadTooLong},
+    {9906, WriteTooLong, WriteTooLong, WriteTooLong, WriteTooLong},
+    {10010, "Index file not properly closed last session", "", "", ""},
+    {10020, "", "Size of PageStack is less than 8", "", ""},
+    {10030, NoDescriptorMemory, "", "", ""},
+    {10040, "", NoDescriptorMemory, "", ""},
+    {10055, "", "Key length larger than 55", "", ""},
+    {10060, "Number of keys exceeds 30 or unrecognized READ error", "", "", ""},
+    {10080, "", "", "Fileblock not open", ""},
+    {10100, NoFileblockMemory, NoFileblockMemory, "", ""},
+    {10160, "", "", "Unable to close fileblock", ""},
+    {10180, "Repair attempt of fileblock failed. Manual recovery required.", "", "", ""},
+}};
+
+std::string_view InColumn(const MessageRow& row, TapeMessageColumn column) {
+  switch (column) {
+    case TapeMessageColumn::Open:
+      return row.open;
+    case TapeMessageColumn::Create:
+      return row.create;
+    case TapeMessageColumn::Close:
+      return row.close;
+    case TapeMessageColumn::Add:
+      return row.add;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string_view TapeMessage(TapeMessageColumn column, int16_t error) {
+  for (const MessageRow& row : MessageTable)
+    if (row.error == error) return InColumn(row, column);
+  return {};
+}
+
+void WriteTapeMessage(TapeMessageColumn column, int16_t error) {
+  const std::string_view text = TapeMessage(column, error);
+  if (!text.empty()) ui::WriteLine(text);
+}
+
+void WriteEngineError(int16_t error) {
+  ui::WriteLine(std::to_string(error) + " : " + std::string(isam::IsamErrorMessage(error)));
+}
+
+}  // namespace tapedb
