@@ -1,0 +1,39 @@
+// The walk of the search by artist: along one index from its current
+// position to the next tape whose artist holds the search text.
+#include "tapedb/tape_messages.h"
+#include "ui/textout.h"
+
+namespace tapedb {
+namespace {
+
+void WriteLookupError(std::string_view what) {
+  const int16_t error = isam::IsamStatus.Error;
+  ui::WriteLine(what);
+  WriteEngineError(error);
+}
+
+}  // namespace
+
+bool FindNextTape(records::TapeRecord& tape, int k, int32_t& rec_num, std::string& search) {
+  // The entry last read, so that NextKey can find its place again should the
+  // position have been lost.
+  std::string key = TapeKey(tape, k);
+  for (;;) {
+    isam::NextKey(TapeFileblock, k, rec_num, key);
+    if (!isam::IsamStatus.Ok) {
+      WriteLookupError("Error getting NextKey");
+      return false;
+    }
+    isam::GetRec(TapeFileblock, rec_num, &tape);
+    if (!isam::IsamStatus.Ok) {
+      WriteLookupError("Error getting GetRec");
+      return false;
+    }
+    if (TapeMatchesArtist(tape, search)) {
+      search = key.substr(0, TapeKeyLen);
+      return true;
+    }
+  }
+}
+
+}  // namespace tapedb

@@ -1,0 +1,30 @@
+// Entering and removing a tape's index entries, for the record operations
+// and their undo.
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+
+#include "tapedb/tapedb.h"
+
+namespace tapedb {
+
+// A set of key numbers 1 … TapeKeyCount.
+using TapeKeySet = std::bitset<TapeKeyCount + 1>;
+
+// Keys 1 … n; none when n <= 0.
+TapeKeySet FirstTapeKeys(int n);
+
+enum class KeyRemoval { Removed, Absent, Failed };
+// DeleteKey of key k of the tape. An empty key that the index does not hold
+// is Absent, with the status cleared: the rebuild enters no empty keys, so
+// such a tape must still be deletable and correctable.
+KeyRemoval RemoveTapeKey(const records::TapeRecord& tape, int32_t rec_num, int k);
+
+// Enter or remove the tape's keys in `keys`. These run only to undo a
+// failed change, so a failure here ends the program at once, writing
+// nothing; the engine's exit procedure closes the Fileblock.
+void AddTapeKeys(const records::TapeRecord& tape, int32_t rec_num, TapeKeySet keys);
+void DeleteTapeKeys(const records::TapeRecord& tape, int32_t rec_num, TapeKeySet keys);
+
+}  // namespace tapedb

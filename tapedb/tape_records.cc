@@ -1,0 +1,125 @@
+// Adding, updating and deleting tapes. Each keeps the data record and its
+// three index entries in step; when the engine fails half way the operation
+// puts back what it had changed and reports the failure that stopped it.
+#include "tapedb/program_end.h"
+#include "tapedb/tape_keys.h"
+#include "tapedb/tape_messages.h"
+
+namespace tapedb {
+namespace {
+
+using records::TapeRecord;
+
+bool EngineOk() { return isam::IsamStatus.Ok; }
+
+// Undo runs engine calls that succeed and would clear the status; the
+// caller must still see the failure that made the operation give up.
+class KeptFailure {
+ public:
+  KeptFailure() : failure_(isam::IsamStatus) {}
+  ~KeptFailure() { isam::IsamStatus = failure_; }
+  KeptFailure(const KeptFailure&) = delete;
+  KeptFailure& operator=(const KeptFailure&) = delete;
+
+ private:
+  isam::IsamStatusRecord failure_;
+};
+
+void RewriteRecord(const TapeRecord& tape, int32_t rec_num) {
+  isam::PutRec(TapeFileblock, rec_num, &tape);
+  if (!EngineOk()) EndProgram(0);
+}
+
+// What UpdateTape has done to the indexes so far.
+struct KeyChanges {
+  TapeKeySet old_removed;  // old entries taken out
+  TapeKeySet new_added;    // new entries put in
+};
+
+// Puts the old tape and its old entries back after UpdateTape failed.
+// Removing and re-entering an unchanged key would change nothing, so only
+// the keys it touched are undone.
+void RestoreTape(const TapeRecord& new_tape, const TapeRecord& old_tape, int32_t rec_num,
+                 const KeyChanges& done) {
+  const KeptFailure failure;
+  DeleteTapeKeys(new_tape, rec_num, done.new_added);
+  AddTapeKeys(old_tape, rec_num, done.old_removed);
+  RewriteRecord(old_tape, rec_num);
+}
+
+// Key k of the old tape replaced by key k of the new one; false when the
+// engine failed (then `done` tells how far it got).
+bool ReplaceKey(const TapeRecord& new_tape, const TapeRecord& old_tape, int32_t rec_num, int k,
+                KeyChanges& done) {
+  switch (RemoveTapeKey(old_tape, rec_num, k)) {
+    case KeyRemoval::Failed:
+      return false;
+    case KeyRemoval::Removed:
+      done.old_removed.set(k);
+      break;
+    case KeyRemoval::Absent:
+      break;
+  }
+  isam::AddKey(TapeFileblock, k, rec_num, TapeKey(new_tape, k));
+  if (!EngineOk()) return false;
+  done.new_added.set(k);
+  return true;
+}
+
+}  // namespace
+
+bool AddTape(const TapeRecord& tape) {
+  int32_t rec_num = 0;
+  isam::AddRec(TapeFileblock, rec_num, &tape);
+  if (!EngineOk()) {
+    WriteTapeMessage(TapeMessageColumn::Add, isam::IsamStatus.Error);
+    return false;
+  }
+  for (int k = 1; k <= TapeKeyCount; ++k) {
+    isam::AddKey(TapeFileblock, k, rec_num, TapeKey(tape, k));
+    if (EngineOk()) continue;
+    const KeptFailure failure;
+    DeleteTapeKeys(tape, rec_num, FirstTapeKeys(k - 1));
+    isam::DeleteRec(TapeFileblock, rec_num);  // nothing refers to the record any more
+    return false;
+  }
+  return true;
+}
+
+bool UpdateTape(const TapeRecord& new_tape, const TapeRecord& old_tape, int32_t rec_num) {
+  if (!TapeChanged(new_tape, old_tape)) return false;
+  isam::PutRec(TapeFileblock, rec_num, &new_tape);
+  if (!EngineOk()) return false;
+  KeyChanges done;
+  for (int k = 1; k <= TapeKeyCount; ++k) {
+    if (TapeKey(new_tape, k) == TapeKey(old_tape, k)) continue;
+    if (!ReplaceKey(new_tape, old_tape, rec_num, k, done)) {
+      RestoreTape(new_tape, old_tape, rec_num, done);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool DeleteTape(const TapeRecord& tape, int32_t rec_num) {
+  if (tape.DeletedLink.Get() != 0) return false;
+  TapeKeySet removed;
+  for (int k = 1; k <= TapeKeyCount; ++k) {
+    const KeyRemoval removal = RemoveTapeKey(tape, rec_num, k);
+    if (removal == KeyRemoval::Removed) removed.set(k);
+    if (removal != KeyRemoval::Failed) continue;
+    const KeptFailure failure;
+    AddTapeKeys(tape, rec_num, removed);
+    return false;
+  }
+  isam::DeleteRec(TapeFileblock, rec_num);
+  if (EngineOk()) return true;
+  // The chain link may have reached the record's first bytes: write the
+  // live record back so that neither it nor its keys are lost.
+  const KeptFailure failure;
+  AddTapeKeys(tape, rec_num, removed);
+  RewriteRecord(tape, rec_num);
+  return false;
+}
+
+}  // namespace tapedb
