@@ -1,0 +1,24 @@
+#include "config/settings.h"
+
+#include "config/program_file.h"
+#include "platform/pause.h"
+#include "ui/textout.h"
+
+namespace config {
+
+// Initialised, writable data: it lies in the program file's data, where
+// SaveSettings finds and rewrites it.
+constinit SettingsBlock PrinterSetup = NewProgramFileSettings;
+
+bool SaveSettings() { return SaveSettingsInto(ProgramFileName()); }
+
+bool SaveSettingsInto(const std::string& program_file) {
+  const auto block = ImageBytesAt(&PrinterSetup, sizeof PrinterSetup);
+  const auto headers = ImageHeaderTable();
+  if (block && headers && RewriteProgramFile(program_file, *block, *headers)) return true;
+  ui::WriteLine(program_file + " can not be found. Changes have not been saved.");
+  platform::Pause(100'000);
+  return false;
+}
+
+}  // namespace config
