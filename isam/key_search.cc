@@ -24,6 +24,7 @@
 #include <string>
 
 #include "isam/page_stack.h"
+#include "isam/status.h"
 
 namespace isam {
 namespace {
@@ -50,11 +51,6 @@ constexpr int16_t BadKeySearch = 10175;
 constexpr int16_t BadKeyEnableSeq = 10390;
 constexpr int16_t BadKeyDisableSeq = 10393;
 constexpr int16_t BadKeySeqEnabled = 10396;
-
-void Fail(int16_t error) {
-  IsamStatus.Ok = false;
-  IsamStatus.Error = error;
-}
 
 // Adds a level to the path; a tree deeper than the path is a damaged file.
 bool EnterLevel(KeyDescriptor& kd, int32_t page, int index) {

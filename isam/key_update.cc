@@ -18,6 +18,7 @@
 
 #include "isam/key_search.h"
 #include "isam/page_stack.h"
+#include "isam/status.h"
 
 namespace isam {
 namespace {
@@ -31,11 +32,6 @@ constexpr int16_t KeyToDeleteMissing = 10220;
 // The place of a page in its parent: 0 for the Leftmost child, i for the
 // child under item i; the root has none.
 constexpr int NoPlace = -1;
-
-void Fail(int16_t error) {
-  IsamStatus.Ok = false;
-  IsamStatus.Error = error;
-}
 
 // The items that a split, a redistribution, a borrowing or a merge deals
 // out again, in key order: the items of one or two neighbouring pages, the
