@@ -1,0 +1,501 @@
+// Fileblock lifecycle: names, make, open, close, delete, the open list and
+// the engine's exit procedure.
+//
+// A new data file is RecLen bytes, all zero except the InUse byte:
+//   offset 0..19  FirstFree, NumberFree, NumRec, RecLen, KeyCount  (0 here)
+//   offset 20     InUse = 1            (the real header comes at close)
+//   offset 21..   zero up to RecLen
+// A new index file is one index record of IndexRecLen zero bytes: the
+// sections of record 0 that the first close fills with the index headers.
+//
+// Running out of memory for a descriptor is the engine's error, not a crash.
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "isam/data_file.h"
+#include "isam/descriptors.h"
+#include "isam/dialog_replay.h"
+#include "isam/file_layer.h"
+#include "isam/index_page.h"
+#include "isam/isam.h"
+#include "isam/page_stack.h"
+#include "isam/status.h"
+
+namespace isam {
+namespace {
+
+// ---- Status helpers ---------------------------------------------------------
+
+// Runs a clean-up step without letting it change the failure being reported.
+template <class Step>
+void KeepingStatus(Step step) {
+  const IsamStatusRecord kept = IsamStatus;
+  step();
+  IsamStatus = kept;
+}
+
+// Erases a file that may well not exist; the outcome does not matter.
+void EraseIfPresent(std::string_view name) {
+  IsamFile f;
+  AssignIsamFile(f, name);
+  EraseIsamFile(f);
+  ClearIsamStatus();
+}
+
+// ---- The open list ----------------------------------------------------------
+
+// Singly linked, in the order the Fileblocks were made or opened.
+struct OpenListEntry {
+  FileblockDescriptor* fb;
+  OpenListEntry* next;
+};
+OpenListEntry* open_list = nullptr;
+
+bool AddToOpenList(FileblockDescriptor* fb) {
+  OpenListEntry** end = &open_list;
+  while (*end != nullptr) end = &(*end)->next;
+  *end = new (std::nothrow) OpenListEntry{fb, nullptr};
+  return *end != nullptr;
+}
+
+void RemoveFromOpenList(const FileblockDescriptor* fb) {
+  for (OpenListEntry** e = &open_list; *e != nullptr; e = &(*e)->next) {
+    if ((*e)->fb != fb) continue;
+    OpenListEntry* gone = *e;
+    *e = gone->next;
+    delete gone;
+    return;
+  }
+}
+
+// ---- Descriptors --------------------------------------------------------------
+
+// A descriptor holds its data-file entry (key 0) from the start.
+FileblockDescriptor* NewDescriptor() {
+  try {
+    auto fb = std::make_unique<FileblockDescriptor>();
+    fb->Keys.push_back(std::make_unique<KeyDescriptor>());
+    return fb.release();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// Adds the key descriptors 1 … count; false when memory is short.
+bool AddKeyDescriptors(FileblockDescriptor& fb, int count) {
+  try {
+    fb.Keys.reserve(static_cast<size_t>(count) + 1);
+    for (int k = 1; k <= count; ++k) {
+      fb.Keys.push_back(std::make_unique<KeyDescriptor>());
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    fb.Keys.resize(1);
+    return false;
+  }
+}
+
+void FreeDescriptor(FileblockDescriptor* fb) { delete fb; }
+
+void CloseIfOpen(IsamFile& f) {
+  if (f.IsOpen()) CloseIsamFile(f);
+}
+
+// ---- Make ---------------------------------------------------------------------
+
+// Undoes a make whose files exist: nothing of it stays, on disk or in memory.
+void DiscardMade(Fileblock& fb) {
+  KeepingStatus([&] {
+    for (IsamFile* f : {&fb->IndexFile, &fb->DataFile}) {
+      if (!f->IsOpen()) continue;
+      CloseIsamFile(*f);
+      EraseIsamFile(*f);
+    }
+    FreeDescriptor(fb);
+  });
+  fb = nullptr;
+}
+
+// The files of a new Fileblock: the data file, and the index file when
+// there are indexes (otherwise a leftover one of that name goes).
+bool CreateFiles(FileblockDescriptor& fb, const FileblockNames& names,
+                 int key_count) {
+  AssignIsamFile(fb.DataFile, ForceExtension(names.data, "DAT"));
+  CreateIsamFile(fb.DataFile);
+  if (!IsamStatus.Ok) return false;
+  AssignIsamFile(fb.IndexFile, ForceExtension(names.index, "IX"));
+  if (key_count == 0) {
+    EraseIfPresent(fb.IndexFile.Name);
+    return true;
+  }
+  CreateIsamFile(fb.IndexFile);
+  if (IsamStatus.Ok) return true;
+  KeepingStatus([&] {
+    CloseIsamFile(fb.DataFile);
+    EraseIsamFile(fb.DataFile);
+  });
+  return false;
+}
+
+void InitDataDescriptor(KeyDescriptor& d, int32_t rec_len) {
+  d.FirstFree = -1;
+  d.NumberFree = 0;
+  d.NumRec = 0;
+  d.RecLen = rec_len;
+  d.HeaderModified = true;
+  d.LastSlotWasReused = true;
+}
+
+// Slot 0 of zeros, then the header bytes with only InUse set.
+void WriteNewDataFile(FileblockDescriptor& fb, int32_t rec_len) {
+  ExtendIsamFile(fb.DataFile, 0, rec_len);
+  if (!IsamStatus.Ok) return;
+  uint8_t header[DataHeaderLen] = {};
+  header[InUseOffset] = 1;
+  WriteIsamBlock(fb.DataFile, 0, sizeof header, header);
+}
+
+// Lays out the indexes one section after another; false on a bad KeyLen.
+bool InitIndexDescriptors(FileblockDescriptor& fb, const KeyList& keys) {
+  for (int k = 1; k <= fb.KeyCount; ++k) {
+    const KeyListEntry& entry = keys[static_cast<size_t>(k)];
+    if (entry.KeyLen < 1 || entry.KeyLen > MaxKeyLen) return false;
+    KeyDescriptor& d = fb.Key(k);
+    d.KeyLen = entry.KeyLen;
+    d.PageLen() = PageLenFor(entry.KeyLen);
+    d.SectionOffset = fb.IndexRecLen;
+    fb.IndexRecLen += d.PageLen();
+    d.NumKeys = 0;
+    d.FirstFree = -1;
+    d.NumberFree = 0;
+    d.NumPages() = 0;
+    d.Root = 0;
+    d.AllowDup = entry.AllowDup != 0;
+    d.Depth = 0;
+    d.PosValid = false;
+    d.SeqSearch = false;
+    d.LastSlotWasReused = true;
+    d.HeaderModified = true;
+  }
+  return true;
+}
+
+// ---- Open ---------------------------------------------------------------------
+
+void FailOpen(FileblockDescriptor* fb) {
+  KeepingStatus([&] {
+    CloseIfOpen(fb->IndexFile);
+    CloseIfOpen(fb->DataFile);
+    FreeDescriptor(fb);
+  });
+}
+
+bool OpenIndexFile(FileblockDescriptor& fb, const FileblockNames& names) {
+  AssignIsamFile(fb.IndexFile, ForceExtension(names.index, "IX"));
+  if (fb.KeyCount == 0) return true;
+  OpenIsamFile(fb.IndexFile, false);
+  if (IsamStatus.Ok) return true;
+  if (IsamStatus.Error != 9901) IsamStatus.Error = 10010;
+  return false;
+}
+
+// Reads every index header; each index's section follows the one before.
+bool LoadIndexDescriptors(FileblockDescriptor& fb) {
+  fb.IndexRecLen = 0;
+  fb.IndexRecsAllocated = 0;
+  for (int k = 1; k <= fb.KeyCount; ++k) {
+    KeyDescriptor& d = fb.Key(k);
+    d.SectionOffset = fb.IndexRecLen;
+    uint8_t unused = 0;
+    ReadHeader(fb, k, unused);
+    if (!IsamStatus.Ok) return false;
+    d.KeyLen = static_cast<uint8_t>(KeyLenFromPageLen(d.PageLen()));
+    if (d.KeyLen == 0) {
+      Fail(10120);
+      return false;
+    }
+    fb.IndexRecLen += d.PageLen();
+    if (d.NumPages() > fb.IndexRecsAllocated) {
+      fb.IndexRecsAllocated = d.NumPages();
+    }
+    d.Depth = 0;
+    d.HeaderModified = false;
+    d.LastSlotWasReused = false;
+    d.PosValid = false;
+    d.SeqSearch = false;
+  }
+  return true;
+}
+
+// Opens the files and loads the descriptors; on failure the files opened
+// so far are still open and the status tells why.
+bool LoadFileblock(FileblockDescriptor& fb, const FileblockNames& names) {
+  AssignIsamFile(fb.DataFile, ForceExtension(names.data, "DAT"));
+  OpenIsamFile(fb.DataFile, false);
+  if (!IsamStatus.Ok) return false;
+  uint8_t in_use = 0;
+  ReadHeader(fb, 0, in_use);
+  if (!IsamStatus.Ok) return false;
+  const int key_count = static_cast<uint8_t>(fb.KeyCount);
+  if (key_count > MaxKeys) {
+    Fail(10060);
+    return false;
+  }
+  if (!AddKeyDescriptors(fb, key_count)) {
+    Fail(10030);
+    return false;
+  }
+  if (!OpenIndexFile(fb, names)) return false;
+  fb.Key(0).HeaderModified = false;
+  fb.Key(0).LastSlotWasReused = false;
+  if (!LoadIndexDescriptors(fb)) return false;
+  if (in_use != 0) {
+    // Changed and never closed properly: the indexes must be rebuilt.
+    Fail(10010);
+    return false;
+  }
+  fb.InUseWritten = false;
+  return true;
+}
+
+// A dialog file left beside the data file is replayed into the Fileblock
+// and then erased; when it cannot be, the Fileblock is closed again.
+void ApplyDialogFile(Fileblock& fb, const FileblockNames& names) {
+  IsamFile& dialog = fb->DialogFile;
+  AssignIsamFile(dialog, ForceExtension(names.data, "DIA"));
+  OpenIsamFile(dialog, false);
+  if (!IsamStatus.Ok && IsamStatus.Error == 9903) {
+    ClearIsamStatus();
+    return;
+  }
+  if (IsamStatus.Ok) {
+    ReplayDialogFile(*fb);
+    if (!IsamStatus.Ok) {
+      KeepingStatus([&] { CloseIsamFile(dialog); });
+    } else {
+      CloseIsamFile(dialog);
+      if (IsamStatus.Ok) EraseIsamFile(dialog);
+    }
+  }
+  if (!IsamStatus.Ok) KeepingStatus([&] { CloseFileblock(fb); });
+}
+
+// ---- Close --------------------------------------------------------------------
+
+// True when the disk is there to be written; otherwise the status holds
+// 10110 and the Fileblock must stay open for another try.
+bool DriveReady(const FileblockDescriptor& fb) {
+  IsamFileExists(fb.DataFile.Name);
+  if (IsamStatus.Error == 10110) return false;
+  if (fb.KeyCount > 0) {
+    IsamFileExists(fb.IndexFile.Name);
+    if (IsamStatus.Error == 10110) return false;
+  }
+  return true;
+}
+
+// Dirty pages, then every changed index header; stops at the first failure.
+bool WriteBackIndexes(FileblockDescriptor& fb) {
+  FlushFileblockPages(fb, true);
+  if (!IsamStatus.Ok) return false;
+  for (int k = 1; k <= fb.KeyCount; ++k) {
+    KeyDescriptor& d = fb.Key(k);
+    if (!d.HeaderModified) continue;
+    d.HeaderModified = false;
+    d.HeaderFlushed = true;
+    WriteHeader(fb, k, 0);
+    if (!IsamStatus.Ok) return false;
+  }
+  return true;
+}
+
+// The data header is written when the file was changed (InUse 1 on disk),
+// with InUse 0 only if everything before went well: a failed close leaves
+// the Fileblock marked for a rebuild.
+bool WriteBackData(FileblockDescriptor& fb, bool ok) {
+  uint8_t in_use = 1;
+  if (ok) {
+    ReadIsamBlock(fb.DataFile, InUseOffset, 1, &in_use);
+    ok = IsamStatus.Ok;
+    if (!ok) in_use = 1;
+  }
+  if (in_use != 0 || !ok) {
+    WriteHeader(fb, 0, ok ? 0 : 1);
+    ok = ok && IsamStatus.Ok;
+  }
+  return ok;
+}
+
+void StartEngine();
+
+}  // namespace
+
+bool IsOpenFileblock(const FileblockDescriptor* fb) {
+  if (fb == nullptr) return false;
+  for (const OpenListEntry* e = open_list; e != nullptr; e = e->next) {
+    if (e->fb == fb) return true;
+  }
+  return false;
+}
+
+// ---- Names --------------------------------------------------------------------
+
+FileblockNames SplitFileblockName(std::string_view name) {
+  std::string text;
+  for (char c : name) {
+    if (c != ' ') text += c;
+  }
+  const size_t first = text.find(';');
+  if (first == std::string::npos) return {text, text};
+  std::string rest = text.substr(first + 1);
+  return {text.substr(0, first), rest.substr(0, rest.find(';'))};
+}
+
+std::string ForceExtension(std::string_view name, std::string_view ext) {
+  const size_t dot = name.rfind('.');
+  const bool has_extension =
+      dot != std::string_view::npos &&
+      name.find_first_of("\\/", dot) == std::string_view::npos;
+  std::string result(has_extension ? name.substr(0, dot) : name);
+  result += '.';
+  result += ext;
+  return result;
+}
+
+// ---- Operations ---------------------------------------------------------------
+
+void MakeFileblock(Fileblock& fb, std::string_view name, int32_t rec_len,
+                   int16_t key_count, const KeyList& keys) {
+  StartEngine();
+  const FileblockNames names = SplitFileblockName(name);
+  ClearIsamStatus();
+  if (rec_len < MinRecLen) return Fail(10020);
+  if (key_count < 0 || key_count > MaxKeys) return Fail(10050);
+  fb = NewDescriptor();
+  if (fb == nullptr) return Fail(10090);
+  EraseIfPresent(ForceExtension(names.data, "DIA"));
+  if (!AddKeyDescriptors(*fb, key_count)) {
+    FreeDescriptor(fb);
+    fb = nullptr;
+    return Fail(10040);
+  }
+  if (!CreateFiles(*fb, names, key_count)) {
+    KeepingStatus([&] { FreeDescriptor(fb); });
+    fb = nullptr;
+    return;
+  }
+  InitDataDescriptor(fb->Key(0), rec_len);
+  fb->InUseWritten = true;
+  WriteNewDataFile(*fb, rec_len);
+  if (!IsamStatus.Ok) return DiscardMade(fb);
+  fb->KeyCount = static_cast<int8_t>(key_count);
+  fb->IndexRecLen = 0;
+  fb->IndexRecsAllocated = 0;
+  if (!InitIndexDescriptors(*fb, keys)) {
+    Fail(10055);
+    return DiscardMade(fb);
+  }
+  if (key_count > 0) {
+    ExtendIsamFile(fb->IndexFile, 0, fb->IndexRecLen);
+    if (!IsamStatus.Ok) return DiscardMade(fb);
+  }
+  if (!AddToOpenList(fb)) {
+    Fail(10090);
+    return DiscardMade(fb);
+  }
+}
+
+void OpenFileblock(Fileblock& fb, std::string_view name) {
+  StartEngine();
+  const FileblockNames names = SplitFileblockName(name);
+  ClearIsamStatus();
+  if (IsOpenFileblock(fb)) return Fail(10011);
+  FileblockDescriptor* opened = NewDescriptor();
+  if (opened == nullptr) return Fail(10100);
+  if (!LoadFileblock(*opened, names)) return FailOpen(opened);
+  if (!AddToOpenList(opened)) {
+    Fail(10100);
+    return FailOpen(opened);
+  }
+  fb = opened;
+  ApplyDialogFile(fb, names);
+}
+
+void CloseFileblock(Fileblock& fb) {
+  ClearIsamStatus();
+  if (!IsOpenFileblock(fb)) return Fail(10080);
+  if (!DriveReady(*fb)) return;
+  ClearIsamStatus();
+  bool ok = WriteBackIndexes(*fb);
+  if (fb->KeyCount > 0) {
+    CloseIsamFile(fb->IndexFile);
+    ok = ok && IsamStatus.Ok;
+  }
+  ok = WriteBackData(*fb, ok);
+  CloseIsamFile(fb->DataFile);
+  ok = ok && IsamStatus.Ok;
+  // After a failed write-back some buffers may still name this Fileblock;
+  // none may outlive its descriptor.
+  DiscardFileblockPages(*fb);
+  RemoveFromOpenList(fb);
+  FreeDescriptor(fb);
+  fb = nullptr;
+  ClearIsamStatus();
+  if (!ok) Fail(10160);
+}
+
+void DeleteFileblock(std::string_view name) {
+  const FileblockNames names = SplitFileblockName(name);
+  ClearIsamStatus();
+  IsamFile data;
+  AssignIsamFile(data, ForceExtension(names.data, "DAT"));
+  EraseIsamFile(data);
+  if (!IsamStatus.Ok) return;
+  EraseIfPresent(ForceExtension(names.index, "IX"));
+  EraseIfPresent(ForceExtension(names.data, "DIA"));
+}
+
+void CloseAllFileblocks() {
+  ClearIsamStatus();
+  int16_t first_error = 0;
+  for (OpenListEntry* e = open_list; e != nullptr;) {
+    Fileblock fb = e->fb;
+    e = e->next;  // the close takes this entry off the list
+    if (fb->NetInfo == nullptr) CloseFileblock(fb);
+    if (first_error == 0) first_error = IsamStatus.Error;
+    ClearIsamStatus();
+  }
+  if (first_error != 0) Fail(first_error);
+}
+
+void LockFileblockForRead(Fileblock) { ClearIsamStatus(); }
+
+void UnlockFileblockForRead(Fileblock) { ClearIsamStatus(); }
+
+bool FileblockIsShared(Fileblock) {
+  ClearIsamStatus();
+  return false;
+}
+
+// ---- Engine start and exit ------------------------------------------------------
+
+namespace {
+
+// Every Fileblock still open when the program ends, however it ends through
+// exit, is written back and closed.
+void EngineExit() {
+  ClearIsamStatus();  // the multi-user exit step, all that is left of it
+  CloseAllFileblocks();
+}
+
+// Registered on first use rather than during static start-up, so that it
+// runs before the destructors of anything the engine set up after it.
+void StartEngine() {
+  static const bool registered = std::atexit(EngineExit) == 0;
+  (void)registered;
+}
+
+}  // namespace
+
+}  // namespace isam
