@@ -1,0 +1,313 @@
+// Fileblock rebuild: packs the data file and builds every index anew from
+// the records alone, which also mends a damaged index file.
+//
+// Files, from the name "data;index;save" (blanks removed):
+//   data.DAT   renamed to save.SAV at the start, then made anew and filled
+//              with the live records (DeletedLink 0), numbered densely
+//   index.IX   made anew, empty, then filled one index at a time
+//   save.SAV   the old data while the copy runs; erased once it is copied.
+//              Left by a rebuild that stopped early, it is the old data of
+//              the next one, even when a newer data file exists.
+//   data.MSG   made only when a key must be refused as a duplicate; per
+//              refused record, lines ending in CR LF:
+//                "Key " key
+//                "with the number " k " duplicate!"
+//                "Data record - Dump follows"
+//                (empty line)
+//                the record's RecLen bytes as stored
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "isam/file_layer.h"
+#include "isam/isam.h"
+#include "isam/key_search.h"
+#include "isam/little_endian.h"
+#include "isam/status.h"
+#include "platform/memory.h"
+
+namespace isam {
+namespace {
+
+constexpr size_t MaxRebuildName = 128;
+constexpr int32_t MaxRecLen = 65535;  // a record must fit one 64K section
+constexpr std::string_view LineEnd = "\r\n";
+
+struct RebuildNames {
+  std::string data;
+  std::string index;
+  std::string save;
+  bool separate_save = false;  // the save file has a place of its own
+};
+
+// "data;index;save": the index name defaults to the data name, the save
+// name to the data name unless a third part names somewhere else.
+RebuildNames SplitRebuildName(std::string_view name) {
+  std::string text;
+  for (char c : name.substr(0, MaxRebuildName)) {
+    if (c != ' ') text += c;
+  }
+  RebuildNames names;
+  const size_t first = text.find(';');
+  names.data = text.substr(0, first);
+  names.index = names.data;
+  names.save = names.data;
+  if (first == std::string::npos) return names;
+  const size_t second = text.find(';', first + 1);
+  names.index = text.substr(first + 1, second - (first + 1));
+  if (second == std::string::npos) return names;
+  std::string save = text.substr(second + 1);
+  save = save.substr(0, save.find(';'));
+  if (!save.empty() && save != names.index) {
+    names.save = save;
+    names.separate_save = true;
+  }
+  return names;
+}
+
+int32_t DeletedLink(const uint8_t* rec) { return GetInt32(rec); }
+
+// One record buffer taken from the engine's heap.
+class RecordBuffer {
+ public:
+  bool Take(int32_t len) {
+    const auto bytes = static_cast<uint64_t>(len);
+    if (platform::LargestFreeBlock() < bytes ||
+        !platform::TakeMemory(bytes)) {
+      return false;
+    }
+    bytes_.reset(new uint8_t[bytes]());
+    len_ = bytes;
+    return true;
+  }
+  void Release() {
+    if (!bytes_) return;
+    bytes_.reset();
+    platform::GiveMemory(len_);
+  }
+  ~RecordBuffer() { Release(); }
+  uint8_t* get() { return bytes_.get(); }
+
+ private:
+  std::unique_ptr<uint8_t[]> bytes_;
+  uint64_t len_ = 0;
+};
+
+class Rebuild {
+ public:
+  Rebuild(std::string_view name, int32_t rec_len, int16_t key_count,
+          const KeyList& keys, KeyBuilder build_key)
+      : names_(SplitRebuildName(name)),
+        fileblock_name_(names_.data + ";" + names_.index),
+        rec_len_(rec_len),
+        key_count_(key_count),
+        keys_(keys),
+        build_key_(build_key) {}
+
+  void Run() {
+    if (!SetDataAside()) return;
+    MakeFileblock(fb_, fileblock_name_, rec_len_, key_count_, keys_);
+    if (!IsamStatus.Ok) return;
+    if (!TakeBuffers()) return;
+    if (!CopyRecords() || !ReopenPacked() || !BuildIndexes()) return;
+    Finish();
+  }
+
+ private:
+  bool SetDataAside();
+  bool TakeBuffers();
+  bool CopyRecords();
+  bool ReopenPacked();
+  bool BuildIndexes();
+  bool EnterKey(int k, int32_t r);
+  bool ReportDuplicate(int k, const std::string& key);
+  bool WriteReport(std::string_view text);
+  void RemoveDuplicate(int k, int32_t r);
+  std::string KeyOf(int k);
+  void ReleaseBuffers();
+  void CloseReport();
+  void Finish();
+  bool GiveUp(int16_t error);
+  bool GiveUpUnlessOk() { return IsamStatus.Ok || GiveUp(IsamStatus.Error); }
+
+  const RebuildNames names_;
+  const std::string fileblock_name_;
+  const int32_t rec_len_;
+  const int16_t key_count_;
+  const KeyList& keys_;
+  const KeyBuilder build_key_;
+  Fileblock fb_ = nullptr;
+  RecordBuffer old_rec_;  // as read from the save file
+  RecordBuffer new_rec_;  // as stored in the new Fileblock
+  IsamFile save_;
+  IsamFile report_;
+};
+
+// The old data goes to the save file; a save file already there is old
+// data a rebuild left behind and is taken instead.
+bool Rebuild::SetDataAside() {
+  IsamFile data;
+  AssignIsamFile(data, ForceExtension(names_.data, "DAT"));
+  const std::string save = ForceExtension(names_.save, "SAV");
+  RenameIsamFile(data, save);
+  if (IsamStatus.Ok) return true;
+  if (IsamFileExists(save)) {
+    ClearIsamStatus();
+    return true;
+  }
+  if (names_.separate_save) {
+    // Renaming cannot reach the other place: copy there instead.
+    ClearIsamStatus();
+    IsamFile index;
+    AssignIsamFile(index, ForceExtension(names_.index, "IX"));
+    EraseIsamFile(index);
+    ClearIsamStatus();
+    CopyIsamFile(data.Name, save, true);
+    return IsamStatus.Ok;
+  }
+  Fail(10410);
+  return false;
+}
+
+bool Rebuild::TakeBuffers() {
+  if (old_rec_.Take(rec_len_) && new_rec_.Take(rec_len_)) return true;
+  ReleaseBuffers();
+  CloseFileblock(fb_);
+  Fail(10411);
+  return false;
+}
+
+// Every live record of the save file, in order, after its header slot. A
+// tail shorter than a record is ignored.
+bool Rebuild::CopyRecords() {
+  const uint32_t len = static_cast<uint32_t>(rec_len_);
+  AssignIsamFile(save_, ForceExtension(names_.save, "SAV"));
+  OpenIsamFile(save_, false);
+  if (!GiveUpUnlessOk()) return false;
+  ReadIsamFileExact(save_, old_rec_.get(), len);
+  if (!GiveUpUnlessOk()) return false;
+  for (;;) {
+    ReadIsamFileExact(save_, old_rec_.get(), len);
+    if (!IsamStatus.Ok) break;
+    if (DeletedLink(old_rec_.get()) != 0) continue;
+    std::memcpy(new_rec_.get(), old_rec_.get(), len);
+    int32_t r = 0;
+    AddRec(fb_, r, new_rec_.get());
+    if (!GiveUpUnlessOk()) return false;
+  }
+  if (IsamStatus.Error != 10070) return GiveUp(IsamStatus.Error);
+  ClearIsamStatus();
+  return true;
+}
+
+// From here on the old data lives only in the new data file.
+bool Rebuild::ReopenPacked() {
+  CloseFileblock(fb_);
+  if (!GiveUpUnlessOk()) return false;
+  CloseIsamFile(save_);
+  if (!GiveUpUnlessOk()) return false;
+  EraseIsamFile(save_);
+  if (!GiveUpUnlessOk()) return false;
+  OpenFileblock(fb_, fileblock_name_);
+  return GiveUpUnlessOk();
+}
+
+// One pass over the records per index; records refused as duplicates in an
+// earlier pass are deleted by then and skipped.
+bool Rebuild::BuildIndexes() {
+  const int32_t count = UsedRecCount(fb_);
+  for (int k = 1; k <= key_count_; ++k) {
+    for (int32_t r = 1; r <= count; ++r) {
+      GetRec(fb_, r, new_rec_.get());
+      if (!GiveUpUnlessOk()) return false;
+      if (DeletedLink(new_rec_.get()) != 0) continue;
+      if (!EnterKey(k, r)) return false;
+    }
+  }
+  return true;
+}
+
+std::string Rebuild::KeyOf(int k) {
+  return std::string(CutKey(build_key_(new_rec_.get(), k)));
+}
+
+bool Rebuild::EnterKey(int k, int32_t r) {
+  const std::string key = KeyOf(k);
+  if (key.empty()) return true;
+  AddKey(fb_, k, r, key);
+  if (IsamStatus.Ok) return true;
+  if (IsamStatus.Error != 10230) return GiveUp(IsamStatus.Error);
+  if (!ReportDuplicate(k, key)) return false;
+  RemoveDuplicate(k, r);
+  return true;
+}
+
+// A refused record leaves the data file and the indexes built so far; what
+// these steps answer does not matter.
+void Rebuild::RemoveDuplicate(int k, int32_t r) {
+  for (int j = 1; j < k; ++j) DeleteKey(fb_, j, r, KeyOf(j));
+  DeleteRec(fb_, r);
+  ClearIsamStatus();
+}
+
+bool Rebuild::ReportDuplicate(int k, const std::string& key) {
+  if (!report_.IsOpen()) {
+    AssignIsamFile(report_, ForceExtension(names_.data, "MSG"));
+    CreateIsamFile(report_);
+    if (!GiveUpUnlessOk()) return false;
+  }
+  const std::string_view record(reinterpret_cast<const char*>(new_rec_.get()),
+                                static_cast<size_t>(rec_len_));
+  return WriteReport("Key " + key) &&
+         WriteReport("with the number " + std::to_string(k) + " duplicate!") &&
+         WriteReport("Data record - Dump follows") && WriteReport("") &&
+         WriteReport(record);
+}
+
+bool Rebuild::WriteReport(std::string_view text) {
+  std::string line(text);
+  line += LineEnd;
+  WriteIsamFile(report_, line.data(), static_cast<uint32_t>(line.size()));
+  return GiveUpUnlessOk();
+}
+
+void Rebuild::ReleaseBuffers() {
+  old_rec_.Release();
+  new_rec_.Release();
+}
+
+// The report is only a convenience; failing to close it changes nothing.
+void Rebuild::CloseReport() {
+  if (!report_.IsOpen()) return;
+  CloseIsamFile(report_);
+  ClearIsamStatus();
+}
+
+void Rebuild::Finish() {
+  ReleaseBuffers();
+  CloseReport();
+  CloseFileblock(fb_);
+}
+
+// The files stay as they are: before the reopen the save file still holds
+// all the old data, after it the data file holds every live record.
+bool Rebuild::GiveUp(int16_t error) {
+  if (save_.IsOpen()) CloseIsamFile(save_);
+  ReleaseBuffers();
+  CloseFileblock(fb_);
+  CloseReport();
+  Fail(error);
+  return false;
+}
+
+}  // namespace
+
+void RebuildFileblock(std::string_view name, int32_t rec_len,
+                      int16_t key_count, const KeyList& keys,
+                      KeyBuilder build_key) {
+  ClearIsamStatus();
+  if (rec_len > MaxRecLen) return Fail(10412);
+  Rebuild(name, rec_len, key_count, keys, build_key).Run();
+}
+
+}  // namespace isam
