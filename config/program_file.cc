@@ -72,26 +72,29 @@ class Descriptor {
   int fd_;
 };
 
-bool ReadAt(int fd, std::uint64_t offset, std::span<std::byte> out) {
-  while (!out.empty()) {
-    const ssize_t n = ::pread(fd, out.data(), out.size(), static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    out = out.subspan(static_cast<std::size_t>(n));
-    offset += static_cast<std::uint64_t>(n);
-  }
-  return true;
-}
-
-bool WriteAt(int fd, std::uint64_t offset, std::span<const std::byte> bytes) {
+// Moves all of `bytes` at `offset` with pread or pwrite, which may move less.
+template <typename Bytes, typename Transfer>
+bool TransferAll(Bytes bytes, std::uint64_t offset, Transfer transfer) {
   while (!bytes.empty()) {
-    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    const ssize_t n = transfer(bytes, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     bytes = bytes.subspan(static_cast<std::size_t>(n));
     offset += static_cast<std::uint64_t>(n);
   }
   return true;
+}
+
+bool ReadAt(int fd, std::uint64_t offset, std::span<std::byte> out) {
+  return TransferAll(out, offset, [fd](std::span<std::byte> b, off_t at) {
+    return ::pread(fd, b.data(), b.size(), at);
+  });
+}
+
+bool WriteAt(int fd, std::uint64_t offset, std::span<const std::byte> bytes) {
+  return TransferAll(bytes, offset, [fd](std::span<const std::byte> b, off_t at) {
+    return ::pwrite(fd, b.data(), b.size(), at);
+  });
 }
 
 bool Holds(int fd, const FileBytes& expected) {
