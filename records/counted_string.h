@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <type_traits>
 
@@ -33,6 +34,10 @@ struct CountedString {
     const std::size_t n = std::min(text.size(), N);
     std::copy_n(text.data(), n, chars);
     length = static_cast<std::uint8_t>(n);
+  }
+  // All N + 1 bytes, length byte first, as entry fields are bound to them.
+  std::span<std::uint8_t, N + 1> Bytes() {
+    return std::span<std::uint8_t, N + 1>(reinterpret_cast<std::uint8_t*>(this), N + 1);
   }
 };
 

@@ -30,6 +30,8 @@ TEST(CountedStringTest, SetLeavesTheBytesAfterTheLength) {
   s.Set("027");
   EXPECT_EQ(s.View(), "027");
   EXPECT_EQ(std::string(s.chars + 3, 3), "048");
+  EXPECT_EQ(s.Bytes()[0], 3);
+  EXPECT_EQ(s.Bytes()[4], 0x30);
 }
 
 TEST(CountedStringTest, MakeCountedStringZeroesTheRest) {
