@@ -105,8 +105,11 @@ struct Terminal::Impl {
   std::vector<std::pair<int, int>> resize_requests;
 
   explicit Impl(Options o) : opt(std::move(o)) {
-    opt.cols = std::clamp(opt.cols, 1, kMaxSide);
-    opt.rows = std::clamp(opt.rows, 1, kMaxSide);
+    if (opt.cols < 1 || opt.rows < 1 || opt.cols > kMaxSide || opt.rows > kMaxSide) {
+      ADD_FAILURE() << "Terminal: " << opt.cols << "x" << opt.rows << " is not a usable size; 80x25 taken";
+      opt.cols = 80;
+      opt.rows = 25;
+    }
     vt = vterm_new(opt.rows, opt.cols);
     vterm_set_utf8(vt, 1);
     vterm_output_set_callback(vt, &Impl::OnOutput, this);
@@ -401,6 +404,8 @@ struct Terminal::Impl {
 
 Terminal::Terminal(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {}
 Terminal::~Terminal() = default;
+Terminal::Terminal(Terminal&&) noexcept = default;
+Terminal& Terminal::operator=(Terminal&&) noexcept = default;
 
 void Terminal::Start(const std::vector<std::string>& argv) {
   Impl& m = *impl_;
@@ -591,6 +596,25 @@ bool Terminal::Contains(std::string_view utf8) {
   return false;
 }
 
+std::optional<std::pair<int, int>> Terminal::Find(std::string_view utf8) {
+  if (utf8.empty()) return std::nullopt;
+  auto [cols, rows] = Size();
+  for (int r = 1; r <= rows; ++r) {
+    std::string line;
+    std::vector<int> col_of_byte;  // the cell each byte of `line` came from
+    for (int c = 1; c <= cols; ++c) {
+      Cell cell = impl_->CellAt(c, r);
+      if (cell.width == 0) continue;
+      std::string glyph = cell.text.empty() ? std::string(" ") : cell.text;
+      line += glyph;
+      col_of_byte.insert(col_of_byte.end(), glyph.size(), c);
+    }
+    size_t at = line.find(utf8);
+    if (at != std::string::npos) return std::make_pair(col_of_byte[at], r);
+  }
+  return std::nullopt;
+}
+
 std::pair<int, int> Terminal::Size() {
   int rows = 0, cols = 0;
   vterm_get_size(impl_->vt, &rows, &cols);
@@ -745,6 +769,14 @@ std::string SondrixBinary() {
   if (access(bin, X_OK) != 0)
     throw std::runtime_error(std::string("SONDRIX_BIN=") + bin + " is not an executable file: " + strerror(errno));
   return bin;
+}
+
+Terminal StartSondrix(const ScratchDir& dir, Options options) {
+  std::string copy = dir.CopyIn(SondrixBinary(), "sondrix");
+  options.cwd = dir.Path();
+  Terminal t(std::move(options));
+  t.Start({copy});
+  return t;
 }
 
 int PcColour(int ansi) {

@@ -2,9 +2,7 @@
 // under libvterm and reads the screen cell by cell.
 //
 //   testsupport::ScratchDir dir;                        // see scratch.h
-//   std::string bin = dir.CopyIn(testsupport::SondrixBinary());
-//   testsupport::Terminal t(testsupport::Options().Cwd(dir.Path()));
-//   t.Start({bin});
+//   testsupport::Terminal t = testsupport::StartSondrix(dir);  // a copy, run in dir
 //   ASSERT_TRUE(t.Appears("Main menu"));                // fails with a screen dump
 //   t.Key(testsupport::FKey(1));
 //   EXPECT_EQ(t.AttrAt(1, 1), 0x17) << t.DumpAttrs();
@@ -36,6 +34,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "tests/support/scratch.h"
 
 namespace testsupport {
 
@@ -87,6 +87,10 @@ class Terminal {
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
+  // Movable (a moved-from Terminal may only be destroyed or assigned to);
+  // assigning over a Terminal ends its program first.
+  Terminal(Terminal&&) noexcept;
+  Terminal& operator=(Terminal&&) noexcept;
 
   // Starts argv (argv[0] looked up in PATH when it has no slash) in a new pty
   // of the current size, as a session leader with the pty as its controlling
@@ -117,6 +121,9 @@ class Terminal {
   std::string Text(int col, int row, int width);
   // Anywhere on the screen, within one row.
   bool Contains(std::string_view utf8);
+  // Where it first shows (top to bottom, left to right) as (col, row) of its
+  // first cell: t.Click(t.Find("Ok")->first, t.Find("Ok")->second).
+  std::optional<std::pair<int, int>> Find(std::string_view utf8);
   // The screen as text with row numbers and a column ruler, the cursor and
   // the program's state: for failure messages.
   std::string Dump();
@@ -170,6 +177,10 @@ class Terminal {
 // executable. Tests run a copy in a ScratchDir, never the build's own file: the
 // program writes its files into its folder and rewrites its own executable.
 std::string SondrixBinary();
+
+// Copies the program into `dir` as "sondrix" and starts the copy there
+// (options.cwd becomes dir.Path()).
+Terminal StartSondrix(const ScratchDir& dir, Options options = {});
 
 // Colours. PC order: 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta,
 // 6 brown, 7 light grey, 8-15 bright; ANSI order: 0 black, 1 red, 2 green,

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -89,6 +91,9 @@ const ScreenCase kScreenCases[] = {
        EXPECT_EQ(t.Text(1, 3, 3), "漢x");
        EXPECT_EQ(t.Cursor(), std::make_pair(4, 3));
        EXPECT_TRUE(t.Contains("Z╔═╗"));
+       EXPECT_EQ(t.Find("╗"), std::make_pair(13, 5));
+       EXPECT_EQ(t.Find("x"), std::make_pair(3, 3));  // after the double-width glyph
+       EXPECT_EQ(t.Find("absent"), std::nullopt);
        EXPECT_FALSE(t.Contains("Z╔═╗Q"));
      }},
     {"terminfo_sequences", "tput setaf 11; tput setab 4; printf Y; tput sgr0; tput cup 9 19; printf Z; tput bel",
@@ -318,14 +323,13 @@ TEST(TerminalTest, WaitingWatchesOutputAndMore) {
   EXPECT_TRUE(t.WaitForQuiet());  // at once: nothing more can come
 }
 
-TEST(TerminalTest, SondrixBinaryRunsFromAScratchCopy) {
+TEST(TerminalTest, SondrixRunsFromAScratchCopy) {
   std::string bin = SondrixBinary();
   ScratchDir dir;
-  std::string copy = dir.CopyIn(bin);
-  EXPECT_EQ(copy, dir.File("sondrix"));
-  Terminal t(Options().Cwd(dir.Path()));
-  t.Start({copy});
+  Terminal t = StartSondrix(dir);
   EXPECT_GT(t.Pid(), 0);
+  EXPECT_EQ(std::filesystem::file_size(dir.File("sondrix")), std::filesystem::file_size(bin));
+  EXPECT_EQ(access(dir.File("sondrix").c_str(), X_OK), 0);
 
   std::string saved = bin;
   unsetenv("SONDRIX_BIN");
