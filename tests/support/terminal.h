@@ -19,6 +19,13 @@
 //
 // Misuse (reading outside the screen, starting twice, a program that cannot
 // be run) is reported as a non-fatal gtest failure naming the problem.
+//
+// The emulator is Debian's libvterm 0.1.4. Where it differs from xterm in
+// ways a curses program meets, the harness makes up for it: a DEC private
+// mode sequence with several modes (ncurses' CSI ? 1006 ; 1000 h) is acted on
+// for every mode, not only the first; mouse buttons send nothing while the
+// program has no mouse mode on; CSI 8 ; r ; c t (resize) and CSI 18 t (report
+// the size) are answered as xterm does.
 #pragma once
 
 #include <gtest/gtest.h>
