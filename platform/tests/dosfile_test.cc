@@ -1,0 +1,194 @@
+#include "platform/dosfile.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/iofault.h"
+#include "platform/memory.h"
+
+namespace platform {
+namespace {
+
+class DosFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "sondrix-dos-XXXXXX")
+            .string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    RecordIo(false);
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(dir_);
+  }
+  static void Put(const char* name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  std::filesystem::path dir_, previous_;
+};
+
+// The DOS code that each kind of missing name gives.
+struct MissingCase {
+  const char* what;
+  DosResult (*call)(const char* name);
+  const char* name;
+  uint16_t dos;
+};
+
+DosResult Open(const char* name) {
+  int h = -1;
+  return DosOpen(name, DosReadWrite, h);
+}
+DosResult Create(const char* name) {
+  int h = -1;
+  DosResult r = DosCreate(name, h);
+  if (r.Ok()) DosClose(h);
+  return r;
+}
+
+class DosMissingNameTest : public DosFileTest,
+                    public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(DosMissingNameTest, GivesTheDosCode) {
+  EXPECT_EQ(GetParam().call(GetParam().name).error, GetParam().dos)
+      << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DosMissingNameTest,
+    ::testing::Values(
+        MissingCase{"open file", Open, "NONE.DAT", DosFileNotFound},
+        MissingCase{"open dir", Open, "NODIR/NONE.DAT", DosPathNotFound},
+        MissingCase{"create dir", Create, "NODIR/NONE.DAT", DosPathNotFound},
+        MissingCase{"erase file", DosErase, "NONE.DAT", DosFileNotFound},
+        MissingCase{"erase dir", DosErase, "NODIR/NONE.DAT", DosPathNotFound},
+        MissingCase{"attributes", DosGetAttributes, "NONE.DAT",
+                    DosFileNotFound}));
+
+TEST_F(DosFileTest, AccessCodesDosDoesNotKnowGive12) {
+  Put("T.DAT", "x");
+  for (uint8_t access : {uint8_t{0x03}, uint8_t{0x07}, uint8_t{0x80},
+                         uint8_t{0x52}, uint8_t{0x08}}) {
+    int h = -1;
+    EXPECT_EQ(DosOpen("T.DAT", access, h).error, DosInvalidAccess)
+        << int{access};
+  }
+  int h = -1;
+  ASSERT_TRUE(DosOpen("T.DAT", DosReadWriteDenyNone, h).Ok());
+  EXPECT_TRUE(DosClose(h).Ok());
+}
+
+TEST_F(DosFileTest, ADirectoryIsRefusedAsDosRefusesIt) {
+  std::filesystem::create_directory("SUB");
+  int h = -1;
+  EXPECT_EQ(DosOpen("SUB", 0x00, h).error, DosAccessDenied);
+  EXPECT_EQ(DosErase("SUB").error, DosAccessDenied);
+}
+
+TEST_F(DosFileTest, HandlesNotOpenedHereGive6) {
+  uint32_t done = 0;
+  char c;
+  EXPECT_EQ(DosRead(STDIN_FILENO, &c, 1, done).error, DosInvalidHandle);
+  EXPECT_EQ(DosClose(-1).error, DosInvalidHandle);
+  EXPECT_EQ(DosSeek(12345, 0).error, DosInvalidHandle);
+  int h = -1;
+  ASSERT_TRUE(DosCreate("T.DAT", h).Ok());
+  ASSERT_TRUE(DosClose(h).Ok());
+  EXPECT_EQ(DosWrite(h, "x", 1, done).error, DosInvalidHandle);
+  EXPECT_EQ(DosFlush(h).error, DosInvalidHandle);
+}
+
+TEST_F(DosFileTest, ReadsAndWritesFollowTheFilePointer) {
+  int h = -1;
+  ASSERT_TRUE(DosCreate("T.DAT", h).Ok());
+  uint32_t done = 0;
+  ASSERT_TRUE(DosWrite(h, "hello", 5, done).Ok());
+  EXPECT_EQ(done, 5u);
+  ASSERT_TRUE(DosWrite(h, " world", 6, done).Ok());
+  ASSERT_TRUE(DosSeek(h, 6).Ok());
+  char buffer[16] = {};
+  ASSERT_TRUE(DosRead(h, buffer, 16, done).Ok());
+  EXPECT_EQ(std::string(buffer, done), "world");
+  ASSERT_TRUE(DosSeek(h, 20).Ok());
+  ASSERT_TRUE(DosWrite(h, nullptr, 0, done).Ok());  // extends to 20
+  ASSERT_TRUE(DosSeek(h, 3).Ok());
+  ASSERT_TRUE(DosWrite(h, nullptr, 0, done).Ok());  // cuts to 3
+  DosClose(h);
+  EXPECT_EQ(std::filesystem::file_size("T.DAT"), 3u);
+}
+
+TEST_F(DosFileTest, RenameRefusesAnExistingTarget) {
+  Put("A.DAT", "a");
+  Put("B.DAT", "b");
+  EXPECT_EQ(DosRename("A.DAT", "B.DAT").error, DosAccessDenied);
+  EXPECT_EQ(DosRename("NONE.DAT", "C.DAT").error, DosFileNotFound);
+  EXPECT_EQ(DosRename("A.DAT", "NODIR/C.DAT").error, DosPathNotFound);
+  EXPECT_TRUE(DosRename("A.DAT", "C.DAT").Ok());
+  EXPECT_FALSE(std::filesystem::exists("A.DAT"));
+}
+
+TEST_F(DosFileTest, SeamRecordsAndFailsTheNthOperation) {
+  int h = -1;
+  ASSERT_TRUE(DosCreate("T.DAT", h).Ok());
+  RecordIo(true);
+  FailIo("T.DAT", IoOp::Write, 2, EIO);
+  uint32_t done = 0;
+  EXPECT_TRUE(DosWrite(h, "ab", 2, done).Ok());
+  DosResult r = DosWrite(h, "cd", 2, done);
+  EXPECT_EQ(r.error, DosUnmappedErrnoBase + EIO);
+  EXPECT_TRUE(DosWrite(h, "ef", 2, done).Ok());  // the fault struck once
+  FailIo("T.DAT", IoOp::Write, 1, ENOSPC);
+  r = DosWrite(h, "gh", 2, done);
+  EXPECT_TRUE(r.Ok());
+  EXPECT_EQ(done, 0u);  // a full disk is a short write
+  FailIo("T.DAT", IoOp::Read, 1, ENOMEDIUM);
+  char c;
+  EXPECT_TRUE(DosRead(h, &c, 1, done).drive_not_ready);
+  EXPECT_EQ(IoCount("T.DAT", IoOp::Write), 4u);
+  EXPECT_EQ(IoCount("T.DAT", IoOp::Read), 1u);
+  EXPECT_EQ(IoEvents("T.DAT")[1].position, 2);
+  EXPECT_EQ(IoCount("OTHER.DAT", IoOp::Write), 0u);
+  DosClose(h);
+  EXPECT_EQ(std::filesystem::file_size("T.DAT"), 4u);
+}
+
+TEST_F(DosFileTest, StickyFaultsStrikeEveryTime) {
+  int h = -1;
+  ASSERT_TRUE(DosCreate("T.DAT", h).Ok());
+  RecordIo(true);
+  FailIoFrom("T.DAT", IoOp::Seek, 2, EBADF);
+  EXPECT_TRUE(DosSeek(h, 1).Ok());
+  EXPECT_EQ(DosSeek(h, 1).error, DosInvalidHandle);
+  EXPECT_EQ(DosSeek(h, 1).error, DosInvalidHandle);
+  RecordIo(false);  // off: no record, no faults
+  EXPECT_TRUE(DosSeek(h, 1).Ok());
+  EXPECT_EQ(IoCount("T.DAT", IoOp::Seek), 0u);
+  DosClose(h);
+}
+
+TEST(MemoryTest, NotionalHeapCountsDown) {
+  const uint64_t before = FreeMemory();
+  EXPECT_LE(before, NotionalHeapLimit);
+  SetFreeMemoryForTests(10000);
+  EXPECT_EQ(LargestFreeBlock(), 10000u);
+  EXPECT_TRUE(TakeMemory(4001));
+  EXPECT_TRUE(TakeMemory(4001));
+  EXPECT_FALSE(TakeMemory(4001));
+  EXPECT_EQ(FreeMemory(), 1998u);
+  GiveMemory(8002);
+  EXPECT_EQ(FreeMemory(), 10000u);
+  SetFreeMemoryForTests(before);
+}
+
+}  // namespace
+}  // namespace platform
