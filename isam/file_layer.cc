@@ -1,5 +1,7 @@
 // The file layer: each operation is one DOS service of platform/dosfile,
-// whose failure is reported through the engine's DOS-error mapping.
+// whose failure is reported through the engine's DOS-error mapping. Every
+// step reports its own success, so a transfer never depends on the status
+// it was entered with.
 #include "isam/file_layer.h"
 
 #include <algorithm>
@@ -40,6 +42,63 @@ std::string CutName(std::string_view name) {
   return std::string(name.substr(0, std::min(name.size(), MaxFileNameLen)));
 }
 
+bool Created(IsamFile& f) {
+  int handle = -1;
+  if (!Done(platform::DosCreate(f.Name, handle), DosFunction::Create)) {
+    return false;
+  }
+  f.Handle = handle;
+  return true;
+}
+
+bool Opened(IsamFile& f, bool shared) {
+  int handle = -1;
+  uint8_t access =
+      shared ? platform::DosReadWriteDenyNone : platform::DosReadWrite;
+  if (!Done(platform::DosOpen(f.Name, access, handle), DosFunction::Open)) {
+    return false;
+  }
+  f.Handle = handle;
+  return true;
+}
+
+// The descriptor is released whether or not the close reports an error, so
+// the handle is never used again.
+bool Closed(IsamFile& f) {
+  platform::DosResult r = platform::DosClose(f.Handle);
+  f.Handle = -1;
+  return Done(r, DosFunction::Close);
+}
+
+bool Seek(IsamFile& f, int64_t position) {
+  return Done(platform::DosSeek(f.Handle, position), DosFunction::Seek);
+}
+
+bool Read(IsamFile& f, void* buffer, uint32_t count, uint32_t& done) {
+  done = 0;
+  return Done(platform::DosRead(f.Handle, buffer, count, done),
+              DosFunction::Read);
+}
+
+bool ReadExact(IsamFile& f, void* buffer, uint32_t count) {
+  uint32_t done = 0;
+  if (!Read(f, buffer, count, done)) return false;
+  if (done == count) return true;
+  Fail(kFileReadError);
+  return false;
+}
+
+bool Write(IsamFile& f, const void* buffer, uint32_t count) {
+  uint32_t done = 0;
+  if (!Done(platform::DosWrite(f.Handle, buffer, count, done),
+            DosFunction::Write)) {
+    return false;
+  }
+  if (done == count) return true;
+  Fail(kFileWriteError);
+  return false;
+}
+
 }  // namespace
 
 void AssignIsamFile(IsamFile& f, std::string_view name) {
@@ -58,29 +117,11 @@ bool IsamFileExists(std::string_view name) {
   return r.error == 0;
 }
 
-void CreateIsamFile(IsamFile& f) {
-  int handle = -1;
-  if (Done(platform::DosCreate(f.Name, handle), DosFunction::Create)) {
-    f.Handle = handle;
-  }
-}
+void CreateIsamFile(IsamFile& f) { Created(f); }
 
-void OpenIsamFile(IsamFile& f, bool shared) {
-  int handle = -1;
-  uint8_t access =
-      shared ? platform::DosReadWriteDenyNone : platform::DosReadWrite;
-  if (Done(platform::DosOpen(f.Name, access, handle), DosFunction::Open)) {
-    f.Handle = handle;
-  }
-}
+void OpenIsamFile(IsamFile& f, bool shared) { Opened(f, shared); }
 
-void CloseIsamFile(IsamFile& f) {
-  // The descriptor is released whether or not the close reports an error,
-  // so the handle must never be used again.
-  platform::DosResult r = platform::DosClose(f.Handle);
-  f.Handle = -1;
-  Done(r, DosFunction::Close);
-}
+void CloseIsamFile(IsamFile& f) { Closed(f); }
 
 void EraseIsamFile(IsamFile& f) {
   Done(platform::DosErase(f.Name), DosFunction::Erase);
@@ -91,68 +132,53 @@ void RenameIsamFile(IsamFile& f, std::string_view new_name) {
        DosFunction::Rename);
 }
 
-void SeekIsamFile(IsamFile& f, int64_t position) {
-  Done(platform::DosSeek(f.Handle, position), DosFunction::Seek);
-}
+void SeekIsamFile(IsamFile& f, int64_t position) { Seek(f, position); }
 
 uint32_t ReadIsamFile(IsamFile& f, void* buffer, uint32_t count) {
   uint32_t done = 0;
-  if (!Done(platform::DosRead(f.Handle, buffer, count, done),
-            DosFunction::Read)) {
-    return 0;
-  }
+  Read(f, buffer, count, done);
   return done;
 }
 
 void ReadIsamFileExact(IsamFile& f, void* buffer, uint32_t count) {
-  uint32_t done = 0;
-  if (!Done(platform::DosRead(f.Handle, buffer, count, done),
-            DosFunction::Read)) {
-    return;
-  }
-  if (done < count) Fail(kFileReadError);
+  ReadExact(f, buffer, count);
 }
 
 void WriteIsamFile(IsamFile& f, const void* buffer, uint32_t count) {
-  uint32_t done = 0;
-  if (!Done(platform::DosWrite(f.Handle, buffer, count, done),
-            DosFunction::Write)) {
-    return;
-  }
-  if (done < count) Fail(kFileWriteError);
+  Write(f, buffer, count);
 }
 
 void ReadIsamBlock(IsamFile& f, int64_t position, int64_t length,
                    void* buffer) {
-  SeekIsamFile(f, position);
+  if (!Seek(f, position)) return;
   auto* p = static_cast<uint8_t*>(buffer);
-  for (; IsamStatus.Ok && length > kBlockPiece; length -= kBlockPiece) {
-    ReadIsamFileExact(f, p, kBlockPiece);
-    p += kBlockPiece;
+  for (; length > kBlockPiece; length -= kBlockPiece, p += kBlockPiece) {
+    if (!ReadExact(f, p, kBlockPiece)) return;
   }
-  if (IsamStatus.Ok) ReadIsamFileExact(f, p, static_cast<uint32_t>(length));
+  ReadExact(f, p, static_cast<uint32_t>(length));
 }
 
 void WriteIsamBlock(IsamFile& f, int64_t position, int64_t length,
                     const void* buffer) {
-  SeekIsamFile(f, position);
+  if (!Seek(f, position)) return;
   auto* p = static_cast<const uint8_t*>(buffer);
-  for (; IsamStatus.Ok && length > kBlockPiece; length -= kBlockPiece) {
-    WriteIsamFile(f, p, kBlockPiece);
-    p += kBlockPiece;
+  for (; length > kBlockPiece; length -= kBlockPiece, p += kBlockPiece) {
+    if (!Write(f, p, kBlockPiece)) return;
   }
-  if (IsamStatus.Ok) WriteIsamFile(f, p, static_cast<uint32_t>(length));
+  Write(f, p, static_cast<uint32_t>(length));
 }
 
 void ExtendIsamFile(IsamFile& f, int64_t position, int64_t length) {
   static constexpr uint8_t kZeros[kExtendPiece] = {};
-  SeekIsamFile(f, position);
-  for (; IsamStatus.Ok && length > kExtendPiece; length -= kExtendPiece) {
-    WriteIsamFile(f, kZeros, kExtendPiece);
+  if (!Seek(f, position)) return;
+  for (; length > kExtendPiece; length -= kExtendPiece) {
+    if (!Write(f, kZeros, kExtendPiece)) return;
   }
-  if (IsamStatus.Ok) WriteIsamFile(f, kZeros, static_cast<uint32_t>(length));
+  Write(f, kZeros, static_cast<uint32_t>(length));
 }
 
+// fsync stands in for DOS's handle duplication: the data and the size are
+// on the disk when it returns.
 void FlushIsamFile(IsamFile& f, bool /*shared*/) {
   Done(platform::DosFlush(f.Handle), DosFunction::Flush);
 }
@@ -163,8 +189,13 @@ namespace {
 // IsamStatus.
 void CloseKeepingError(IsamFile& f) {
   IsamStatusRecord failure = IsamStatus;
-  if (f.IsOpen()) CloseIsamFile(f);
+  if (f.IsOpen()) Closed(f);
   IsamStatus = failure;
+}
+
+void CloseBothKeepingError(IsamFile& from, IsamFile& to) {
+  CloseKeepingError(from);
+  CloseKeepingError(to);
 }
 
 uint32_t CopyBufferSize() {
@@ -174,25 +205,27 @@ uint32_t CopyBufferSize() {
 }
 
 // Copies the source to its end, a buffer's worth at a time.
-void CopyContents(IsamFile& from, IsamFile& to, uint8_t* buffer,
+bool CopyContents(IsamFile& from, IsamFile& to, uint8_t* buffer,
                   uint32_t size) {
   for (;;) {
-    uint32_t got = ReadIsamFile(from, buffer, size);
-    if (!IsamStatus.Ok || got == 0) return;
-    WriteIsamFile(to, buffer, got);
-    if (!IsamStatus.Ok) return;
+    uint32_t got = 0;
+    if (!Read(from, buffer, size, got)) return false;
+    if (got == 0) return true;
+    if (!Write(to, buffer, got)) return false;
   }
 }
 
-// Closes the source, then the destination; a failure of one still closes
-// the other, and the first failure is reported.
-void CloseBoth(IsamFile& from, IsamFile& to) {
-  CloseIsamFile(from);
-  if (!IsamStatus.Ok) {
-    CloseKeepingError(to);
-    return;
+bool CopyWithBuffer(IsamFile& from, IsamFile& to) {
+  uint32_t size = CopyBufferSize();
+  if (size == 0 || !platform::TakeMemory(size)) {
+    Fail(kNoCopyBuffer);
+    return false;
   }
-  CloseIsamFile(to);
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[size]);
+  bool copied = CopyContents(from, to, buffer.get(), size);
+  buffer.reset();
+  platform::GiveMemory(size);
+  return copied;
 }
 
 }  // namespace
@@ -201,27 +234,13 @@ void CopyIsamFile(std::string_view source, std::string_view destination,
                   bool erase_source) {
   IsamFile from, to;
   AssignIsamFile(from, source);
-  OpenIsamFile(from, false);
-  if (!IsamStatus.Ok) return;
+  if (!Opened(from, false)) return;
   AssignIsamFile(to, destination);
-  CreateIsamFile(to);
-  if (!IsamStatus.Ok) return CloseKeepingError(from);
-  uint32_t size = CopyBufferSize();
-  if (size == 0 || !platform::TakeMemory(size)) {
-    Fail(kNoCopyBuffer);
-    CloseKeepingError(from);
-    return CloseKeepingError(to);
-  }
-  std::unique_ptr<uint8_t[]> buffer(new uint8_t[size]);
-  CopyContents(from, to, buffer.get(), size);
-  buffer.reset();
-  platform::GiveMemory(size);
-  if (!IsamStatus.Ok) {
-    CloseKeepingError(from);
-    return CloseKeepingError(to);
-  }
-  CloseBoth(from, to);
-  if (IsamStatus.Ok && erase_source) EraseIsamFile(from);
+  if (!Created(to)) return CloseKeepingError(from);
+  if (!CopyWithBuffer(from, to)) return CloseBothKeepingError(from, to);
+  if (!Closed(from)) return CloseKeepingError(to);
+  if (!Closed(to)) return;
+  if (erase_source) EraseIsamFile(from);
 }
 
 }  // namespace isam

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "isam/isam.h"
+
 namespace isam {
 
 // Set when a file operation met a drive whose medium is absent; turned into
@@ -34,5 +36,19 @@ void ReportDosError(DosFunction function, uint16_t dos_error);
 
 // Ok false with that error.
 void Fail(int16_t error);
+
+// Runs one engine step on its own, whatever status it is entered with:
+// true when it succeeded (the status is then as it was before), false with
+// the step's failure in IsamStatus.
+template <class Step>
+bool Succeeds(Step step) {
+  const IsamStatusRecord before = IsamStatus;
+  IsamStatus.Ok = true;
+  IsamStatus.Error = 0;
+  step();
+  if (!IsamStatus.Ok) return false;
+  IsamStatus = before;
+  return true;
+}
 
 }  // namespace isam
