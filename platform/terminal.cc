@@ -4,7 +4,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -59,9 +58,9 @@ void SetUpCurses() {
   set_escdelay(kEscapeDelayMs);
   if (has_colors()) start_color();
   ForgetColourPairs();
-  if (LINES < kScreenRows || COLS < kScreenCols) {
-    resize_term(std::max(LINES, kScreenRows), std::max(COLS, kScreenCols));
-  }
+  // Curses sees exactly the PC screen whatever the terminal's size, so it
+  // never writes outside it nor reshapes a window when the terminal changes.
+  resize_term(kScreenRows, kScreenCols);
   input_pad = newpad(1, 1);
   keypad(input_pad, TRUE);
   LearnExtendedKeys();

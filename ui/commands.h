@@ -65,6 +65,8 @@ class CommandSet {
     int command;
   };
 
+  // Esc (kQuit), F1 (kHelp) and the mouse buttons are bound in every set;
+  // defaults add the kind's own keys.
   CommandSet(std::uint8_t kind, std::span<const Binding> defaults, bool mouse);
 
   // Binds a key, replacing what it was bound to; always succeeds.

@@ -37,12 +37,6 @@ void WriteAt(int col, int row, std::string_view cp437, Attr attr);
 void WriteAt(int col, int row, std::string_view cp437, AttrPair attr);
 // count copies of one character.
 void FillAt(int col, int row, int count, std::uint8_t ch, Attr attr);
-// The character and attribute showing at a cell.
-struct ScreenCell {
-  std::uint8_t ch = ' ';
-  Attr attr = 0x07;
-};
-ScreenCell CellAt(int col, int row);
 
 // The current text attribute: plain text output and clearing use it.
 Attr TextAttr();

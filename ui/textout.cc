@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#include "platform/codepage.h"
+#include "ui/layers.h"
+#include "ui/screen.h"
+
 namespace ui {
 namespace {
 
@@ -9,33 +13,69 @@ std::vector<std::string>& Lines() {
   static std::vector<std::string> lines;
   return lines;
 }
+// Lines written while the screen owned the terminal, to be repeated there.
+std::vector<std::string>& ScreenLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
 bool line_open = false;
+bool screen_line_open = false;
 
-}  // namespace
-
-// Until the screen layer owns the terminal, text goes straight to stdout.
-void WriteText(std::string_view cp437) {
+void Record(std::string_view cp437) {
   if (!line_open) {
     Lines().emplace_back();
     line_open = true;
   }
   Lines().back().append(cp437);
-  std::fwrite(cp437.data(), 1, cp437.size(), stdout);
+  if (!ScreenStarted()) return;
+  if (!screen_line_open) {
+    ScreenLines().emplace_back();
+    screen_line_open = true;
+  }
+  ScreenLines().back().append(cp437);
+}
+
+void ToTerminal(std::string_view cp437) {
+  const std::string utf8 = platform::Cp437ToUtf8(cp437);
+  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
   std::fflush(stdout);
+}
+
+}  // namespace
+
+void WriteText(std::string_view cp437) {
+  Record(cp437);
+  if (ScreenStarted()) {
+    detail::WriteAtCursor(cp437);
+  } else {
+    ToTerminal(cp437);
+  }
 }
 
 void WriteLine(std::string_view cp437) {
   WriteText(cp437);
-  std::fputs("\n", stdout);
-  std::fflush(stdout);
+  if (ScreenStarted()) {
+    detail::NewLineAtCursor();
+  } else {
+    ToTerminal("\n");
+  }
   line_open = false;
+  screen_line_open = false;
 }
 
 const std::vector<std::string>& WrittenLines() { return Lines(); }
 
 void RepeatWrittenLines() {
+  if (!ScreenStarted()) {
+    for (const std::string& line : ScreenLines()) {
+      ToTerminal(line);
+      ToTerminal("\n");
+    }
+  }
+  ScreenLines().clear();
   Lines().clear();
   line_open = false;
+  screen_line_open = false;
 }
 
 }  // namespace ui

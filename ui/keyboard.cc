@@ -1,0 +1,155 @@
+#include "ui/keyboard.h"
+
+#include <deque>
+#include <optional>
+
+#include "platform/end_request.h"
+#include "platform/terminal.h"
+#include "ui/layers.h"
+#include "ui/pointer.h"
+#include "ui/screen.h"
+
+namespace ui {
+namespace {
+
+// Short waits let a change of the terminal's size be seen at once even
+// where a signal does not end the wait.
+constexpr int kInputPollMs = 200;
+
+std::deque<std::uint16_t> keyboard_buffer;
+int mouse_col = 1;
+int mouse_row = 1;
+
+struct Pointer {
+  std::uint8_t ch = 0x04;
+  AttrPair attr = {0x4F, 0x70};
+  bool shown = false;
+  bool motion_seen = false;  // the terminal reports where the pointer is
+  int col = 1;
+  int row = 1;
+  WINDOW* win = nullptr;
+  PANEL* panel = nullptr;
+};
+Pointer pointer;
+
+void UpdatePointer() {
+  const bool visible = pointer.shown && pointer.motion_seen && ScreenStarted();
+  if (!visible) {
+    if (pointer.panel != nullptr && panel_hidden(pointer.panel) == FALSE) hide_panel(pointer.panel);
+    return;
+  }
+  if (pointer.panel == nullptr) {
+    pointer.win = newwin(1, 1, 0, 0);
+    if (pointer.win == nullptr) return;
+    pointer.panel = new_panel(pointer.win);
+  }
+  detail::PutCell(pointer.win, 0, 0, pointer.ch, Pick(pointer.attr));
+  move_panel(pointer.panel, pointer.row - 1, pointer.col - 1);
+  show_panel(pointer.panel);
+  top_panel(pointer.panel);
+}
+
+bool OnScreen(const platform::MouseEvent& e) {
+  return e.col >= 1 && e.col <= kScreenCols && e.row >= 1 && e.row <= kScreenRows;
+}
+
+std::optional<std::uint16_t> TakeMouse(const platform::MouseEvent& event) {
+  if (!OnScreen(event)) return std::nullopt;
+  pointer.col = event.col;
+  pointer.row = event.row;
+  if (event.kind == platform::MouseEventKind::kMotion) {
+    pointer.motion_seen = true;
+    UpdatePointer();
+    return std::nullopt;
+  }
+  UpdatePointer();
+  mouse_col = event.col;
+  mouse_row = event.row;
+  return event.button;
+}
+
+// What an input event means to the keyboard reader.
+std::optional<std::uint16_t> Take(const platform::Input& input) {
+  switch (input.kind) {
+    case platform::InputKind::kKey:
+      return input.key;
+    case platform::InputKind::kRefused:
+      Bell();
+      return std::nullopt;
+    case platform::InputKind::kMouse:
+      return TakeMouse(input.mouse);
+    case platform::InputKind::kResize:
+      detail::RepaintAll();
+      return std::nullopt;
+    case platform::InputKind::kNone:
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+namespace detail {
+
+bool IsPointerPanel(const PANEL* panel) { return panel != nullptr && panel == pointer.panel; }
+
+void KeepPointerOnTop() {
+  if (pointer.panel != nullptr && panel_hidden(pointer.panel) == FALSE) top_panel(pointer.panel);
+}
+
+void ForgetPointer() {
+  if (pointer.panel != nullptr) del_panel(pointer.panel);
+  if (pointer.win != nullptr) delwin(pointer.win);
+  pointer.panel = nullptr;
+  pointer.win = nullptr;
+  pointer.motion_seen = false;
+}
+
+}  // namespace detail
+
+std::uint16_t ReadKey() {
+  for (;;) {
+    if (!keyboard_buffer.empty()) {
+      const std::uint16_t k = keyboard_buffer.front();
+      keyboard_buffer.pop_front();
+      return k;
+    }
+    // Without a screen there is no keyboard to wait for.
+    if (!ScreenStarted()) return key::kEsc;
+    platform::HonourEndRequest();
+    Refresh();
+    if (auto k = Take(platform::ReadInput(kInputPollMs))) return *k;
+  }
+}
+
+bool KeyPressed() {
+  if (!keyboard_buffer.empty()) return true;
+  if (!ScreenStarted()) return false;
+  Refresh();
+  if (auto k = Take(platform::ReadInput(0))) keyboard_buffer.push_back(*k);
+  return !keyboard_buffer.empty();
+}
+
+void StuffKey(std::uint16_t k) { keyboard_buffer.push_back(k); }
+
+int MouseCol() { return mouse_col; }
+int MouseRow() { return mouse_row; }
+bool MousePresent() { return platform::TerminalHasMouse(); }
+
+void SetMousePointer(std::uint8_t ch, AttrPair attr) {
+  pointer.ch = ch;
+  pointer.attr = attr;
+  UpdatePointer();
+}
+
+void ShowMouse() {
+  pointer.shown = true;
+  UpdatePointer();
+}
+
+void HideMouse() {
+  pointer.shown = false;
+  UpdatePointer();
+}
+
+}  // namespace ui
