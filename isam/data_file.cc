@@ -1,20 +1,160 @@
+// The data file of a Fileblock: fixed-length slots of RecLen bytes, slot n
+// at byte n × RecLen (64-bit product). Slot 0 is the header record; its
+// first 21 bytes are the DataHeader, the rest zero.
+//
+//   DataHeader (slot 0)
+//   offset width  field
+//      0     4    FirstFree   most recently deleted record; -1: chain empty
+//      4     4    NumberFree  records on the deleted-record chain
+//      8     4    NumRec      highest record number handed out
+//     12     4    RecLen      record length in bytes
+//     16     4    KeyCount    indexes (0-100); read back from byte 16 only
+//     20     1    InUse       1 while changed since the last proper close
+//
+//   Record (slots 1, 2, ...)
+//      0     4    DeletedLink live: 0; deleted: next deleted record or -1
+//      4  RecLen-4            the application's bytes
+//
+// All integers are little-endian, 32-bit values two's complement. The
+// counters live in descriptor 0 while the Fileblock is open and reach the
+// header only at close.
 #include "isam/data_file.h"
 
+#include "isam/index_page.h"
 #include "isam/isam.h"
+#include "isam/little_endian.h"
 #include "isam/status.h"
 
 namespace isam {
+namespace {
 
-void ReadDataHeader(FileblockDescriptor&, uint8_t& in_use) { in_use = 0; Fail(10070); }
-void WriteDataHeader(FileblockDescriptor&, uint8_t) { Fail(10075); }
-void NewRecordSlot(FileblockDescriptor&, int32_t&) { Fail(10070); }
-void FreeRecordSlot(FileblockDescriptor&, int32_t) { Fail(10075); }
-void MarkInUse(FileblockDescriptor&) { Fail(10075); }
+constexpr int kFirstFreeAt = 0;
+constexpr int kNumberFreeAt = 4;
+constexpr int kNumRecAt = 8;
+constexpr int kRecLenAt = 12;
+constexpr int kKeyCountAt = 16;
+constexpr int kLinkLen = 4;
 
-void AddRec(Fileblock, int32_t&, const void*) { ClearIsamStatus(); Fail(10075); }
-void GetRec(Fileblock, int32_t, void*) { ClearIsamStatus(); Fail(10070); }
-void PutRec(Fileblock, int32_t, const void*) { ClearIsamStatus(); Fail(10075); }
-void DeleteRec(Fileblock, int32_t) { ClearIsamStatus(); Fail(10075); }
-int32_t UsedRecCount(Fileblock fb) { return fb->Key(0).NumRec - fb->Key(0).NumberFree; }
+constexpr int16_t kPutRecordZero = 10130;
+constexpr int16_t kDeleteRecordZero = 10135;
+
+}  // namespace
+
+void ReadDataHeader(FileblockDescriptor& fb, uint8_t& in_use) {
+  uint8_t h[DataHeaderLen];
+  ReadIsamBlock(fb.DataFile, 0, DataHeaderLen, h);
+  if (!IsamStatus.Ok) return;
+  KeyDescriptor& d = fb.Key(0);
+  d.FirstFree = GetInt32(h + kFirstFreeAt);
+  d.NumberFree = GetInt32(h + kNumberFreeAt);
+  d.NumRec = GetInt32(h + kNumRecAt);
+  d.RecLen = GetInt32(h + kRecLenAt);
+  fb.KeyCount = static_cast<int8_t>(h[kKeyCountAt]);
+  in_use = h[InUseOffset];
+}
+
+void WriteDataHeader(FileblockDescriptor& fb, uint8_t in_use) {
+  uint8_t h[DataHeaderLen];
+  const KeyDescriptor& d = fb.Key(0);
+  PutInt32(h + kFirstFreeAt, d.FirstFree);
+  PutInt32(h + kNumberFreeAt, d.NumberFree);
+  PutInt32(h + kNumRecAt, d.NumRec);
+  PutInt32(h + kRecLenAt, d.RecLen);
+  PutInt32(h + kKeyCountAt, fb.KeyCount);
+  h[InUseOffset] = in_use;
+  WriteIsamBlock(fb.DataFile, 0, DataHeaderLen, h);
+}
+
+// Invariant: InUseWritten is set only once the byte 1 is on disk, so a
+// failed write leaves the next change to try again and no change ever
+// reaches the files while the byte on disk is 0. The byte is made durable
+// before the change that follows it.
+void MarkInUse(FileblockDescriptor& fb) {
+  if (fb.InUseWritten) return;
+  const uint8_t in_use = 1;
+  fb.InUseWritten = Succeeds([&] {
+    WriteIsamBlock(fb.DataFile, InUseOffset, 1, &in_use);
+  }) && Succeeds([&] { FlushIsamFile(fb.DataFile, false); });
+}
+
+// The deleted-record chain is last in, first out; a new slot is only
+// counted here and comes into being when its record is written.
+void NewRecordSlot(FileblockDescriptor& fb, int32_t& slot) {
+  KeyDescriptor& d = fb.Key(0);
+  d.HeaderModified = true;
+  if (d.FirstFree != -1) {
+    slot = d.FirstFree;
+    uint8_t link[kLinkLen];
+    if (!Succeeds([&] {
+          ReadIsamBlock(fb.DataFile, RecordPosition(fb, slot), kLinkLen, link);
+        })) {
+      return;
+    }
+    d.FirstFree = GetInt32(link);
+    d.NumberFree -= 1;
+    d.LastSlotWasReused = true;
+    return;
+  }
+  d.LastSlotWasReused = false;
+  d.NumRec += 1;
+  slot = d.NumRec;
+}
+
+void FreeRecordSlot(FileblockDescriptor& fb, int32_t slot) {
+  KeyDescriptor& d = fb.Key(0);
+  d.HeaderModified = true;
+  uint8_t link[kLinkLen];
+  PutInt32(link, d.FirstFree);
+  if (!Succeeds([&] {
+        WriteIsamBlock(fb.DataFile, RecordPosition(fb, slot), kLinkLen, link);
+      })) {
+    return;
+  }
+  d.FirstFree = slot;
+  d.NumberFree += 1;
+}
+
+void AddRec(Fileblock fb, int32_t& rec_num, const void* rec) {
+  ClearIsamStatus();
+  MarkInUse(*fb);
+  if (!IsamStatus.Ok) return;
+  int32_t slot = 0;
+  NewSlot(*fb, 0, slot);
+  if (!IsamStatus.Ok) return;
+  rec_num = slot;
+  KeyDescriptor& d = fb->Key(0);
+  WriteIsamBlock(fb->DataFile, RecordPosition(*fb, slot), d.RecLen, rec);
+  // An append that did not reach the file is undone; a reused slot stays
+  // off the chain.
+  if (!IsamStatus.Ok && !d.LastSlotWasReused) d.NumRec -= 1;
+}
+
+void GetRec(Fileblock fb, int32_t rec_num, void* rec) {
+  ClearIsamStatus();
+  ReadIsamBlock(fb->DataFile, RecordPosition(*fb, rec_num), fb->Key(0).RecLen,
+                rec);
+}
+
+void PutRec(Fileblock fb, int32_t rec_num, const void* rec) {
+  ClearIsamStatus();
+  if (rec_num == 0) return Fail(kPutRecordZero);
+  MarkInUse(*fb);
+  if (!IsamStatus.Ok) return;
+  WriteIsamBlock(fb->DataFile, RecordPosition(*fb, rec_num),
+                 fb->Key(0).RecLen, rec);
+}
+
+void DeleteRec(Fileblock fb, int32_t rec_num) {
+  ClearIsamStatus();
+  if (rec_num == 0) return Fail(kDeleteRecordZero);
+  MarkInUse(*fb);
+  if (!IsamStatus.Ok) return;
+  FreeSlot(*fb, rec_num, 0);
+}
+
+int32_t UsedRecCount(Fileblock fb) {
+  ClearIsamStatus();
+  return fb->Key(0).NumRec - fb->Key(0).NumberFree;
+}
 
 }  // namespace isam
