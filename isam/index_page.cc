@@ -1,36 +1,269 @@
+// The index file: records of IndexRecLen bytes, the sum of every index's
+// PageLen. Index k owns the section at SectionOffset_k of each record, so
+// all indexes share page numbers; page p of index k lies at byte
+// p × IndexRecLen + SectionOffset_k (64-bit). Record 0 holds the headers;
+// page number 0 is never a page (root 0: empty index; child 0: no child).
+//
+//   IndexHeader (at SectionOffset_k of record 0; the rest of it is zero)
+//   offset width  field
+//      0     4    FirstFree   most recently released page; -1: none
+//      4     4    NumberFree  pages on the free-page chain
+//      8     4    NumPages    highest page number this index has used
+//     12     4    PageLen     6 + 62 × (KeyLen + 9)
+//     16     4    Root        root page; 0 when the index is empty
+//     20     1    AllowDup    1 when equal keys may be stored
+//     21     1    reserved    written 0, never read
+//     22     4    NumKeys     keys stored in the index
+//
+//   IndexPage on disk (PageLen bytes; only the used part is ever written)
+//      0     2    ItemCount   items on the page, 0-62
+//      2     4    Leftmost    child below item 1; 0 on a leaf
+//      6  n × (KeyLen + 9)    items, packed, ascending
+//
+//   PageItem on disk (KeyLen + 9 bytes); in memory the stride is 64
+//      0     4    DataRef     record number of the key's data record
+//      4     4    PageRef     child between this item and the next; 0: leaf
+//      8  1 + KeyLen          key: length byte, then KeyLen characters
+//
+//   A released page holds the next released page (or -1) in its first four
+//   bytes. All integers are little-endian.
 #include "isam/index_page.h"
 
+#include <algorithm>
+
+#include "isam/data_file.h"
+#include "isam/little_endian.h"
 #include "isam/status.h"
 
 namespace isam {
+namespace {
 
-int16_t PageImage::ItemCount() const { return 0; }
-void PageImage::SetItemCount(int) {}
-int32_t PageImage::Leftmost() const { return 0; }
-void PageImage::SetLeftmost(int32_t) {}
-int32_t PageImage::DataRef(int) const { return 0; }
-void PageImage::SetDataRef(int, int32_t) {}
-int32_t PageImage::PageRef(int) const { return 0; }
-void PageImage::SetPageRef(int, int32_t) {}
-std::string_view PageImage::Key(int) const { return {}; }
-void PageImage::SetKey(int, std::string_view) {}
-void PageImage::MoveItems(int, int, int) {}
+constexpr int kItemCountAt = 0;
+constexpr int kLeftmostAt = 2;
+constexpr int kDataRefAt = 0;
+constexpr int kPageRefAt = 4;
+constexpr int kKeyAt = 8;
 
-int32_t PageItem::DataRef() const { return 0; }
-int32_t PageItem::PageRef() const { return 0; }
-void PageItem::SetPageRef(int32_t) {}
-std::string_view PageItem::Key() const { return {}; }
-PageItem PageItem::Make(int32_t, int32_t, std::string_view) { return {}; }
-PageItem PageItem::From(const PageImage&, int) { return {}; }
-void PageItem::StoreIn(PageImage&, int) const {}
+constexpr int kIndexHeaderLen = 26;
+constexpr int kFirstFreeAt = 0;
+constexpr int kNumberFreeAt = 4;
+constexpr int kNumPagesAt = 8;
+constexpr int kPageLenAt = 12;
+constexpr int kRootAt = 16;
+constexpr int kAllowDupAt = 20;
+constexpr int kNumKeysAt = 22;
+constexpr int kLinkLen = 4;
 
-void Pack(PageImage&, int) {}
-void Unpack(PageImage&, int) {}
-int KeyLenFromPageLen(int32_t) { return 0; }
+// The key of a key field, never longer than the field holds even when a
+// damaged file says otherwise.
+std::string_view KeyOfField(const uint8_t* field) {
+  size_t len = std::min<size_t>(field[0], MaxKeyLen);
+  return {reinterpret_cast<const char*>(field + 1), len};
+}
 
-void ReadHeader(FileblockDescriptor&, int, uint8_t& in_use) { in_use = 0; Fail(10070); }
-void WriteHeader(FileblockDescriptor&, int, uint8_t) { Fail(10075); }
-void NewSlot(FileblockDescriptor&, int, int32_t&) { Fail(10075); }
-void FreeSlot(FileblockDescriptor&, int32_t, int) { Fail(10075); }
+void SetKeyField(uint8_t* field, std::string_view key) {
+  key = key.substr(0, std::min<size_t>(key.size(), MaxKeyLen));
+  field[0] = static_cast<uint8_t>(key.size());
+  std::memcpy(field + 1, key.data(), key.size());
+  std::memset(field + 1 + key.size(), 0, MaxKeyLen - key.size());
+}
+
+}  // namespace
+
+int16_t PageImage::ItemCount() const { return GetInt16(bytes + kItemCountAt); }
+void PageImage::SetItemCount(int n) {
+  PutInt16(bytes + kItemCountAt, static_cast<int16_t>(n));
+}
+int32_t PageImage::Leftmost() const { return GetInt32(bytes + kLeftmostAt); }
+void PageImage::SetLeftmost(int32_t page) {
+  PutInt32(bytes + kLeftmostAt, page);
+}
+int32_t PageImage::DataRef(int i) const {
+  return GetInt32(Item(i) + kDataRefAt);
+}
+void PageImage::SetDataRef(int i, int32_t r) {
+  PutInt32(Item(i) + kDataRefAt, r);
+}
+int32_t PageImage::PageRef(int i) const {
+  return GetInt32(Item(i) + kPageRefAt);
+}
+void PageImage::SetPageRef(int i, int32_t p) {
+  PutInt32(Item(i) + kPageRefAt, p);
+}
+std::string_view PageImage::Key(int i) const {
+  return KeyOfField(Item(i) + kKeyAt);
+}
+void PageImage::SetKey(int i, std::string_view key) {
+  SetKeyField(Item(i) + kKeyAt, key);
+}
+void PageImage::MoveItems(int to, int first, int last) {
+  if (last < first) return;
+  std::memmove(Item(to), Item(first),
+               static_cast<size_t>(last - first + 1) * ItemStride);
+}
+
+int32_t PageItem::DataRef() const { return GetInt32(bytes + kDataRefAt); }
+int32_t PageItem::PageRef() const { return GetInt32(bytes + kPageRefAt); }
+void PageItem::SetPageRef(int32_t p) { PutInt32(bytes + kPageRefAt, p); }
+std::string_view PageItem::Key() const { return KeyOfField(bytes + kKeyAt); }
+PageItem PageItem::Make(int32_t data_ref, int32_t page_ref,
+                        std::string_view key) {
+  PageItem item;
+  PutInt32(item.bytes + kDataRefAt, data_ref);
+  PutInt32(item.bytes + kPageRefAt, page_ref);
+  SetKeyField(item.bytes + kKeyAt, key);
+  return item;
+}
+PageItem PageItem::From(const PageImage& page, int i) {
+  PageItem item;
+  std::memcpy(item.bytes, page.Item(i), ItemStride);
+  return item;
+}
+void PageItem::StoreIn(PageImage& page, int i) const {
+  std::memcpy(page.Item(i), bytes, ItemStride);
+}
+
+namespace {
+
+// Item count as far as the page can hold, whatever a damaged page says.
+int StoredItems(const PageImage& page) {
+  return std::clamp<int>(page.ItemCount(), 0, PageSize);
+}
+
+}  // namespace
+
+// Item 1 is at offset 6 in both forms, so only items 2 … ItemCount move.
+void Pack(PageImage& page, int key_len) {
+  if (key_len == MaxKeyLen) return;
+  const size_t disk = static_cast<size_t>(key_len) + 9;
+  const int n = StoredItems(page);
+  for (int i = 2; i <= n; ++i) {
+    std::memmove(page.bytes + PageHeaderLen + (i - 1) * disk, page.Item(i),
+                 disk);
+  }
+}
+
+void Unpack(PageImage& page, int key_len) {
+  if (key_len == MaxKeyLen) return;
+  const size_t disk = static_cast<size_t>(key_len) + 9;
+  const int n = StoredItems(page);
+  for (int i = n; i >= 2; --i) {
+    std::memmove(page.Item(i), page.bytes + PageHeaderLen + (i - 1) * disk,
+                 disk);
+  }
+}
+
+// PageLen = 6 + 62 × (KeyLen + 9) for exactly one KeyLen of 1 … 55.
+int KeyLenFromPageLen(int32_t page_len) {
+  const int64_t items = int64_t{page_len} - PageHeaderLen;
+  if (items <= 0 || items % PageSize != 0) return 0;
+  const int64_t key_len = items / PageSize - 9;
+  return key_len >= 1 && key_len <= MaxKeyLen ? static_cast<int>(key_len) : 0;
+}
+
+namespace {
+
+void ReadIndexHeader(FileblockDescriptor& fb, int k) {
+  uint8_t h[kIndexHeaderLen];
+  KeyDescriptor& d = fb.Key(k);
+  ReadIsamBlock(fb.IndexFile, d.SectionOffset, kIndexHeaderLen, h);
+  if (!IsamStatus.Ok) return;
+  d.FirstFree = GetInt32(h + kFirstFreeAt);
+  d.NumberFree = GetInt32(h + kNumberFreeAt);
+  d.NumPages() = GetInt32(h + kNumPagesAt);
+  d.PageLen() = GetInt32(h + kPageLenAt);
+  d.Root = GetInt32(h + kRootAt);
+  d.AllowDup = h[kAllowDupAt] != 0;
+  d.NumKeys = GetInt32(h + kNumKeysAt);
+}
+
+void WriteIndexHeader(FileblockDescriptor& fb, int k) {
+  uint8_t h[kIndexHeaderLen] = {};
+  KeyDescriptor& d = fb.Key(k);
+  PutInt32(h + kFirstFreeAt, d.FirstFree);
+  PutInt32(h + kNumberFreeAt, d.NumberFree);
+  PutInt32(h + kNumPagesAt, d.NumPages());
+  PutInt32(h + kPageLenAt, d.PageLen());
+  PutInt32(h + kRootAt, d.Root);
+  h[kAllowDupAt] = d.AllowDup ? 1 : 0;
+  PutInt32(h + kNumKeysAt, d.NumKeys);
+  WriteIsamBlock(fb.IndexFile, d.SectionOffset, kIndexHeaderLen, h);
+}
+
+// A new page number beyond the records present grows the file by one whole
+// index record, for all indexes at once.
+void GrowForPage(FileblockDescriptor& fb, int k, int32_t page) {
+  if (page <= fb.IndexRecsAllocated) return;
+  const int64_t record = int64_t{fb.IndexRecsAllocated} + 1;
+  if (Succeeds([&] {
+        ExtendIsamFile(fb.IndexFile, record * fb.IndexRecLen, fb.IndexRecLen);
+      })) {
+    fb.IndexRecsAllocated += 1;
+  } else {
+    fb.Key(k).NumPages() -= 1;
+  }
+}
+
+void NewPageSlot(FileblockDescriptor& fb, int k, int32_t& page) {
+  KeyDescriptor& d = fb.Key(k);
+  d.HeaderModified = true;
+  if (d.FirstFree != -1) {
+    page = d.FirstFree;
+    uint8_t link[kLinkLen];
+    if (!Succeeds([&] {
+          ReadIsamBlock(fb.IndexFile, PagePosition(fb, k, page), kLinkLen,
+                        link);
+        })) {
+      return;
+    }
+    d.FirstFree = GetInt32(link);
+    d.NumberFree -= 1;
+    d.LastSlotWasReused = true;
+    return;
+  }
+  d.LastSlotWasReused = false;
+  d.NumPages() += 1;
+  page = d.NumPages();
+  GrowForPage(fb, k, page);
+}
+
+void FreePageSlot(FileblockDescriptor& fb, int32_t page, int k) {
+  KeyDescriptor& d = fb.Key(k);
+  d.HeaderModified = true;
+  uint8_t link[kLinkLen];
+  PutInt32(link, d.FirstFree);
+  if (!Succeeds([&] {
+        WriteIsamBlock(fb.IndexFile, PagePosition(fb, k, page), kLinkLen,
+                       link);
+      })) {
+    return;
+  }
+  d.FirstFree = page;
+  d.NumberFree += 1;
+}
+
+}  // namespace
+
+void ReadHeader(FileblockDescriptor& fb, int k, uint8_t& in_use) {
+  ClearIsamStatus();
+  if (k == 0) return ReadDataHeader(fb, in_use);
+  ReadIndexHeader(fb, k);
+}
+
+void WriteHeader(FileblockDescriptor& fb, int k, uint8_t in_use) {
+  ClearIsamStatus();
+  if (k == 0) return WriteDataHeader(fb, in_use);
+  WriteIndexHeader(fb, k);
+}
+
+void NewSlot(FileblockDescriptor& fb, int k, int32_t& slot) {
+  if (k == 0) return NewRecordSlot(fb, slot);
+  NewPageSlot(fb, k, slot);
+}
+
+void FreeSlot(FileblockDescriptor& fb, int32_t slot, int k) {
+  if (k == 0) return FreeRecordSlot(fb, slot);
+  FreePageSlot(fb, slot, k);
+}
 
 }  // namespace isam
