@@ -37,7 +37,7 @@ std::optional<std::uint64_t> OffsetInSegment(const ImageSearch& search, std::uin
   return search.address - load_bias - segment.p_vaddr + segment.p_offset;
 }
 
-// dl_iterate_phdr visits the program itself first; its name is empty.
+// Searches the program itself only: dl_iterate_phdr visits it first.
 int FindInProgram(dl_phdr_info* info, std::size_t, void* data) {
   auto& search = *static_cast<ImageSearch*>(data);
   for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
