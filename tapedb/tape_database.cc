@@ -1,0 +1,126 @@
+// The one open tape database: reserving the page cache, opening, creating,
+// closing and rebuilding the tape files. A database left in a state that
+// the open refuses (a rebuild cut short, or a run that ended without
+// closing) is brought back by finishing or running the rebuild.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include "config/settings.h"
+#include "platform/memory.h"
+#include "platform/pause.h"
+#include "tapedb/program_end.h"
+#include "tapedb/tape_messages.h"
+#include "ui/screen.h"
+#include "ui/textout.h"
+
+namespace tapedb {
+
+isam::Fileblock TapeFileblock = nullptr;
+
+namespace {
+
+constexpr int16_t FileNotFound = 9903;
+constexpr int16_t NotClosedProperly = 10010;
+constexpr uint32_t RebuildFailurePause = 100'000;
+
+std::string_view BaseName(std::string_view name) { return name.substr(0, MaxBaseNameLen); }
+
+std::string KeyOfStoredTape(const void* rec, int k) {
+  records::TapeRecord tape;
+  std::memcpy(&tape, rec, sizeof tape);
+  return TapeKey(tape, k);
+}
+
+// The save file a rebuild of `name` sets the old data aside in: the data
+// name with the extension SAV.
+bool RebuildWasCutShort(std::string_view name) {
+  const std::string save = isam::ForceExtension(isam::SplitFileblockName(name).data, "SAV");
+  std::error_code error;
+  return std::filesystem::exists(save, error);
+}
+
+[[noreturn]] void EndWithNormalCursor() {
+  ui::SetCursorShape(ui::CursorShape::kNormal);
+  EndProgram(0);
+}
+
+void CreateMissingFiles(std::string_view name) {
+  ui::WriteLine("Unable to find files");
+  ui::WriteLine("Creating new data and index files");
+  if (CreateTapeFiles(name)) return;
+  const int16_t error = isam::IsamStatus.Error;
+  ui::WriteLine("Unable to create file");
+  WriteTapeMessage(TapeMessageColumn::Create, error);
+  EndWithNormalCursor();
+}
+
+[[noreturn]] void EndWithOpenMessage(int16_t error) {
+  WriteTapeMessage(TapeMessageColumn::Open, error);
+  EndWithNormalCursor();
+}
+
+}  // namespace
+
+void InitTapeCache(uint32_t bytes_to_keep_free) {
+  isam::InitPageStack(bytes_to_keep_free);
+  if (isam::IsamStatus.Ok) return;
+  ui::ClearWindow();
+  ui::WriteLine("Insufficient memory to run Sondrix. Requires at least 256K.");
+  EndProgram(0);
+}
+
+void InitTapeCache() {
+  const uint64_t free_bytes =
+      std::min<uint64_t>(platform::FreeMemory(), std::numeric_limits<uint32_t>::max());
+  InitTapeCache(static_cast<uint32_t>(free_bytes / 2));
+}
+
+bool OpenTapeFiles(std::string_view name) {
+  isam::OpenFileblock(TapeFileblock, BaseName(name));
+  return isam::IsamStatus.Ok;
+}
+
+bool CreateTapeFiles(std::string_view name) {
+  isam::MakeFileblock(TapeFileblock, BaseName(name), TapeRecLen, TapeKeyCount, TapeKeys);
+  return isam::IsamStatus.Ok;
+}
+
+void OpenTapeDatabase(const config::SettingsBlock& setup) {
+  OpenTapeDatabase(setup.DatabaseName.View());
+}
+
+void OpenTapeDatabase(std::string_view name) {
+  // The save file holds the only whole copy of the old data; the data file
+  // beside it is half built.
+  if (RebuildWasCutShort(BaseName(name))) RebuildTapeDatabase(name);
+  if (OpenTapeFiles(name)) return;
+  const int16_t error = isam::IsamStatus.Error;
+  if (error == FileNotFound) return CreateMissingFiles(name);
+  if (error != NotClosedProperly) EndWithOpenMessage(error);
+  // The indexes cannot be trusted, but the data can: rebuild them from it.
+  WriteTapeMessage(TapeMessageColumn::Open, error);
+  RebuildTapeDatabase(name);
+  if (!OpenTapeFiles(name)) EndWithOpenMessage(isam::IsamStatus.Error);
+}
+
+bool CloseTapeDatabase() {
+  isam::CloseFileblock(TapeFileblock);
+  if (isam::IsamStatus.Ok) return true;
+  WriteTapeMessage(TapeMessageColumn::Close, isam::IsamStatus.Error);
+  return false;
+}
+
+void RebuildTapeDatabase(std::string_view name) {
+  isam::RebuildFileblock(BaseName(name), TapeRecLen, TapeKeyCount, TapeKeys, KeyOfStoredTape);
+  if (isam::IsamStatus.Ok) return;
+  const int16_t error = isam::IsamStatus.Error;
+  ui::ClearWindow();
+  WriteEngineError(error);
+  platform::Pause(RebuildFailurePause);
+  EndProgram(0);
+}
+
+}  // namespace tapedb
