@@ -5,7 +5,19 @@
 namespace tapedb {
 
 namespace {
+
 constexpr int16_t KeyNotFound = 10220;
+constexpr int16_t DuplicateKey = 10230;
+
+// True when the last key call succeeded, or refused with `refusal` because
+// the entry was already as wanted (then the status is cleared).
+bool DoneOrAlreadySo(int16_t refusal) {
+  if (isam::IsamStatus.Ok) return true;
+  if (isam::IsamStatus.Error != refusal) return false;
+  isam::ClearIsamStatus();
+  return true;
+}
+
 }  // namespace
 
 TapeKeySet FirstTapeKeys(int n) {
@@ -18,24 +30,29 @@ KeyRemoval RemoveTapeKey(const records::TapeRecord& tape, int32_t rec_num, int k
   const std::string key = TapeKey(tape, k);
   isam::DeleteKey(TapeFileblock, k, rec_num, key);
   if (isam::IsamStatus.Ok) return KeyRemoval::Removed;
-  if (key.empty() && isam::IsamStatus.Error == KeyNotFound) {
-    isam::ClearIsamStatus();
-    return KeyRemoval::Absent;
-  }
+  if (key.empty() && DoneOrAlreadySo(KeyNotFound)) return KeyRemoval::Absent;
   return KeyRemoval::Failed;
+}
+
+bool KeyChangeMayHaveHappened() {
+  const int16_t error = isam::IsamStatus.Error;
+  return error != KeyNotFound && error != DuplicateKey;
 }
 
 void AddTapeKeys(const records::TapeRecord& tape, int32_t rec_num, TapeKeySet keys) {
   for (int k = 1; k <= TapeKeyCount; ++k) {
     if (!keys.test(k)) continue;
     isam::AddKey(TapeFileblock, k, rec_num, TapeKey(tape, k));
-    if (!isam::IsamStatus.Ok) EndProgram(0);
+    if (!DoneOrAlreadySo(DuplicateKey)) EndProgram(0);
   }
 }
 
 void DeleteTapeKeys(const records::TapeRecord& tape, int32_t rec_num, TapeKeySet keys) {
-  for (int k = 1; k <= TapeKeyCount; ++k)
-    if (keys.test(k) && RemoveTapeKey(tape, rec_num, k) == KeyRemoval::Failed) EndProgram(0);
+  for (int k = 1; k <= TapeKeyCount; ++k) {
+    if (!keys.test(k)) continue;
+    isam::DeleteKey(TapeFileblock, k, rec_num, TapeKey(tape, k));
+    if (!DoneOrAlreadySo(KeyNotFound)) EndProgram(0);
+  }
 }
 
 }  // namespace tapedb

@@ -21,8 +21,15 @@ enum class KeyRemoval { Removed, Absent, Failed };
 // such a tape must still be deletable and correctable.
 KeyRemoval RemoveTapeKey(const records::TapeRecord& tape, int32_t rec_num, int k);
 
-// Enter or remove the tape's keys in `keys`. These run only to undo a
-// failed change, so a failure here ends the program at once, writing
+// After a failed AddKey or DeleteKey: whether the index may have changed all
+// the same. The engine's refusals (entry already there, entry not there)
+// change nothing, but a page that cannot be read or written part way through
+// a split or merge leaves the entry added or removed.
+bool KeyChangeMayHaveHappened();
+
+// Bring the tape's entries for `keys` back in, or take them out, after a
+// failed change: an entry already in (or already out) is left so. These run
+// only to undo, so any other failure ends the program at once, writing
 // nothing; the engine's exit procedure closes the Fileblock.
 void AddTapeKeys(const records::TapeRecord& tape, int32_t rec_num, TapeKeySet keys);
 void DeleteTapeKeys(const records::TapeRecord& tape, int32_t rec_num, TapeKeySet keys);

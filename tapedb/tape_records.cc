@@ -32,13 +32,13 @@ void RewriteRecord(const TapeRecord& tape, int32_t rec_num) {
 
 // What UpdateTape has done to the indexes so far.
 struct KeyChanges {
-  TapeKeySet old_removed;  // old entries taken out
-  TapeKeySet new_added;    // new entries put in
+  TapeKeySet old_removed;  // old entries taken out, or perhaps taken out
+  TapeKeySet new_added;    // new entries put in, or perhaps put in
 };
 
 // Puts the old tape and its old entries back after UpdateTape failed.
 // Removing and re-entering an unchanged key would change nothing, so only
-// the keys it touched are undone.
+// the keys it touched (or may have touched) are undone.
 void RestoreTape(const TapeRecord& new_tape, const TapeRecord& old_tape, int32_t rec_num,
                  const KeyChanges& done) {
   const KeptFailure failure;
@@ -48,11 +48,12 @@ void RestoreTape(const TapeRecord& new_tape, const TapeRecord& old_tape, int32_t
 }
 
 // Key k of the old tape replaced by key k of the new one; false when the
-// engine failed (then `done` tells how far it got).
+// engine failed (then `done` tells what may have changed).
 bool ReplaceKey(const TapeRecord& new_tape, const TapeRecord& old_tape, int32_t rec_num, int k,
                 KeyChanges& done) {
   switch (RemoveTapeKey(old_tape, rec_num, k)) {
     case KeyRemoval::Failed:
+      if (KeyChangeMayHaveHappened()) done.old_removed.set(k);
       return false;
     case KeyRemoval::Removed:
       done.old_removed.set(k);
@@ -61,9 +62,8 @@ bool ReplaceKey(const TapeRecord& new_tape, const TapeRecord& old_tape, int32_t 
       break;
   }
   isam::AddKey(TapeFileblock, k, rec_num, TapeKey(new_tape, k));
-  if (!EngineOk()) return false;
-  done.new_added.set(k);
-  return true;
+  if (EngineOk() || KeyChangeMayHaveHappened()) done.new_added.set(k);
+  return EngineOk();
 }
 
 }  // namespace
@@ -78,8 +78,10 @@ bool AddTape(const TapeRecord& tape) {
   for (int k = 1; k <= TapeKeyCount; ++k) {
     isam::AddKey(TapeFileblock, k, rec_num, TapeKey(tape, k));
     if (EngineOk()) continue;
+    TapeKeySet added = FirstTapeKeys(k - 1);
+    if (KeyChangeMayHaveHappened()) added.set(k);
     const KeptFailure failure;
-    DeleteTapeKeys(tape, rec_num, FirstTapeKeys(k - 1));
+    DeleteTapeKeys(tape, rec_num, added);
     isam::DeleteRec(TapeFileblock, rec_num);  // nothing refers to the record any more
     return false;
   }
@@ -108,6 +110,7 @@ bool DeleteTape(const TapeRecord& tape, int32_t rec_num) {
     const KeyRemoval removal = RemoveTapeKey(tape, rec_num, k);
     if (removal == KeyRemoval::Removed) removed.set(k);
     if (removal != KeyRemoval::Failed) continue;
+    if (KeyChangeMayHaveHappened()) removed.set(k);
     const KeptFailure failure;
     AddTapeKeys(tape, rec_num, removed);
     return false;
