@@ -1,0 +1,145 @@
+#include "tapedb/tests/tape_fixture.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+
+#include "platform/iofault.h"
+#include "platform/pause.h"
+#include "ui/textout.h"
+
+namespace tapedb::test {
+namespace {
+
+void ThrowProgramEnded(int exit_code) { throw ProgramEnded{exit_code}; }
+void NoWait(std::chrono::microseconds) {}
+
+constexpr size_t NumRecOffset = 8;
+
+}  // namespace
+
+int32_t Int32At(const std::string& bytes, size_t offset) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes.at(offset + i));
+  return static_cast<int32_t>(value);
+}
+
+// Short enough to read in a failure: large contents show counts and ends.
+void PrintTo(const DatabaseContents& contents, std::ostream* os) {
+  constexpr size_t Shown = 6;
+  *os << contents.records.size() << " records:";
+  for (const auto& [n, bytes] : contents.records) *os << " " << n;
+  for (int k = 1; k <= TapeKeyCount; ++k) {
+    const auto& entries = contents.indexes[k];
+    *os << "; index " << k << " (" << entries.size() << "):";
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (i == Shown && entries.size() > 2 * Shown) {
+        *os << " ...";
+        i = entries.size() - Shown;
+      }
+      *os << " '" << entries[i].first << "'=" << entries[i].second;
+    }
+  }
+}
+
+records::TapeRecord TapeOf(std::string_view artist, std::string_view side_a,
+                           std::string_view side_b) {
+  records::TapeRecord tape;
+  records::MakeBlankTape(tape);
+  tape.Artist.Set(artist);
+  tape.SideATitle.Set(side_a);
+  tape.SideBTitle.Set(side_b);
+  tape.SideATracks[0].Set(std::string(artist).substr(0, 20) + " a1");
+  tape.SideBTracks[0].Set(std::string(artist).substr(0, 20) + " b1");
+  return tape;
+}
+
+std::string BytesOf(const records::TapeRecord& tape) {
+  return std::string(reinterpret_cast<const char*>(&tape), sizeof tape);
+}
+
+records::TapeRecord StoredTape(int32_t rec_num) {
+  records::TapeRecord tape{};
+  isam::GetRec(TapeFileblock, rec_num, &tape);
+  EXPECT_TRUE(isam::IsamStatus.Ok) << "GetRec " << rec_num << ": " << isam::IsamStatus.Error;
+  return tape;
+}
+
+void TapeDatabaseTest::SetUpTestSuite() {
+  static const bool cache_ready = [] {
+    InitTapeCache();
+    return true;
+  }();
+  (void)cache_ready;
+}
+
+void TapeDatabaseTest::SetUp() {
+  previous_dir_ = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.Path());
+  SetProgramEnder(ThrowProgramEnded);
+  platform::SetPauseSleeper(NoWait);
+  ForgetLines();
+}
+
+void TapeDatabaseTest::TearDown() {
+  platform::RecordIo(false);
+  if (TapeFileblock != nullptr) isam::CloseFileblock(TapeFileblock);
+  isam::CloseAllFileblocks();
+  SetProgramEnder(nullptr);
+  platform::SetPauseSleeper(nullptr);
+  std::filesystem::current_path(previous_dir_);
+}
+
+std::optional<int> TapeDatabaseTest::EndCodeOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const ProgramEnded& ended) {
+    return ended.exit_code;
+  }
+  return std::nullopt;
+}
+
+TextLines TapeDatabaseTest::Lines() const {
+  const auto& all = ui::WrittenLines();
+  return {all.begin() + static_cast<std::ptrdiff_t>(lines_mark_), all.end()};
+}
+
+void TapeDatabaseTest::ForgetLines() { lines_mark_ = ui::WrittenLines().size(); }
+
+void TapeDatabaseTest::MakeDatabase(const std::vector<records::TapeRecord>& tapes) {
+  ASSERT_TRUE(CreateTapeFiles("SONDRIX")) << isam::IsamStatus.Error;
+  for (const records::TapeRecord& tape : tapes)
+    ASSERT_TRUE(AddTape(tape)) << isam::IsamStatus.Error;
+}
+
+DatabaseContents TapeDatabaseTest::Contents() {
+  DatabaseContents contents;
+  EXPECT_TRUE(CloseTapeDatabase()) << isam::IsamStatus.Error;
+  const std::string data = dir_.Read(DataFile);
+  const int32_t num_rec = Int32At(data, NumRecOffset);
+  for (int32_t n = 1; n <= num_rec; ++n) {
+    const std::string slot = data.substr(static_cast<size_t>(n) * TapeRecLen, TapeRecLen);
+    if (slot.size() == TapeRecLen && Int32At(slot, 0) == 0) contents.records[n] = slot;
+  }
+  EXPECT_TRUE(OpenTapeFiles("SONDRIX")) << isam::IsamStatus.Error;
+  for (int k = 1; k <= TapeKeyCount; ++k) contents.indexes[k] = IndexEntries(k);
+  return contents;
+}
+
+std::vector<DatabaseContents::Entry> TapeDatabaseTest::IndexEntries(int k) {
+  std::vector<DatabaseContents::Entry> entries;
+  isam::ClearKey(TapeFileblock, k);
+  for (;;) {
+    int32_t rec_num = 0;
+    std::string key;
+    isam::NextKey(TapeFileblock, k, rec_num, key);
+    if (!isam::IsamStatus.Ok) break;
+    entries.emplace_back(key, rec_num);
+  }
+  EXPECT_EQ(isam::IsamStatus.Error, 10250) << "walking index " << k;
+  return entries;
+}
+
+}  // namespace tapedb::test
