@@ -1,0 +1,62 @@
+// The paths that end the program, with the real end: exit code 0, and the
+// engine's exit procedure still closes the open Fileblock.
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/iofault.h"
+#include "platform/memory.h"
+#include "tapedb/tests/tape_fixture.h"
+
+namespace tapedb::test {
+namespace {
+
+using records::TapeRecord;
+
+class FatalPathTest : public TapeDatabaseTest {};
+
+// The page cache is taken once per run, so the death test runs in a fresh
+// copy of the test program.
+TEST(PageCacheTest, NoRoomForThePageCacheEndsTheProgramWithItsMessage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Half of 10 buffers is kept free: 5 buffers, fewer than the 8 needed.
+  // The message is looked for on stderr, where the death test can see it.
+  EXPECT_EXIT(
+      {
+        platform::SetFreeMemoryForTests(10 * 4001);
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        InitTapeCache();
+      },
+      testing::ExitedWithCode(0), "Insufficient memory to run Sondrix\\. Requires at least 256K\\.");
+}
+
+// UpdateTape fails at the new artist (planted beforehand), and the undo
+// cannot write the old record back.
+void UndoThatFails() {
+  const TapeRecord old_tape = TapeOf("Old");
+  const TapeRecord new_tape = TapeOf("New");
+  isam::AddKey(TapeFileblock, 1, 1, TapeKey(new_tape, 1));
+  platform::RecordIo(true);
+  platform::FailIo(DataFile, platform::IoOp::Write, 2, EIO);  // the rewrite of the old record
+  UpdateTape(new_tape, old_tape, 1);
+}
+
+TEST_F(FatalPathTest, AnUndoThatFailsEndsTheProgramAtOnceWritingNothing) {
+  MakeDatabase({TapeOf("Old")});
+  EXPECT_EQ(EndCodeOf(UndoThatFails), 0);
+  EXPECT_TRUE(Lines().empty());
+}
+
+TEST_F(FatalPathTest, AfterAFailedUndoTheEngineStillClosesTheDatabase) {
+  MakeDatabase({TapeOf("Old")});
+  EXPECT_EXIT(
+      {
+        SetProgramEnder(nullptr);
+        UndoThatFails();
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(dir_.Read(DataFile).at(20), '\0') << "InUse byte";
+}
+
+}  // namespace
+}  // namespace tapedb::test

@@ -1,0 +1,243 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+#include "config/settings.h"
+#include "platform/iofault.h"
+#include "platform/pause.h"
+#include "tapedb/tests/tape_fixture.h"
+
+namespace tapedb::test {
+namespace {
+
+using records::TapeRecord;
+
+
+std::string Int32Bytes(int32_t value) {
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(static_cast<uint32_t>(value) >> (8 * i));
+  return bytes;
+}
+
+std::chrono::microseconds last_pause{};
+void RecordPause(std::chrono::microseconds length) { last_pause = length; }
+
+class TapeOpenTest : public TapeDatabaseTest {
+ protected:
+  // OpenTapeDatabase from a clean slate of lines; the exit code when it
+  // ended the program.
+  std::optional<int> Open(std::string_view name = "SONDRIX") {
+    ForgetLines();
+    return EndCodeOf([&] { OpenTapeDatabase(name); });
+  }
+  void Patch(std::string_view file, size_t offset, std::string_view bytes) {
+    std::string contents = dir_.Read(file);
+    contents.replace(offset, bytes.size(), bytes);
+    dir_.Write(file, contents);
+  }
+};
+
+TEST_F(TapeOpenTest, FirstStartCreatesAnEmptyDatabaseOfTheTapeShape) {
+  ForgetLines();
+  EXPECT_EQ(EndCodeOf([] { OpenTapeDatabase(config::NewProgramFileSettings); }), std::nullopt);
+  EXPECT_EQ(Lines(), (TextLines{"Unable to find files", "Creating new data and index files"}));
+  ASSERT_NE(TapeFileblock, nullptr);
+  EXPECT_EQ(isam::UsedRecCount(TapeFileblock), 0);
+  std::string data(TapeRecLen, '\0');
+  data[20] = 1;
+  EXPECT_EQ(dir_.Read(DataFile), data);
+  EXPECT_EQ(dir_.Read(IndexFile), std::string(IndexRecLen, '\0'));
+
+  ASSERT_TRUE(CloseTapeDatabase());
+  // FirstFree, NumberFree, NumRec, RecLen, KeyCount, InUse.
+  data.replace(0, 21, Int32Bytes(-1) + Int32Bytes(0) + Int32Bytes(0) + Int32Bytes(TapeRecLen) +
+                          Int32Bytes(3) + std::string(1, '\0'));
+  EXPECT_EQ(dir_.Read(DataFile), data);
+  std::string index(IndexRecLen, '\0');
+  for (size_t k = 0; k < 3; ++k)  // FirstFree, NumberFree, NumPages, PageLen, Root, AllowDup
+    index.replace(k * IndexPageLen, 21, Int32Bytes(-1) + Int32Bytes(0) + Int32Bytes(0) +
+                                            Int32Bytes(IndexPageLen) + Int32Bytes(0) +
+                                            std::string(1, '\1'));
+  EXPECT_EQ(dir_.Read(IndexFile), index);
+}
+
+TEST_F(TapeOpenTest, AnExistingDatabaseOpensWithoutAWord) {
+  MakeDatabase({TapeOf("Tape")});
+  ASSERT_TRUE(CloseTapeDatabase());
+  EXPECT_EQ(Open(), std::nullopt);
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_EQ(isam::UsedRecCount(TapeFileblock), 1);
+}
+
+TEST_F(TapeOpenTest, NamesAreCutToEightCharacters) {
+  ASSERT_TRUE(CreateTapeFiles("TAPESLONGER"));
+  ASSERT_TRUE(CloseTapeDatabase());
+  EXPECT_EQ(dir_.List(), (TextLines{"TAPESLON.DAT", "TAPESLON.IX"}));
+  EXPECT_TRUE(OpenTapeFiles("TAPESLONGEST"));
+}
+
+TEST_F(TapeOpenTest, FilesThatCannotBeCreatedEndTheProgram) {
+  EXPECT_EQ(Open("nodir/T"), 0);
+  EXPECT_EQ(Lines(), (TextLines{"Unable to find files", "Creating new data and index files",
+                             "Unable to create file", "Invalid path specified"}));
+  EXPECT_EQ(TapeFileblock, nullptr);
+}
+
+TEST_F(TapeOpenTest, FilesThatCannotBeOpenedEndTheProgramWithTheOpenMessage) {
+  struct Case {
+    const char* what;
+    std::string_view file;
+    size_t offset;
+    std::string bytes;
+    TextLines lines;
+  };
+  const Case cases[] = {
+      {"key count over 100", DataFile, 16, std::string(1, '\xC8'),
+       {"Number of keys exceeds 30 or unrecognized READ error"}},
+      {"page length of no key length", IndexFile, 12, Int32Bytes(1000), {}},  // 10120: no text
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeDatabase({TapeOf("Tape")});
+    ASSERT_TRUE(CloseTapeDatabase());
+    Patch(c.file, c.offset, c.bytes);
+    EXPECT_EQ(Open(), 0);
+    EXPECT_EQ(Lines(), c.lines);
+    EXPECT_EQ(TapeFileblock, nullptr);
+  }
+}
+
+// A run that ended without closing leaves the InUse byte set or the index
+// file behind; the data alone is enough to rebuild the indexes.
+TEST_F(TapeOpenTest, ADatabaseNotClosedProperlyIsRebuiltAndOpened) {
+  const TapeRecord first = TapeOf("First"), second = TapeOf("Second", "", "B");
+  const TapeRecord third = TapeOf("Third");
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    std::vector<TapeRecord> tapes;
+  };
+  const Case cases[] = {
+      {"data file in use", [&] { Patch(DataFile, 20, "\1"); }, {first, second}},
+      {"index file missing", [&] { std::filesystem::remove(IndexFile); }, {first, second}},
+      {"changed and never closed",
+       [&] {
+         // The header on disk is the one of the last close, from before the
+         // third tape was added; only the InUse byte was written since.
+         const std::string header = dir_.Read(DataFile).substr(0, 21);
+         ASSERT_TRUE(OpenTapeFiles("SONDRIX"));
+         ASSERT_TRUE(AddTape(third));
+         ASSERT_TRUE(CloseTapeDatabase());
+         Patch(DataFile, 0, header);
+         Patch(DataFile, 20, "\1");
+       },
+       {first, second, third}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeDatabase({first, second});
+    ASSERT_TRUE(CloseTapeDatabase());
+    c.damage();
+    EXPECT_EQ(Open(), std::nullopt);
+    EXPECT_EQ(Lines(), TextLines{"Index file not properly closed last session"});
+    ASSERT_NE(TapeFileblock, nullptr);
+    DatabaseContents expected;
+    for (int32_t n = 1; n <= static_cast<int32_t>(c.tapes.size()); ++n) {
+      const TapeRecord& tape = c.tapes[n - 1];
+      expected.records[n] = BytesOf(tape);
+      for (int k = 1; k <= TapeKeyCount; ++k)
+        if (!TapeKey(tape, k).empty()) expected.indexes[k].emplace_back(TapeKey(tape, k), n);
+    }
+    for (int k = 1; k <= TapeKeyCount; ++k) std::ranges::sort(expected.indexes[k]);
+    EXPECT_EQ(Contents(), expected);
+    ASSERT_TRUE(CloseTapeDatabase());
+  }
+}
+
+TEST_F(TapeOpenTest, ARepairThatFailsEndsTheProgramAfterTheEnginesMessage) {
+  MakeDatabase({TapeOf("Tape")});
+  ASSERT_TRUE(CloseTapeDatabase());
+  std::filesystem::remove(IndexFile);
+  platform::SetPauseSleeper(RecordPause);
+  last_pause = {};
+  platform::RecordIo(true);
+  platform::FailIo(DataFile, platform::IoOp::Rename, 1, EACCES);
+  EXPECT_EQ(Open(), 0);
+  EXPECT_EQ(Lines(), (TextLines{"Index file not properly closed last session",
+                             "10410 : Data file not found"}));
+  EXPECT_EQ(last_pause, platform::PauseLength(100'000));
+  EXPECT_EQ(TapeFileblock, nullptr);
+}
+
+// A rebuild that stopped after setting the old data aside: the save file
+// holds every tape, the data file beside it (if any) only some.
+TEST_F(TapeOpenTest, ARebuildCutShortIsFinishedBeforeTheOpen) {
+  const std::vector<TapeRecord> tapes = {TapeOf("First"), TapeOf("Second"), TapeOf("Third")};
+  for (bool half_built : {true, false}) {
+    SCOPED_TRACE(half_built ? "half-built data file" : "no data file");
+    MakeDatabase(tapes);
+    const DatabaseContents whole = Contents();
+    ASSERT_TRUE(CloseTapeDatabase());
+    std::filesystem::rename(DataFile, SaveFile);
+    std::filesystem::remove(IndexFile);
+    if (half_built) {
+      MakeDatabase({tapes[0]});
+      ASSERT_TRUE(CloseTapeDatabase());
+    }
+    EXPECT_EQ(Open(), std::nullopt);
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_FALSE(dir_.Exists(SaveFile));
+    EXPECT_EQ(Contents(), whole);
+    ASSERT_TRUE(CloseTapeDatabase());
+  }
+}
+
+TEST_F(TapeOpenTest, CloseFailuresAreReportedAndTheProgramGoesOn) {
+  EXPECT_FALSE(CloseTapeDatabase());
+  EXPECT_EQ(Lines(), TextLines{"Fileblock not open"});
+
+  MakeDatabase({TapeOf("Tape")});
+  ForgetLines();
+  platform::RecordIo(true);
+  platform::FailIoFrom(IndexFile, platform::IoOp::Write, 1, EIO);
+  EXPECT_FALSE(CloseTapeDatabase());
+  EXPECT_EQ(isam::IsamStatus.Error, 10160);
+  EXPECT_EQ(Lines(), TextLines{"Unable to close fileblock"});
+  EXPECT_EQ(TapeFileblock, nullptr);
+}
+
+TEST_F(TapeOpenTest, RebuildPacksTheRecordsAndEntersOnlyNonEmptyKeys) {
+  std::vector<TapeRecord> tapes;
+  for (const char* artist : {"One", "two", "Three", "four", "Five"}) tapes.push_back(TapeOf(artist));
+  tapes[4].SideBTitle.Set("");
+  MakeDatabase(tapes);
+  ASSERT_TRUE(DeleteTape(tapes[1], 2));
+  ASSERT_TRUE(DeleteTape(tapes[3], 4));
+  ASSERT_TRUE(CloseTapeDatabase());
+  ForgetLines();
+  EXPECT_EQ(EndCodeOf([] { RebuildTapeDatabase("SONDRIX"); }), std::nullopt);
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_FALSE(dir_.Exists(SaveFile));
+  ASSERT_TRUE(OpenTapeFiles("SONDRIX"));
+  const DatabaseContents contents = Contents();
+  EXPECT_EQ(contents.records, (std::map<int32_t, std::string>{
+                                  {1, BytesOf(tapes[0])}, {2, BytesOf(tapes[2])}, {3, BytesOf(tapes[4])}}));
+  using Entries = std::vector<DatabaseContents::Entry>;
+  EXPECT_EQ(contents.indexes[1], (Entries{{"FIVE", 3}, {"ONE", 1}, {"THREE", 2}}));
+  EXPECT_EQ(contents.indexes[3], (Entries{{"Side B", 1}, {"Side B", 2}}));
+}
+
+TEST_F(TapeOpenTest, ARebuildThatFailsEndsTheProgramAfterAPause) {
+  platform::SetPauseSleeper(RecordPause);
+  last_pause = {};
+  ForgetLines();
+  EXPECT_EQ(EndCodeOf([] { RebuildTapeDatabase("NONE"); }), 0);
+  EXPECT_EQ(Lines(), TextLines{"10410 : Data file not found"});
+  EXPECT_EQ(last_pause, platform::PauseLength(100'000));
+}
+
+}  // namespace
+}  // namespace tapedb::test
