@@ -1,2 +1,4 @@
 // Sondrix: the cassette tape database and label printer.
-int main() { return 0; }
+#include "shell/shell.h"
+
+int main() { return shell::RunSondrix(); }

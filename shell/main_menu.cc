@@ -1,0 +1,197 @@
+// The main menu: nine commands in a framed window, the help line on the
+// bottom row, the dispatch of the chosen command, the rebuild command and
+// the two error dialogs.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "config/settings.h"
+#include "help/help.h"
+#include "isam/isam.h"
+#include "shell/shell.h"
+#include "tapedb/tapedb.h"
+#include "ui/ui.h"
+
+namespace shell {
+
+records::TapeRecord CurrentTape{};
+bool CanPrint = false;
+
+namespace {
+
+using ui::Rect;
+
+constexpr int kExplodeDelay = 15;
+constexpr unsigned kWindowOptions =
+    ui::window_option::kFramed | ui::window_option::kShadow | ui::window_option::kExplode;
+constexpr ui::AttrPair kHelpLineAttr = {0x1E, 0x07};
+constexpr ui::AttrPair kMousePointer = {0x4F, 0x70};
+constexpr std::uint16_t kDialogHelpTopic = 33;
+
+enum MenuKey { kAdd, kDelete, kUpdate, kBrowse, kRebuild, kPrint, kConfigure, kFilename, kQuit };
+
+constexpr std::array<ui::MenuItem, 9> kMenuItems = {{
+    {"Add a new record", 1, 'A', kAdd, "Add a new record to the database."},
+    {"Delete an existing record", 2, 'D', kDelete, "Delete a record from the database."},
+    {"Update a record", 3, 'U', kUpdate, "Update a record in the database."},
+    {"Browse database", 4, 'B', kBrowse, "Add, delete, update, print using full screen browse mode."},
+    {"Rebuild database", 5, 'R', kRebuild, "Pack and rebuild database, remove deleted records."},
+    {"Print label", 6, 'P', kPrint, "Print a label for the currently selected record."},
+    {"Configure printer", 7, 'C', kConfigure, "Change setup strings for printer output."},
+    {"Filename of database", 8, 'F', kFilename,
+     "Provide the name of a different database for Sondrix to use."},
+    {"Quit program", 9, 'Q', kQuit, "Exit program and return to DOS prompt."},
+}};
+
+constexpr Rect kMenuArea = {27, 9, 53, 17};
+constexpr Rect kHelpLineArea = {1, 25, 80, 25};
+constexpr Rect kRebuildArea = {20, 7, 60, 18};
+constexpr Rect kErrorDialogArea = {23, 9, 58, 16};
+
+struct ErrorText {
+  std::string_view header;
+  std::array<std::string_view, 4> lines;
+};
+constexpr ErrorText kBrowseError = {" Browse Error ",
+                                    {"Before you can browse, you must ", "first add at least one record to",
+                                     "the database. It is not possible", "to browse an empty database.    "}};
+constexpr ErrorText kPrintError = {
+    " Print Error ",
+    {"Before you can print, you", "must first either edit an", "existing record, or add a", "new record.              "}};
+
+void ShowErrorDialog(const ErrorText& text) {
+  ui::Dialog dialog;
+  std::uint16_t status = dialog.Init(kErrorDialogArea, ui::CommonColours(), ui::kDialogColours, kWindowOptions);
+  if (status != 0) FailScreenInit("Init error: ", status);
+  dialog.Frame().SetExplodeDelay(kExplodeDelay);
+  dialog.Frame().AddHeader(text.header, ui::HeaderPos::kTopCentre);
+  for (std::size_t i = 0; i < text.lines.size(); ++i) {
+    dialog.AddCentredText(static_cast<int>(i) + 2, text.lines[i]);
+  }
+  dialog.AddButton("Cancel", 7, 8, 8, kDialogHelpTopic, ui::cmd::kQuit, true);
+  dialog.AddButton("Help", 7, 20, 8, kDialogHelpTopic, ui::cmd::kHelp, false);
+  status = dialog.Status();
+  if (status != 0) FailScreenInit("Init error: ", status);
+  ui::DialogCommands().SetHelpProc(help::ShowHelp);
+  dialog.Draw();
+  for (;;) {
+    const int command = dialog.Process();
+    if (command == ui::cmd::kSelect || command == ui::cmd::kQuit || command == ui::cmd::kError) break;
+  }
+  dialog.Erase();
+}
+
+void RebuildCommand() {
+  ui::Window window;
+  const std::uint16_t status = window.Init(kRebuildArea, ui::CommonColours(), kWindowOptions);
+  if (status != 0) FailScreenInit("Init error: ", status);
+  window.SetExplodeDelay(kExplodeDelay);
+  window.AddHeader(" Rebuild Utility ", ui::HeaderPos::kTopCentre);
+  window.Draw();
+  ui::SetCursorShape(ui::CursorShape::kHidden);
+  const ui::Attr text = window.ColourOf(ui::pair::kText);
+  const std::string name = std::string(config::PrinterSetup.DatabaseName.View());
+
+  window.Write(1, 5, "     Closing data files.", text);
+  ui::Refresh();
+  tapedb::CloseTapeDatabase();
+  window.Write(1, 6, "     Rebuilding data files. Please wait.", text);
+  ui::Refresh();
+  tapedb::RebuildTapeDatabase(name);
+  window.Write(1, 7, "     Opening data files.", text);
+  ui::Refresh();
+  tapedb::OpenTapeDatabase(config::PrinterSetup);
+
+  ui::SetCursorShape(ui::CursorShape::kNormal);
+  window.Erase();
+}
+
+// Runs the command of an item; true when it was "Quit program". Commands
+// whose screens are not here yet come straight back to the menu.
+bool Dispatch(int key) {
+  switch (key) {
+    case kBrowse:
+      if (isam::UsedRecCount(tapedb::TapeFileblock) <= 0) ShowErrorDialog(kBrowseError);
+      break;
+    case kRebuild:
+      RebuildCommand();
+      break;
+    case kPrint:
+      if (!CanPrint) ShowErrorDialog(kPrintError);
+      break;
+    case kConfigure:
+      CharsetFlag = config::PrinterSetup.IbmCharset != 0;
+      break;
+    case kQuit:
+      return true;
+    default:
+      break;
+  }
+  return false;
+}
+
+class HelpLine {
+ public:
+  void Init() {
+    const std::uint16_t status = window_.Init(kHelpLineArea, ui::CommonColours(), 0);
+    if (status != 0) FailScreenInit("Error initializing help line: ", status);
+  }
+  void Show(std::string_view text) {
+    std::string line(text);
+    line.resize(static_cast<std::size_t>(kHelpLineArea.Width()), ' ');
+    window_.Write(1, 1, line, kHelpLineAttr);
+  }
+  ui::Window& window() { return window_; }
+
+ private:
+  ui::Window window_;
+};
+
+}  // namespace
+
+void RunMainMenu() {
+  ui::ClearWindow();
+  ui::Menu menu;
+  const std::uint16_t status = menu.Init(kMenuArea, ui::CommonColours(), kWindowOptions, kMenuItems);
+  if (status != 0) FailScreenInit("Error initializing menu: ", status);
+  ui::Window& frame = menu.Frame();
+  frame.SetFrame(ui::kDoubleFrame);
+  frame.SetExplodeDelay(kExplodeDelay);
+  frame.AddHeader(" Sondrix 3.0 ", ui::HeaderPos::kTopCentre);
+  frame.AddHeader(" <F1> Help ", ui::HeaderPos::kBottomRight);
+  frame.AddHotSpot(ui::Corner::kBottomRight, 10, 4, ui::kHotSpotHelp);
+  menu.SetErrorProc([] { ui::Bell(); });
+  ui::CommandSet& commands = ui::MenuCommands();
+  commands.SetHelpProc(help::ShowHelp);
+  commands.SetKeyProc(help::HelpKeyHook);
+
+  HelpLine help_line;
+  help_line.Init();
+  menu.SetItemChangeProc([&help_line](std::string_view text) { help_line.Show(text); });
+  if (ui::MousePresent()) {
+    ui::SetMousePointer(0x04, kMousePointer);
+    ui::ShowMouse();
+  }
+  help_line.window().Draw();
+  menu.Draw();
+
+  bool quit = false;
+  while (!quit) {
+    ui::SetCursorShape(ui::CursorShape::kHidden);
+    const int command = menu.Process();
+    if (command == ui::cmd::kSelect) {
+      quit = Dispatch(menu.CurrentKey());
+    } else if (command == ui::cmd::kClick || command == ui::cmd::kClickAlt) {
+      if (frame.HotSpotUnderMouse() == ui::kHotSpotHelp) {
+        help::ShowHelp(ui::kind::kMenu, &menu, static_cast<std::uint16_t>(menu.CurrentKey()));
+      }
+    }
+  }
+  menu.Erase();
+  help_line.window().Erase();
+  ui::HideMouse();
+  ui::SetCursorShape(ui::CursorShape::kNormal);
+}
+
+}  // namespace shell

@@ -1,0 +1,27 @@
+// The application shell: start-up, the title screen, the main menu with its
+// dispatch, and shutdown.
+#pragma once
+
+#include "records/tape_record.h"
+
+namespace shell {
+
+// The one tape buffer of the program: add, update, delete and browse fill
+// it, "Print label" prints it when CanPrint is set.
+extern records::TapeRecord CurrentTape;
+extern bool CanPrint;
+// The working copy of the character-set setting that label printing reads.
+extern bool CharsetFlag;
+
+// The whole program: start-up, the main menu until "Quit program", and
+// shutdown. Returns the exit code.
+int RunSondrix();
+
+void ShowTitleScreen();
+void RunMainMenu();
+
+// Writes a line of plain text and ends the program with exit code 1: what
+// every screen does when one of its toolkit objects cannot be made.
+[[noreturn]] void FailScreenInit(const char* prefix, unsigned status);
+
+}  // namespace shell

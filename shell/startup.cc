@@ -1,0 +1,135 @@
+// Start-up and shutdown: the order in which the program prepares the
+// terminal, shows the title screen, reserves the page cache, opens the
+// database, runs the menu, and gives everything back.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "config/settings.h"
+#include "platform/end_request.h"
+#include "shell/shell.h"
+#include "tapedb/tapedb.h"
+#include "ui/ui.h"
+
+namespace shell {
+
+bool CharsetFlag = false;
+
+namespace {
+
+constexpr int kNeededCols = 80;
+constexpr int kNeededRows = 25;
+constexpr char kTooSmall[] = "Sondrix needs a terminal of at least 80 columns and 25 rows.";
+
+struct Size {
+  int cols = 0;
+  int rows = 0;
+};
+
+Size TerminalSize() {
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0) return {kNeededCols, kNeededRows};
+  return {ws.ws_col, ws.ws_row};
+}
+
+bool BigEnough(Size s) { return s.cols >= kNeededCols && s.rows >= kNeededRows; }
+
+// The terminal's size at start, given back at the end when we asked it to
+// grow (the stand-in for the 40-column modes).
+Size startup_size;
+bool asked_to_grow = false;
+
+void RequestSize(Size s) {
+  std::printf("\033[8;%d;%dt", s.rows, s.cols);
+  std::fflush(stdout);
+}
+
+// A terminal too small for the 80 x 25 layout is asked to become 80 x 25;
+// it may take a moment to answer.
+bool MakeRoom() {
+  startup_size = TerminalSize();
+  if (BigEnough(startup_size)) return true;
+  asked_to_grow = true;
+  RequestSize({kNeededCols, kNeededRows});
+  for (int i = 0; i < 50 && !BigEnough(TerminalSize()); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return BigEnough(TerminalSize());
+}
+
+void GiveBackSize() {
+  if (asked_to_grow) RequestSize(startup_size);
+  asked_to_grow = false;
+}
+
+void SetBackground(int colour) {
+  ui::SetTextAttr(static_cast<ui::Attr>((ui::TextAttr() & 0x0F) | (colour << 4)));
+}
+
+void RestoreScreen() {
+  ui::SetCursorShape(ui::CursorShape::kNormal);
+  SetBackground(0);
+  ui::ClearWindow();
+  ui::EndScreen();
+  GiveBackSize();
+}
+
+void Shutdown() {
+  tapedb::CloseTapeDatabase();
+  RestoreScreen();
+}
+
+// The terminal went away or we were asked to stop: end as "Quit program"
+// does, so that the database is closed properly.
+void EndOnRequest() {
+  Shutdown();
+  std::exit(0);
+}
+
+// Whatever way the program ends, the terminal is left usable.
+void EndScreenAtExit() {
+  if (ui::ScreenStarted()) ui::EndScreen();
+  GiveBackSize();
+}
+
+}  // namespace
+
+void FailScreenInit(const char* prefix, unsigned status) {
+  ui::WriteLine(std::string(prefix) + std::to_string(status));
+  std::exit(1);
+}
+
+int RunSondrix() {
+  if (!MakeRoom()) {
+    GiveBackSize();
+    std::puts(kTooSmall);
+    return 1;
+  }
+  if (!ui::StartScreen()) {
+    GiveBackSize();
+    std::puts(kTooSmall);
+    return 1;
+  }
+  std::atexit(EndScreenAtExit);
+  platform::CatchEndRequests(EndOnRequest);
+
+  ui::ClearWindow();
+  SetBackground(ui::Monochrome() ? 7 : 1);
+  ui::ClearWindow();
+  ShowTitleScreen();
+
+  tapedb::InitTapeCache();
+  tapedb::OpenTapeDatabase(config::PrinterSetup);
+  CharsetFlag = config::PrinterSetup.IbmCharset != 0;
+  RunMainMenu();
+
+  Shutdown();
+  return 0;
+}
+
+}  // namespace shell
