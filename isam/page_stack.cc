@@ -1,18 +1,353 @@
+// The PageStack: one ring of 4001-byte page buffers shared by every open
+// Fileblock, in least-recently-used order. Head is the least recently used
+// buffer (the next victim) and Head->Prev the most recent; Next runs from
+// less to more recent.
+//
+// Lookup by (Owner, KeyNumber, PageNumber) goes through an open-addressing
+// table allocated with the buffers, so it costs the same for any PageCount
+// and gives what a scan of the ring from the most recent end would give.
+//
+// Invariants:
+// - every buffer with an Owner is in the table exactly once, under its
+//   triple, and no two owned buffers share a triple;
+// - unless scattered_ is set, the free buffers are exactly those from Head
+//   up to first_owned_ (all of them when first_owned_ is none), so Reorder
+//   after a ReturnPage is one move.
 #include "isam/page_stack.h"
 
+#include <algorithm>
+#include <memory>
+#include <new>
+
 #include "isam/status.h"
+#include "platform/memory.h"
 
 namespace isam {
+namespace {
 
-uint16_t InitPageStack(uint32_t) { ClearIsamStatus(); Fail(10000); return 0; }
-int PageCount() { return 0; }
-void ReleasePageStack() {}
-PageBuffer* GetPage(FileblockDescriptor&, int32_t, int) { ClearIsamStatus(); Fail(10070); return nullptr; }
-PageBuffer* NewPage(FileblockDescriptor&, int, int32_t&) { ClearIsamStatus(); Fail(10075); return nullptr; }
-void ReturnPage(PageBuffer*) {}
-void WritePage(PageBuffer*, bool) {}
-void FlushFileblockPages(FileblockDescriptor&, bool) { ClearIsamStatus(); }
-void DiscardFileblockPages(FileblockDescriptor&) {}
-PageBuffer* LeastRecentlyUsed() { return nullptr; }
+constexpr int16_t kPageStackTooSmall = 10000;
+
+class PageTable {
+ public:
+  void Allocate(size_t buffers) {
+    size_t capacity = 16;
+    while (capacity < 2 * buffers) capacity *= 2;
+    slots_ = std::make_unique<PageBuffer*[]>(capacity);
+    mask_ = capacity - 1;
+  }
+  void Release() {
+    slots_.reset();
+    mask_ = 0;
+  }
+
+  PageBuffer* Find(const FileblockDescriptor* owner, int k,
+                   int32_t page) const {
+    for (size_t i = Hash(owner, k, page);; i = (i + 1) & mask_) {
+      PageBuffer* b = slots_[i];
+      if (b == nullptr || Holds(b, owner, k, page)) return b;
+    }
+  }
+
+  void Insert(PageBuffer* b) {
+    size_t i = Hash(b->Owner, b->KeyNumber, b->PageNumber);
+    while (slots_[i] != nullptr) i = (i + 1) & mask_;
+    slots_[i] = b;
+  }
+
+  // Linear probing's deletion: later entries of the run move back into the
+  // hole so that every entry stays reachable from its home slot.
+  void Erase(const PageBuffer* b) {
+    size_t hole = Hash(b->Owner, b->KeyNumber, b->PageNumber);
+    while (slots_[hole] != b) hole = (hole + 1) & mask_;
+    for (size_t i = (hole + 1) & mask_; slots_[i] != nullptr;
+         i = (i + 1) & mask_) {
+      const PageBuffer* e = slots_[i];
+      size_t home = Hash(e->Owner, e->KeyNumber, e->PageNumber);
+      if (((i - home) & mask_) >= ((i - hole) & mask_)) {
+        slots_[hole] = slots_[i];
+        hole = i;
+      }
+    }
+    slots_[hole] = nullptr;
+  }
+
+ private:
+  static bool Holds(const PageBuffer* b, const FileblockDescriptor* owner,
+                    int k, int32_t page) {
+    return b->Owner == owner && b->PageNumber == page && b->KeyNumber == k;
+  }
+  size_t Hash(const FileblockDescriptor* owner, int k, int32_t page) const {
+    uint64_t h = reinterpret_cast<uintptr_t>(owner);
+    h ^= (static_cast<uint64_t>(static_cast<uint32_t>(page)) << 8) ^
+         static_cast<uint64_t>(k & 0xFF);
+    h *= 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h >> 32) & mask_;
+  }
+
+  std::unique_ptr<PageBuffer*[]> slots_;
+  size_t mask_ = 0;
+};
+
+struct PageStackState {
+  std::unique_ptr<PageBuffer[]> buffers;
+  int count = 0;
+  PageBuffer* head = nullptr;
+  PageBuffer* first_owned = nullptr;
+  bool scattered = false;
+  PageTable table;
+};
+
+PageStackState stack;
+
+void Unlink(PageBuffer* b) {
+  b->Prev->Next = b->Next;
+  b->Next->Prev = b->Prev;
+}
+
+void InsertBefore(PageBuffer* at, PageBuffer* b) {
+  b->Prev = at->Prev;
+  b->Next = at;
+  at->Prev->Next = b;
+  at->Prev = b;
+}
+
+void MakeMostRecent(PageBuffer* b) {
+  if (b == stack.head->Prev) return;
+  if (b == stack.head) {
+    stack.head = stack.head->Next;
+    return;
+  }
+  Unlink(b);
+  InsertBefore(stack.head, b);
+}
+
+// MakeMostRecent of an owned buffer, keeping first_owned_ in step.
+void Touch(PageBuffer* b) {
+  if (!stack.scattered && b == stack.first_owned && b != stack.head->Prev) {
+    stack.first_owned = b->Next;
+  }
+  MakeMostRecent(b);
+}
+
+// The victim Head now holds a page: it becomes the most recent.
+void Assign(PageBuffer* b, FileblockDescriptor& fb, int k, int32_t page) {
+  b->Owner = &fb;
+  b->KeyNumber = static_cast<uint8_t>(k);
+  b->PageNumber = page;
+  b->Dirty = false;
+  // A stale buffer still named after this page (its number came back from
+  // the free chain) must never be found or written again.
+  if (PageBuffer* stale = stack.table.Find(&fb, k, page)) {
+    stack.table.Erase(stale);
+    stale->Owner = nullptr;
+    stale->Dirty = false;
+    stack.scattered = true;
+  }
+  stack.table.Insert(b);
+  if (!stack.scattered && stack.first_owned == nullptr) stack.first_owned = b;
+  MakeMostRecent(b);
+}
+
+// Frees an owned buffer where it lies.
+void Detach(PageBuffer* b) {
+  stack.table.Erase(b);
+  b->Owner = nullptr;
+  b->Dirty = false;
+  b->Logged = false;
+}
+
+// Frees the victim Head before it is reused; after a failed read or
+// NewSlot it stays free and the next victim.
+void FreeVictim(PageBuffer* b) {
+  if (b->Owner == nullptr) return;
+  if (!stack.scattered) {
+    stack.first_owned = b == stack.head->Prev ? nullptr : b->Next;
+  }
+  Detach(b);
+}
+
+// Takes the victim Head for a new page, free: a dirty one is written
+// first, and a failed write leaves it holding its page.
+PageBuffer* TakeVictim() {
+  PageBuffer* victim = stack.head;
+  if (victim->Dirty) {
+    WritePage(victim, true);
+    if (!IsamStatus.Ok) return nullptr;
+  }
+  FreeVictim(victim);
+  return victim;
+}
+
+PageBuffer* FirstOwnedFromHead() {
+  PageBuffer* b = stack.head;
+  for (int i = 0; i < stack.count; ++i, b = b->Next) {
+    if (b->Owner != nullptr) return b;
+  }
+  return nullptr;
+}
+
+// Every owned buffer, in ring order from Head, goes to the most recent
+// end: the free buffers gather at the least recently used end.
+void FullReorder() {
+  PageBuffer* b = stack.head;
+  for (int i = 0; i < stack.count; ++i) {
+    PageBuffer* next = b->Next;
+    if (b->Owner != nullptr) MakeMostRecent(b);
+    b = next;
+  }
+  stack.first_owned = FirstOwnedFromHead();
+  stack.scattered = false;
+}
+
+// Reorder after b was freed: while the free buffers lie together at the
+// Head end, the full pass comes down to moving b to the end of that run.
+void ReorderAfterFreeing(PageBuffer* b) {
+  if (stack.scattered) return FullReorder();
+  if (b == stack.first_owned) {
+    stack.first_owned = b == stack.head->Prev ? nullptr : b->Next;
+    return;
+  }
+  Unlink(b);
+  InsertBefore(stack.first_owned, b);
+  if (stack.first_owned == stack.head) stack.head = b;
+}
+
+void LinkRing(PageBuffer* buffers, int count) {
+  for (int i = 0; i < count; ++i) {
+    buffers[i].Next = &buffers[(i + 1) % count];
+    buffers[i].Prev = &buffers[(i + count - 1) % count];
+  }
+}
+
+// Counts out buffers from the notional heap while `keep` bytes stay free.
+uint16_t TakeBufferMemory(uint32_t keep) {
+  uint16_t count = 0;
+  while (count < UINT16_MAX &&
+         platform::FreeMemory() >= uint64_t{keep} + PageBufferLen &&
+         platform::LargestFreeBlock() >= PageBufferLen &&
+         platform::TakeMemory(PageBufferLen)) {
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+// Built once; a second call keeps the PageStack it finds, whose buffers may
+// hold the only copy of changed pages.
+uint16_t InitPageStack(uint32_t keep) {
+  ClearIsamStatus();
+  if (stack.count > 0) return static_cast<uint16_t>(stack.count);
+  uint16_t count = TakeBufferMemory(keep);
+  std::unique_ptr<PageBuffer[]> buffers;
+  if (count >= MaxHeight) {
+    buffers.reset(new (std::nothrow) PageBuffer[count]);
+  }
+  if (!buffers) {
+    platform::GiveMemory(uint64_t{count} * PageBufferLen);
+    Fail(kPageStackTooSmall);
+    return count;
+  }
+  LinkRing(buffers.get(), count);
+  stack.table.Allocate(count);
+  stack.head = &buffers[0];
+  stack.buffers = std::move(buffers);
+  stack.count = count;
+  stack.first_owned = nullptr;
+  stack.scattered = false;
+  return count;
+}
+
+int PageCount() { return stack.count; }
+
+void ReleasePageStack() {
+  platform::GiveMemory(uint64_t(stack.count) * PageBufferLen);
+  stack.buffers.reset();
+  stack.table.Release();
+  stack.count = 0;
+  stack.head = nullptr;
+  stack.first_owned = nullptr;
+  stack.scattered = false;
+}
+
+PageBuffer* GetPage(FileblockDescriptor& fb, int32_t page, int k) {
+  ClearIsamStatus();
+  if (PageBuffer* hit = stack.table.Find(&fb, k, page)) {
+    Touch(hit);
+    return hit;
+  }
+  PageBuffer* b = TakeVictim();
+  if (b == nullptr) return nullptr;
+  const KeyDescriptor& d = fb.Key(k);
+  ReadIsamBlock(fb.IndexFile, PagePosition(fb, k, page), d.RecLen,
+                b->Page.bytes);
+  if (!IsamStatus.Ok) return nullptr;
+  Unpack(b->Page, d.KeyLen);
+  Assign(b, fb, k, page);
+  return b;
+}
+
+PageBuffer* NewPage(FileblockDescriptor& fb, int k, int32_t& page) {
+  ClearIsamStatus();
+  PageBuffer* b = TakeVictim();
+  if (b == nullptr) return nullptr;
+  int32_t p = 0;
+  NewSlot(fb, k, p);
+  if (!IsamStatus.Ok) return nullptr;
+  Assign(b, fb, k, p);
+  page = p;
+  return b;
+}
+
+void ReturnPage(PageBuffer* b) {
+  FreeSlot(*b->Owner, b->PageNumber, b->KeyNumber);
+  Detach(b);
+  ReorderAfterFreeing(b);
+}
+
+// Only the used part of the page is written. A page whose write failed is
+// unpacked again and stays dirty, so that its change is neither lost nor
+// ever served packed.
+void WritePage(PageBuffer* b, bool keep_packed) {
+  b->Dirty = false;
+  FileblockDescriptor& fb = *b->Owner;
+  const KeyDescriptor& d = fb.Key(b->KeyNumber);
+  const int items = std::clamp<int>(b->Page.ItemCount(), 0, PageSize);
+  Pack(b->Page, d.KeyLen);
+  bool written = Succeeds([&] {
+    WriteIsamBlock(fb.IndexFile, PagePosition(fb, b->KeyNumber, b->PageNumber),
+                   UsedPageLen(items, d.KeyLen), b->Page.bytes);
+  });
+  if (!keep_packed || !written) Unpack(b->Page, d.KeyLen);
+  if (!written) b->Dirty = true;
+}
+
+void FlushFileblockPages(FileblockDescriptor& fb, bool detach) {
+  ClearIsamStatus();
+  PageBuffer* b = stack.head;
+  for (int i = 0; i < stack.count; ++i, b = b->Next) {
+    if (b->Owner != &fb) continue;
+    if (b->Dirty) {
+      WritePage(b, detach);
+      if (!IsamStatus.Ok) {
+        if (detach) stack.scattered = true;
+        return;
+      }
+    }
+    if (detach) Detach(b);
+  }
+  if (detach && stack.count > 0) FullReorder();
+}
+
+void DiscardFileblockPages(FileblockDescriptor& fb) {
+  PageBuffer* b = stack.head;
+  for (int i = 0; i < stack.count; ++i, b = b->Next) {
+    if (b->Owner != &fb) continue;
+    Detach(b);
+    stack.scattered = true;
+  }
+}
+
+PageBuffer* LeastRecentlyUsed() { return stack.head; }
 
 }  // namespace isam
