@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/iofault.h"
 #include "platform/memory.h"
@@ -47,11 +48,17 @@ TEST_F(FatalPathTest, AnUndoThatFailsEndsTheProgramAtOnceWritingNothing) {
   EXPECT_TRUE(Lines().empty());
 }
 
+// Ends as the program does, with the I/O record (a test's own) off first.
+void ExitWithoutIoRecord(int exit_code) {
+  platform::RecordIo(false);
+  std::exit(exit_code);
+}
+
 TEST_F(FatalPathTest, AfterAFailedUndoTheEngineStillClosesTheDatabase) {
   MakeDatabase({TapeOf("Old")});
   EXPECT_EXIT(
       {
-        SetProgramEnder(nullptr);
+        SetProgramEnder(ExitWithoutIoRecord);
         UndoThatFails();
       },
       testing::ExitedWithCode(0), "");
