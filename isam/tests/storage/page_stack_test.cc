@@ -465,7 +465,7 @@ TEST_F(PageStackTest, MatchesTheDescribedRingOverALongRun) {
     FileblockDescriptor& fb = *fbs[random() % 2];
     const int k = fb.KeyCount == 2 ? 1 + static_cast<int>(random() % 2) : 1;
     const uint32_t action = random() % 100;
-    const uint32_t writes_before = total_writes();
+    platform::ClearIoEvents();
     const int model_before = model.writes;
     const int32_t records_before = fb.IndexRecsAllocated;
     uint32_t link_writes = 0;
@@ -512,7 +512,7 @@ TEST_F(PageStackTest, MatchesTheDescribedRingOverALongRun) {
     const uint32_t growth_pieces =
         static_cast<uint32_t>(fb.IndexRecsAllocated - records_before) *
         static_cast<uint32_t>((fb.IndexRecLen + 1023) / 1024);
-    ASSERT_EQ(total_writes() - writes_before,
+    ASSERT_EQ(total_writes(),
               static_cast<uint32_t>(model.writes - model_before) +
                   link_writes + growth_pieces)
         << "step " << step;
