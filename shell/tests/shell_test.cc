@@ -1,0 +1,316 @@
+// The whole program as a user meets it: started in a scratch folder in an
+// 80 x 25 terminal emulator, driven by keys, clicks and signals.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "tests/support/terminal.h"
+
+namespace {
+
+using testsupport::Options;
+using testsupport::ScratchDir;
+using testsupport::Terminal;
+
+int32_t Int32At(const std::string& bytes, std::size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes.at(at + static_cast<std::size_t>(i)));
+  return static_cast<int32_t>(v);
+}
+
+class ShellTest : public ::testing::Test {
+ protected:
+  ScratchDir dir_;
+  std::optional<Terminal> term_;
+
+  Terminal& T() { return *term_; }
+
+  void Start(Options options = {}) { term_.emplace(testsupport::StartSondrix(dir_, options)); }
+
+  void PassTitleScreen() {
+    ASSERT_TRUE(T().Appears("Press any key to continue."));
+    ASSERT_TRUE(T().WaitForQuiet());
+    T().Char(' ');
+    ASSERT_TRUE(T().Appears("Sondrix 3.0"));
+    ASSERT_TRUE(T().Appears("Quit program"));
+    ASSERT_TRUE(T().WaitForQuiet());
+  }
+
+  void StartAtMenu(Options options = {}) {
+    Start(options);
+    PassTitleScreen();
+  }
+
+  void QuitProgram() {
+    T().Char('Q');
+    const auto code = T().WaitExit();
+    ASSERT_TRUE(code.has_value()) << T().Dump();
+    EXPECT_EQ(*code, 0);
+  }
+
+  // The data file's header: FirstFree, NumberFree, NumRec, RecLen,
+  // KeyCount and the InUse byte.
+  void ExpectClosedEmptyDatabase() {
+    const std::string dat = dir_.Read("SONDRIX.DAT");
+    ASSERT_EQ(dat.size(), 2439u);
+    EXPECT_EQ(Int32At(dat, 0), -1);
+    EXPECT_EQ(Int32At(dat, 4), 0);
+    EXPECT_EQ(Int32At(dat, 8), 0);
+    EXPECT_EQ(Int32At(dat, 12), 2439);
+    EXPECT_EQ(Int32At(dat, 16), 3);
+    EXPECT_EQ(dat[20], 0) << "the data file was left marked in use";
+    for (std::size_t i = 21; i < dat.size(); ++i) ASSERT_EQ(dat[i], 0) << "byte " << i;
+    const std::string ix = dir_.Read("SONDRIX.IX");
+    ASSERT_EQ(ix.size(), 11922u);
+    for (int k = 0; k < 3; ++k) {
+      const std::size_t at = static_cast<std::size_t>(k) * 3974;
+      EXPECT_EQ(Int32At(ix, at), -1) << "index " << k + 1 << " FirstFree";
+      EXPECT_EQ(Int32At(ix, at + 4), 0);
+      EXPECT_EQ(Int32At(ix, at + 8), 0);
+      EXPECT_EQ(Int32At(ix, at + 12), 3974) << "index " << k + 1 << " PageLen";
+      EXPECT_EQ(Int32At(ix, at + 16), 0);
+      EXPECT_EQ(ix[at + 20], 1) << "index " << k + 1 << " AllowDup";
+      EXPECT_EQ(Int32At(ix, at + 22), 0);
+    }
+  }
+
+  std::string HelpLine() { return T().Row(25); }
+};
+
+std::string Padded(std::string text) {
+  text.resize(80, ' ');
+  return text;
+}
+
+struct TitleCell {
+  int col, row;
+  const char* glyph;
+  uint8_t colour, mono;
+};
+constexpr TitleCell kTitleCells[] = {
+    {37, 12, "S", 0x0C, 0x0F},      {38, 12, "o", 0x0A, 0x07},       {43, 12, "x", 0x0A, 0x07},
+    {35, 14, "V", 0x0F, 0x0F},      {45, 14, "0", 0x0F, 0x0F},       {29, 24, "P", 0x0E, 0x0F},
+    {3, 5, "\u2588", 0x09, 0x0F},   {11, 5, "\u2591", 0x09, 0x0F},
+};
+
+TEST_F(ShellTest, TitleScreenInColourAndMonochrome) {
+  for (const bool mono : {false, true}) {
+    SCOPED_TRACE(mono ? "monochrome" : "colour");
+    ScratchDir dir;
+    Terminal term = testsupport::StartSondrix(dir, Options().Term(mono ? "xterm-mono" : "xterm-256color"));
+    ASSERT_TRUE(term.Appears("Press any key to continue."));
+    ASSERT_TRUE(term.WaitForQuiet());
+    EXPECT_EQ(term.Text(37, 12, 7), "Sondrix");
+    EXPECT_EQ(term.Text(35, 14, 11), "Version 3.0");
+    for (const TitleCell& c : kTitleCells) {
+      EXPECT_EQ(term.At(c.col, c.row).text, c.glyph) << c.col << "," << c.row << "\n" << term.Dump();
+      EXPECT_EQ(term.AttrAt(c.col, c.row), mono ? c.mono : c.colour) << c.col << "," << c.row;
+    }
+    // The block letters stay in rows 5 to 9; the field is invisible.
+    for (const int row : {4, 10}) EXPECT_EQ(term.Row(row), std::string(80, ' ')) << row;
+    EXPECT_EQ(term.AttrAt(55, 24) & 0x77, mono ? 0x00 : 0x00);
+    term.Char('x');
+    ASSERT_TRUE(term.Appears("Sondrix 3.0"));
+    // The colour set is the usual one again: menu items in 0x30/0x07.
+    const auto at = term.Find("Update a record");
+    ASSERT_TRUE(at.has_value());
+    EXPECT_EQ(term.AttrAt(at->first + 1, at->second), mono ? 0x07 : 0x30);
+  }
+}
+
+TEST_F(ShellTest, FirstStartCreatesTheDatabaseFiles) {
+  StartAtMenu();
+  QuitProgram();
+  ExpectClosedEmptyDatabase();
+  // The terminal is given back: the alternate screen is left.
+  EXPECT_FALSE(T().AltScreen());
+}
+
+TEST_F(ShellTest, MenuFrameItemsAndHelpLine) {
+  StartAtMenu();
+  EXPECT_EQ(T().At(26, 8).text, "\u2554");
+  EXPECT_EQ(T().At(54, 8).text, "\u2557");
+  EXPECT_EQ(T().At(26, 18).text, "\u255a");
+  EXPECT_EQ(T().At(54, 18).text, "\u255d");
+  EXPECT_EQ(T().At(26, 12).text, "\u2551");
+  EXPECT_TRUE(T().Text(27, 8, 27).find(" Sondrix 3.0 ") != std::string::npos);
+  EXPECT_EQ(T().Text(43, 18, 11), " <F1> Help ");
+  const char* items[] = {"Add a new record", "Delete an existing record", "Update a record",
+                         "Browse database", "Rebuild database", "Print label",
+                         "Configure printer", "Filename of database", "Quit program"};
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_NE(T().Row(9 + i).find(items[i]), std::string::npos) << T().Dump();
+  }
+  EXPECT_EQ(HelpLine(), Padded("Add a new record to the database."));
+  EXPECT_EQ(T().AttrAt(1, 25), 0x1E);
+  EXPECT_EQ(T().AttrAt(80, 25), 0x1E);
+  // The shadow: two columns right of the frame, one row below.
+  EXPECT_EQ(T().AttrAt(55, 12) & 0x0F, 0x08);
+  EXPECT_EQ(T().AttrAt(30, 19) & 0x0F, 0x08);
+
+  T().Key(VTERM_KEY_DOWN);
+  ASSERT_TRUE(T().WaitFor([&] { return HelpLine() == Padded("Delete a record from the database."); }))
+      << HelpLine();
+  T().Key(VTERM_KEY_DOWN);
+  T().Key(VTERM_KEY_DOWN);
+  ASSERT_TRUE(T().WaitFor([&] {
+    return HelpLine() == Padded("Add, delete, update, print using full screen browse mode.");
+  })) << HelpLine();
+  T().Key(VTERM_KEY_UP);
+  ASSERT_TRUE(T().WaitFor([&] { return HelpLine() == Padded("Update a record in the database."); }));
+}
+
+TEST_F(ShellTest, EscAndCtrlCDoNothing) {
+  StartAtMenu();
+  T().Key(VTERM_KEY_ESCAPE);
+  T().Char('c', VTERM_MOD_CTRL);
+  T().Char('z', VTERM_MOD_CTRL);
+  T().Char('\\', VTERM_MOD_CTRL);
+  ASSERT_TRUE(T().WaitForQuiet(std::chrono::milliseconds(400)));
+  EXPECT_TRUE(T().Running());
+  EXPECT_TRUE(T().Contains("Quit program"));
+  QuitProgram();
+}
+
+struct ErrorDialogCase {
+  char letter;
+  const char* header;
+  const char* lines[4];
+};
+constexpr ErrorDialogCase kErrorDialogs[] = {
+    {'P', " Print Error ",
+     {"Before you can print, you", "must first either edit an", "existing record, or add a", "new record."}},
+    {'B', " Browse Error ",
+     {"Before you can browse, you must", "first add at least one record to", "the database. It is not possible",
+      "to browse an empty database."}},
+};
+
+TEST_F(ShellTest, PrintAndBrowseErrorDialogs) {
+  StartAtMenu();
+  for (const ErrorDialogCase& c : kErrorDialogs) {
+    SCOPED_TRACE(c.header);
+    T().Char(static_cast<char32_t>(c.letter));
+    ASSERT_TRUE(T().Appears(c.header));
+    ASSERT_TRUE(T().WaitForQuiet());
+    const auto header = T().Find(c.header);
+    EXPECT_EQ(header->second, 8);
+    for (int i = 0; i < 4; ++i) {
+      const auto at = T().Find(c.lines[i]);
+      ASSERT_TRUE(at.has_value()) << T().Dump();
+      EXPECT_EQ(at->second, 10 + i);
+    }
+    EXPECT_TRUE(T().Contains("Cancel"));
+    EXPECT_TRUE(T().Contains("Help"));
+    T().Key(VTERM_KEY_ENTER);  // Cancel is the default button
+    ASSERT_TRUE(T().WaitFor([&] { return !T().Contains(c.header); })) << T().Dump();
+    EXPECT_TRUE(T().Contains("Quit program"));
+  }
+  QuitProgram();
+}
+
+TEST_F(ShellTest, HelpFromTheMenu) {
+  StartAtMenu();
+  // F1 on "Print label" (key 5) opens topic 6; so does the "<F1>" hot spot.
+  for (int i = 0; i < 5; ++i) T().Key(VTERM_KEY_DOWN);
+  ASSERT_TRUE(T().WaitFor([&] { return HelpLine() == Padded("Print a label for the currently selected record."); }));
+  T().Key(testsupport::FKey(1));
+  ASSERT_TRUE(T().Appears("<Esc>Quit"));
+  ASSERT_TRUE(T().WaitForQuiet());
+  const std::string with_f1 = T().Row(2);
+  T().Key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(T().WaitFor([&] { return !T().Contains("<Esc>Quit"); }));
+  ASSERT_TRUE(T().WaitForQuiet());
+  T().Click(44, 18);  // "<F1>" of " <F1> Help " on the bottom frame
+  ASSERT_TRUE(T().Appears("<Esc>Quit"));
+  ASSERT_TRUE(T().WaitForQuiet());
+  EXPECT_EQ(T().Row(2), with_f1) << "the hot spot opened another topic";
+  T().Key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(T().WaitFor([&] { return !T().Contains("<Esc>Quit"); }));
+  // F6 opens topic 30, whatever is highlighted.
+  T().Key(testsupport::FKey(6));
+  ASSERT_TRUE(T().Appears("<Esc>Quit"));
+  ASSERT_TRUE(T().WaitForQuiet());
+  EXPECT_NE(T().Row(2), with_f1);
+  T().Key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(T().WaitFor([&] { return !T().Contains("<Esc>Quit"); }));
+  QuitProgram();
+}
+
+TEST_F(ShellTest, RebuildShowsItsLinesAndLeavesAValidDatabase) {
+  StartAtMenu();
+  T().Char('R');
+  ASSERT_TRUE(T().Appears(" Rebuild Utility "));
+  ASSERT_TRUE(T().Appears("Opening data files."));
+  ASSERT_TRUE(T().WaitFor([&] { return !T().Contains(" Rebuild Utility "); })) << T().Dump();
+  EXPECT_TRUE(T().Contains("Quit program"));
+  const std::string out = T().Output();
+  const auto closing = out.find("Closing data files.");
+  const auto rebuilding = out.find("Rebuilding data files. Please wait.");
+  const auto opening = out.find("Opening data files.");
+  ASSERT_NE(closing, std::string::npos);
+  ASSERT_NE(rebuilding, std::string::npos);
+  ASSERT_NE(opening, std::string::npos);
+  EXPECT_LT(closing, rebuilding);
+  EXPECT_LT(rebuilding, opening);
+  QuitProgram();
+  ExpectClosedEmptyDatabase();
+  EXPECT_FALSE(dir_.Exists("SONDRIX.SAV"));
+}
+
+TEST_F(ShellTest, ADatabaseLeftOpenByAKilledRunIsRepaired) {
+  StartAtMenu();
+  T().Signal(SIGKILL);
+  ASSERT_TRUE(T().WaitExit().has_value());
+  ASSERT_EQ(dir_.Read("SONDRIX.DAT")[20], 1) << "a killed run leaves the database marked in use";
+  StartAtMenu();
+  QuitProgram();
+  ExpectClosedEmptyDatabase();
+}
+
+TEST_F(ShellTest, HangupAndTerminateCloseTheDatabase) {
+  for (const int signo : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(signo);
+    ScratchDir dir;
+    Terminal term = testsupport::StartSondrix(dir);
+    ASSERT_TRUE(term.Appears("Press any key to continue."));
+    term.Char(' ');
+    ASSERT_TRUE(term.Appears("Quit program"));
+    ASSERT_TRUE(term.WaitForQuiet());
+    // A newly made database is marked in use until it is closed.
+    ASSERT_EQ(dir.Read("SONDRIX.DAT")[20], 1);
+    term.Signal(signo);
+    const auto code = term.WaitExit();
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(dir.Read("SONDRIX.DAT")[20], 0);
+    EXPECT_EQ(dir.Read("SONDRIX.IX").substr(12, 4), std::string("\x86\x0f\0\0", 4));
+    EXPECT_FALSE(term.AltScreen());
+  }
+}
+
+TEST_F(ShellTest, TooSmallTerminal) {
+  // A terminal that will not grow is told so, and the program ends with 1.
+  Start(Options().Size(60, 20).HonourResizeRequests(false));
+  const auto code = T().WaitExit();
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 1);
+  EXPECT_TRUE(T().Contains("Sondrix needs a terminal of at least 80 columns and 25 rows.")) << T().Dump();
+  ASSERT_FALSE(T().ResizeRequests().empty());
+  EXPECT_EQ(T().ResizeRequests().front(), std::make_pair(80, 25));
+  EXPECT_FALSE(dir_.Exists("SONDRIX.DAT"));
+}
+
+TEST_F(ShellTest, SmallTerminalThatGrowsIsGivenItsSizeBack) {
+  Start(Options().Size(60, 20));
+  PassTitleScreen();
+  EXPECT_EQ(T().Size(), std::make_pair(80, 25));
+  QuitProgram();
+  ASSERT_GE(T().ResizeRequests().size(), 2u);
+  EXPECT_EQ(T().ResizeRequests().back(), std::make_pair(60, 20));
+}
+
+}  // namespace
