@@ -52,7 +52,10 @@ struct OpenListEntry {
 };
 OpenListEntry* open_list = nullptr;
 
+void StartEngine();
+
 bool AddToOpenList(FileblockDescriptor* fb) {
+  StartEngine();
   OpenListEntry** end = &open_list;
   while (*end != nullptr) end = &(*end)->next;
   *end = new (std::nothrow) OpenListEntry{fb, nullptr};
@@ -327,8 +330,6 @@ bool WriteBackData(FileblockDescriptor& fb, bool ok) {
   return ok;
 }
 
-void StartEngine();
-
 }  // namespace
 
 bool IsOpenFileblock(const FileblockDescriptor* fb) {
@@ -367,7 +368,6 @@ std::string ForceExtension(std::string_view name, std::string_view ext) {
 
 void MakeFileblock(Fileblock& fb, std::string_view name, int32_t rec_len,
                    int16_t key_count, const KeyList& keys) {
-  StartEngine();
   const FileblockNames names = SplitFileblockName(name);
   ClearIsamStatus();
   if (rec_len < MinRecLen) return Fail(10020);
@@ -407,7 +407,6 @@ void MakeFileblock(Fileblock& fb, std::string_view name, int32_t rec_len,
 }
 
 void OpenFileblock(Fileblock& fb, std::string_view name) {
-  StartEngine();
   const FileblockNames names = SplitFileblockName(name);
   ClearIsamStatus();
   if (IsOpenFileblock(fb)) return Fail(10011);
@@ -489,8 +488,9 @@ void EngineExit() {
   CloseAllFileblocks();
 }
 
-// Registered on first use rather than during static start-up, so that it
-// runs before the destructors of anything the engine set up after it.
+// Registered when the first Fileblock goes on the open list: the file layer
+// and the PageStack have been set up by then, so they are torn down only
+// after this has closed everything (atexit runs in reverse order of setup).
 void StartEngine() {
   static const bool registered = std::atexit(EngineExit) == 0;
   (void)registered;
