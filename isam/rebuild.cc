@@ -237,6 +237,7 @@ bool Rebuild::EnterKey(int k, int32_t r) {
   AddKey(fb_, k, r, key);
   if (IsamStatus.Ok) return true;
   if (IsamStatus.Error != 10230) return GiveUp(IsamStatus.Error);
+  ClearIsamStatus();
   if (!ReportDuplicate(k, key)) return false;
   RemoveDuplicate(k, r);
   return true;
