@@ -1,0 +1,269 @@
+// Opening and closing a Fileblock: what each refusal reports, what the
+// open reads back, and that a close writes exactly what changed.
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "isam/descriptors.h"
+#include "isam/isam.h"
+#include "isam/tests/common/engine_fixture.h"
+#include "isam/tests/lifecycle/lifecycle_support.h"
+#include "platform/iofault.h"
+
+namespace isam::test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::IoOp;
+
+void Patch(const fs::path& path, std::streamoff offset,
+           const std::string& bytes) {
+  std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+  f.seekp(offset);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(f.good()) << "cannot patch " << path;
+}
+
+// SONDRIX, closed: records of 40 bytes, index 1 of KeyLen 10 without
+// duplicates, index 2 of KeyLen 55 with.
+void MakeSondrix() {
+  Fileblock fb = nullptr;
+  MakeFileblock(fb, "SONDRIX", 40, 2, MakeKeyList({{10, 0}, {55, 1}}));
+  ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  CloseFileblock(fb);
+  ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+}
+
+class FileblockOpenTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ASSERT_EQ(InitPageStackOf(8), 8);
+    MakeSondrix();
+  }
+  void TearDown() override {
+    CloseAllFileblocks();
+    EngineTest::TearDown();
+  }
+
+  static constexpr int32_t PageLen1 = 1184;  // KeyLen 10
+  static constexpr int32_t PageLen2 = 3974;  // KeyLen 55
+};
+
+TEST_F(FileblockOpenTest, OpenReadsTheDescriptorsBack) {
+  Patch("SONDRIX.IX", 8, Le32(3));             // NumPages of index 1
+  Patch("SONDRIX.IX", PageLen1 + 8, Le32(5));  // NumPages of index 2
+  Fileblock fb = nullptr;
+  OpenFileblock(fb, "SONDRIX");
+  ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  ASSERT_TRUE(IsOpenFileblock(fb));
+  EXPECT_EQ(fb->KeyCount, 2);
+  EXPECT_EQ(fb->Key(0).RecLen, 40);
+  EXPECT_EQ(fb->Key(0).FirstFree, -1);
+  EXPECT_EQ(fb->Key(1).KeyLen, 10);
+  EXPECT_FALSE(fb->Key(1).AllowDup);
+  EXPECT_EQ(fb->Key(2).KeyLen, 55);
+  EXPECT_TRUE(fb->Key(2).AllowDup);
+  EXPECT_EQ(fb->Key(2).SectionOffset, PageLen1);
+  EXPECT_EQ(fb->IndexRecLen, PageLen1 + PageLen2);
+  EXPECT_EQ(fb->IndexRecsAllocated, 5);
+  EXPECT_FALSE(fb->InUseWritten);
+  for (int k = 0; k <= 2; ++k) {
+    EXPECT_FALSE(fb->Key(k).HeaderModified) << k;
+    EXPECT_FALSE(fb->Key(k).PosValid) << k;
+  }
+  CloseFileblock(fb);
+  EXPECT_TRUE(IsamStatus.Ok);
+  EXPECT_EQ(fb, nullptr);
+}
+
+TEST_F(FileblockOpenTest, RefusedOpensReportTheirErrorAndLeaveNothingOpen) {
+  struct Case {
+    const char* what;
+    void (*damage)();
+    int16_t error;
+  };
+  const Case cases[] = {
+      {"no data file", [] { fs::remove("SONDRIX.DAT"); }, 9903},
+      {"no index file", [] { fs::remove("SONDRIX.IX"); }, 10010},
+      {"InUse set", [] { Patch("SONDRIX.DAT", 20, "\x01"); }, 10010},
+      {"101 keys", [] { Patch("SONDRIX.DAT", 16, "\x65"); }, 10060},
+      {"200 keys", [] { Patch("SONDRIX.DAT", 16, "\xC8"); }, 10060},
+      {"PageLen 3975", [] { Patch("SONDRIX.IX", PageLen1 + 12, Le32(3975)); },
+       10120},
+      {"PageLen 564", [] { Patch("SONDRIX.IX", 12, Le32(564)); }, 10120},
+      {"short data header", [] { fs::resize_file("SONDRIX.DAT", 20); }, 10070},
+      {"short index header",
+       [] { fs::resize_file("SONDRIX.IX", PageLen1 + 20); }, 10070},
+  };
+  for (const Case& c : cases) {
+    MakeSondrix();
+    c.damage();
+    Fileblock fb = nullptr;
+    OpenFileblock(fb, "SONDRIX");
+    EXPECT_FALSE(IsamStatus.Ok) << c.what;
+    EXPECT_EQ(IsamStatus.Error, c.error) << c.what;
+    EXPECT_EQ(fb, nullptr) << c.what;
+    // Nothing stays open: the files can be taken away and made again.
+    CloseAllFileblocks();
+    EXPECT_TRUE(IsamStatus.Ok) << c.what;
+    fs::remove("SONDRIX.DAT");
+    fs::remove("SONDRIX.IX");
+  }
+}
+
+TEST_F(FileblockOpenTest, AVariableHoldingAnOpenFileblockIsRefused) {
+  Fileblock first = nullptr;
+  OpenFileblock(first, "SONDRIX");
+  ASSERT_TRUE(IsamStatus.Ok);
+  Fileblock same = first;
+  OpenFileblock(same, "SONDRIX");
+  EXPECT_EQ(IsamStatus.Error, 10011);
+  EXPECT_EQ(same, first);
+
+  Fileblock second = nullptr;
+  OpenFileblock(second, "SONDRIX");
+  ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  EXPECT_NE(second, first);
+  CloseFileblock(first);
+  EXPECT_TRUE(IsamStatus.Ok);
+  EXPECT_TRUE(IsOpenFileblock(second));
+  CloseFileblock(second);
+  EXPECT_TRUE(IsamStatus.Ok);
+}
+
+TEST_F(FileblockOpenTest, ClosingWhatIsNotOpenIsRefused) {
+  Fileblock fb = nullptr;
+  CloseFileblock(fb);
+  EXPECT_FALSE(IsamStatus.Ok);
+  EXPECT_EQ(IsamStatus.Error, 10080);
+}
+
+TEST_F(FileblockOpenTest, OpenAndCloseWithoutAChangeWritesNothing) {
+  const std::string data = FileBytes("SONDRIX.DAT");
+  const std::string index = FileBytes("SONDRIX.IX");
+  WatchIo();
+  Fileblock fb = nullptr;
+  OpenFileblock(fb, "SONDRIX");
+  ASSERT_TRUE(IsamStatus.Ok);
+  CloseFileblock(fb);
+  ASSERT_TRUE(IsamStatus.Ok);
+  EXPECT_EQ(platform::IoCount("SONDRIX.DAT", IoOp::Write), 0u);
+  EXPECT_EQ(platform::IoCount("SONDRIX.IX", IoOp::Write), 0u);
+  EXPECT_EQ(platform::IoCount("SONDRIX.DAT", IoOp::Close), 1u);
+  EXPECT_EQ(platform::IoCount("SONDRIX.IX", IoOp::Close), 1u);
+  EXPECT_EQ(FileBytes("SONDRIX.DAT"), data);
+  EXPECT_EQ(FileBytes("SONDRIX.IX"), index);
+}
+
+TEST_F(FileblockOpenTest, AChangedFileblockIsClosedWithItsHeaders) {
+  Fileblock fb = nullptr;
+  OpenFileblock(fb, "SONDRIX");
+  int32_t r = 0;
+  AddRec(fb, r, RecordBytes(40, "first").data());
+  ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  EXPECT_EQ(FileBytes("SONDRIX.DAT")[20], 1);
+  CloseFileblock(fb);
+  ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  const std::string data = FileBytes("SONDRIX.DAT");
+  EXPECT_EQ(data.substr(0, 21), Le32(-1) + Le32(0) + Le32(1) + Le32(40) +
+                                    Le32(2) + '\0');
+  EXPECT_EQ(data.substr(40), RecordBytes(40, "first"));
+}
+
+TEST_F(FileblockOpenTest, ADriveNotReadyAtCloseKeepsTheFileblockOpen) {
+  Fileblock fb = nullptr;
+  OpenFileblock(fb, "SONDRIX");
+  ASSERT_TRUE(IsamStatus.Ok);
+  WatchIo();
+  for (const char* file : {"SONDRIX.DAT", "SONDRIX.IX"}) {
+    platform::FailIo(file, IoOp::Attributes, 1, ENOMEDIUM);
+    CloseFileblock(fb);
+    EXPECT_FALSE(IsamStatus.Ok) << file;
+    EXPECT_EQ(IsamStatus.Error, 10110) << file;
+    EXPECT_TRUE(IsOpenFileblock(fb)) << file;
+  }
+  CloseFileblock(fb);
+  EXPECT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  EXPECT_EQ(fb, nullptr);
+}
+
+TEST_F(FileblockOpenTest, AFailedCloseStillClosesAndLeavesTheFileblockMarked) {
+  Fileblock fb = nullptr;
+  OpenFileblock(fb, "SONDRIX");
+  int32_t r = 0;
+  AddRec(fb, r, RecordBytes(40, "first").data());
+  ASSERT_TRUE(IsamStatus.Ok);
+  WatchIo();
+  platform::FailIo("SONDRIX.DAT", IoOp::Read, 1, EIO);  // the InUse byte
+  CloseFileblock(fb);
+  EXPECT_FALSE(IsamStatus.Ok);
+  EXPECT_EQ(IsamStatus.Error, 10160);
+  EXPECT_EQ(fb, nullptr);
+  const std::string data = FileBytes("SONDRIX.DAT");
+  EXPECT_EQ(data.substr(8, 4), Le32(1));  // the header was still written
+  EXPECT_EQ(data[20], 1);
+  OpenFileblock(fb, "SONDRIX");
+  EXPECT_EQ(IsamStatus.Error, 10010);
+}
+
+TEST_F(FileblockOpenTest, AFailedHeaderWriteAtCloseLeavesInUseSet) {
+  Fileblock fb = nullptr;
+  OpenFileblock(fb, "SONDRIX");
+  AddKey(fb, 1, 1, "key");
+  ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  WatchIo();
+  platform::FailIoFrom("SONDRIX.IX", IoOp::Write, 1, EIO);
+  CloseFileblock(fb);
+  EXPECT_EQ(IsamStatus.Error, 10160);
+  EXPECT_EQ(FileBytes("SONDRIX.DAT")[20], 1);
+  EXPECT_FALSE(IsOpenFileblock(fb));
+}
+
+TEST_F(FileblockOpenTest, CloseAllClosesEveryOpenFileblock) {
+  Fileblock a = nullptr;
+  Fileblock b = nullptr;
+  OpenFileblock(a, "SONDRIX");
+  OpenFileblock(b, "SONDRIX");
+  ASSERT_TRUE(IsamStatus.Ok);
+  CloseAllFileblocks();
+  EXPECT_TRUE(IsamStatus.Ok);
+  EXPECT_FALSE(IsOpenFileblock(a));
+  EXPECT_FALSE(IsOpenFileblock(b));
+}
+
+TEST_F(FileblockOpenTest, CloseAllReportsTheFirstFailure) {
+  Fileblock a = nullptr;
+  Fileblock b = nullptr;
+  OpenFileblock(a, "SONDRIX");
+  OpenFileblock(b, "SONDRIX");
+  int32_t r = 0;
+  AddRec(a, r, RecordBytes(40, "first").data());
+  ASSERT_TRUE(IsamStatus.Ok);
+  WatchIo();
+  platform::FailIo("SONDRIX.DAT", IoOp::Read, 1, EIO);
+  CloseAllFileblocks();
+  EXPECT_FALSE(IsamStatus.Ok);
+  EXPECT_EQ(IsamStatus.Error, 10160);
+  EXPECT_FALSE(IsOpenFileblock(a));
+  EXPECT_FALSE(IsOpenFileblock(b));
+}
+
+TEST_F(FileblockOpenTest, TheMultiUserEntryPointsOnlyClearTheStatus) {
+  Fileblock fb = nullptr;
+  OpenFileblock(fb, "SONDRIX");
+  for (void (*op)(Fileblock) : {LockFileblockForRead, UnlockFileblockForRead}) {
+    IsamStatus.Ok = false;
+    IsamStatus.Error = 10230;
+    op(fb);
+    EXPECT_TRUE(IsamStatus.Ok);
+    EXPECT_EQ(IsamStatus.Error, 0);
+  }
+  IsamStatus.Ok = false;
+  EXPECT_FALSE(FileblockIsShared(fb));
+  EXPECT_TRUE(IsamStatus.Ok);
+}
+
+}  // namespace
+}  // namespace isam::test

@@ -1,0 +1,40 @@
+#include "isam/tests/lifecycle/lifecycle_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace isam::test {
+
+KeyList MakeKeyList(std::initializer_list<KeyListEntry> keys) {
+  KeyList list{};
+  size_t k = 1;
+  for (KeyListEntry entry : keys) list[k++] = entry;
+  return list;
+}
+
+std::string Le16(uint16_t v) {
+  return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+}
+
+std::string Le32(int32_t v) {
+  const auto u = static_cast<uint32_t>(v);
+  return {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
+          static_cast<char>((u >> 16) & 0xFF), static_cast<char>(u >> 24)};
+}
+
+void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << "cannot write " << path;
+}
+
+std::string RecordBytes(int32_t rec_len, std::string_view text,
+                        int32_t deleted_link) {
+  std::string rec = Le32(deleted_link);
+  rec += text;
+  rec.resize(static_cast<size_t>(rec_len), '\0');
+  return rec;
+}
+
+}  // namespace isam::test
