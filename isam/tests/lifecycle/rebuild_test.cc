@@ -1,0 +1,313 @@
+// Rebuilding a Fileblock from its data: live records copied densely in
+// their old order, every index built anew, duplicates refused into the
+// report file, and the files each failure leaves behind.
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "isam/descriptors.h"
+#include "isam/isam.h"
+#include "isam/tests/common/engine_fixture.h"
+#include "isam/tests/common/tree_checker.h"
+#include "isam/tests/lifecycle/lifecycle_support.h"
+#include "platform/iofault.h"
+#include "platform/memory.h"
+
+namespace isam::test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::IoOp;
+
+constexpr int32_t RecLen = 32;
+
+// Records hold "first|second": key 1 is the first part, key 2 the second,
+// key 3 the whole text.
+std::string TestKey(const void* rec, int k) {
+  const char* text = static_cast<const char*>(rec) + 4;
+  const std::string s(text, ::strnlen(text, RecLen - 4));
+  const size_t bar = s.find('|');
+  if (k == 1) return s.substr(0, bar);
+  if (k == 2) return bar == std::string::npos ? "" : s.substr(bar + 1);
+  return s;
+}
+
+// A data file as an earlier run left it: a header slot (its contents do
+// not matter to the rebuild), then the records.
+std::string DataFileOf(const std::vector<std::string>& records) {
+  std::string file = Le32(77) + std::string(16, '\x11') + '\x01';
+  file.resize(RecLen, '\x22');
+  for (const std::string& r : records) file += r;
+  return file;
+}
+
+std::string Rec(std::string_view text, int32_t link = 0) {
+  return RecordBytes(RecLen, text, link);
+}
+
+// The data file a rebuild leaves: a closed header, then the records.
+std::string RebuiltDataFile(const std::vector<std::string>& records,
+                            int32_t first_free = -1,
+                            int32_t number_free = 0) {
+  std::string file = Le32(first_free) + Le32(number_free) +
+                     Le32(static_cast<int32_t>(records.size())) +
+                     Le32(RecLen) + Le32(3) + '\0';
+  file.resize(RecLen, '\0');
+  for (const std::string& r : records) file += r;
+  return file;
+}
+
+const KeyList AllDup = MakeKeyList({{10, 1}, {10, 1}, {20, 1}});
+const KeyList UniqueSecond = MakeKeyList({{10, 1}, {10, 0}, {20, 1}});
+
+class RebuildTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ASSERT_EQ(InitPageStackOf(16), 16);
+    // Room for the rebuild's two record buffers.
+    platform::SetFreeMemoryForTests(1 << 20);
+  }
+  void TearDown() override {
+    CloseFileblock(fb_);
+    EngineTest::TearDown();
+  }
+
+  void Rebuild(const KeyList& keys = AllDup, std::string_view name = "SONDRIX") {
+    RebuildFileblock(name, RecLen, 3, keys, TestKey);
+  }
+
+  // Opens the rebuilt Fileblock; the test fails when it cannot be opened.
+  void OpenRebuilt() {
+    OpenFileblock(fb_, "SONDRIX");
+    ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  }
+
+  // The entries of index k, whose tree must be sound.
+  std::vector<Entry> Entries(int k) {
+    EXPECT_TRUE(TreeIsSound(*fb_, k));
+    return TreeEntries(*fb_, k);
+  }
+
+  Fileblock fb_ = nullptr;
+};
+
+TEST_F(RebuildTest, AFileblockWithoutRecordsBecomesAnEmptyValidOne) {
+  WriteFile("SONDRIX.DAT", DataFileOf({}));
+  WriteFile("SONDRIX.IX", "damaged beyond repair");
+  Rebuild();
+  ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  EXPECT_EQ(FileBytes("SONDRIX.DAT"), RebuiltDataFile({}));
+  EXPECT_FALSE(fs::exists("SONDRIX.SAV"));
+  EXPECT_FALSE(fs::exists("SONDRIX.MSG"));
+  OpenRebuilt();
+  EXPECT_EQ(UsedRecCount(fb_), 0);
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(fb_->Key(k).Root, 0) << k;
+}
+
+TEST_F(RebuildTest, DeletedRecordsAreDroppedAndTheRestNumberedDensely) {
+  WriteFile("SONDRIX.DAT",
+            DataFileOf({Rec("a|x"), Rec("b|x", -1), Rec("c|y"), Rec("d|x", 2),
+                        Rec("e|x")}));
+  Rebuild();
+  ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  EXPECT_EQ(FileBytes("SONDRIX.DAT"),
+            RebuiltDataFile({Rec("a|x"), Rec("c|y"), Rec("e|x")}));
+  EXPECT_FALSE(fs::exists("SONDRIX.MSG"));  // duplicates allowed everywhere
+  OpenRebuilt();
+  EXPECT_EQ(Entries(1), (std::vector<Entry>{{"a", 1}, {"c", 2}, {"e", 3}}));
+  EXPECT_EQ(Entries(2), (std::vector<Entry>{{"x", 1}, {"x", 3}, {"y", 2}}));
+  EXPECT_EQ(Entries(3),
+            (std::vector<Entry>{{"a|x", 1}, {"c|y", 2}, {"e|x", 3}}));
+}
+
+TEST_F(RebuildTest, ManyRecordsGiveSoundIndexesOfEveryLiveRecord) {
+  std::vector<std::string> records;
+  std::vector<Entry> expected;
+  int32_t live = 0;
+  for (int i = 0; i < 400; ++i) {
+    const std::string name = "n" + std::to_string(2000 - i);  // descending
+    const bool deleted = i % 7 == 3;
+    records.push_back(Rec(name + "|k", deleted ? 1 : 0));
+    if (!deleted) expected.insert(expected.begin(), {name, ++live});
+  }
+  WriteFile("SONDRIX.DAT", DataFileOf(records));
+  Rebuild();
+  ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  OpenRebuilt();
+  ASSERT_EQ(UsedRecCount(fb_), live);
+  EXPECT_EQ(Entries(1), expected);
+  EXPECT_EQ(Entries(2).size(), expected.size());
+}
+
+TEST_F(RebuildTest, AnEmptyKeyIsLeftOutOfItsIndexOnly) {
+  WriteFile("SONDRIX.DAT", DataFileOf({Rec("a|x"), Rec("b"), Rec("|z")}));
+  Rebuild();
+  ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  OpenRebuilt();
+  EXPECT_EQ(Entries(1), (std::vector<Entry>{{"a", 1}, {"b", 2}}));
+  EXPECT_EQ(Entries(2), (std::vector<Entry>{{"x", 1}, {"z", 3}}));
+  EXPECT_EQ(Entries(3),
+            (std::vector<Entry>{{"a|x", 1}, {"b", 2}, {"|z", 3}}));
+}
+
+TEST_F(RebuildTest, ASaveFileLeftBehindIsTheOldDataEvenBesideANewerDataFile) {
+  WriteFile("SONDRIX.SAV", DataFileOf({Rec("old|1"), Rec("older|2")}));
+  WriteFile("SONDRIX.DAT", DataFileOf({Rec("newer|3")}));
+  Rebuild();
+  ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  EXPECT_EQ(FileBytes("SONDRIX.DAT"),
+            RebuiltDataFile({Rec("old|1"), Rec("older|2")}));
+  EXPECT_FALSE(fs::exists("SONDRIX.SAV"));
+}
+
+TEST_F(RebuildTest, ASaveFileAloneIsTakenWhenTheDataFileIsGone) {
+  WriteFile("SONDRIX.SAV", DataFileOf({Rec("old|1")}));
+  Rebuild();
+  ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  EXPECT_EQ(FileBytes("SONDRIX.DAT"), RebuiltDataFile({Rec("old|1")}));
+}
+
+TEST_F(RebuildTest, TrailingBytesShorterThanARecordAreIgnored) {
+  WriteFile("SONDRIX.DAT", DataFileOf({Rec("a|x"), Rec("b|y")}) + "tail");
+  Rebuild();
+  ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  EXPECT_EQ(FileBytes("SONDRIX.DAT"), RebuiltDataFile({Rec("a|x"), Rec("b|y")}));
+}
+
+TEST_F(RebuildTest, ADuplicateIsReportedAndTakenOutOfDataAndIndexes) {
+  WriteFile("SONDRIX.DAT",
+            DataFileOf({Rec("a|same"), Rec("b|other"), Rec("c|same")}));
+  Rebuild(UniqueSecond);
+  ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  EXPECT_EQ(FileBytes("SONDRIX.MSG"),
+            "Key same\r\n"
+            "with the number 2 duplicate!\r\n"
+            "Data record - Dump follows\r\n"
+            "\r\n" +
+                Rec("c|same") + "\r\n");
+  EXPECT_EQ(FileBytes("SONDRIX.DAT"),
+            RebuiltDataFile({Rec("a|same"), Rec("b|other"), Rec("c|same", -1)},
+                            3, 1));
+  OpenRebuilt();
+  EXPECT_EQ(UsedRecCount(fb_), 2);
+  EXPECT_EQ(Entries(1), (std::vector<Entry>{{"a", 1}, {"b", 2}}));
+  EXPECT_EQ(Entries(2), (std::vector<Entry>{{"other", 2}, {"same", 1}}));
+  EXPECT_EQ(Entries(3), (std::vector<Entry>{{"a|same", 1}, {"b|other", 2}}));
+}
+
+TEST_F(RebuildTest, EveryDuplicateOfOneRebuildGoesIntoOneReport) {
+  WriteFile("SONDRIX.DAT", DataFileOf({Rec("a|k"), Rec("b|k"), Rec("c|k")}));
+  WriteFile("SONDRIX.MSG", "an older report, longer than this one will be");
+  Rebuild(UniqueSecond);
+  ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  const std::string report_of_b =
+      "Key k\r\nwith the number 2 duplicate!\r\nData record - Dump follows\r\n"
+      "\r\n" + Rec("b|k") + "\r\n";
+  std::string report_of_c = report_of_b;
+  report_of_c.replace(report_of_c.find("b|k"), 3, "c|k");
+  EXPECT_EQ(FileBytes("SONDRIX.MSG"), report_of_b + report_of_c);
+}
+
+TEST_F(RebuildTest, RefusalsBeforeAnythingIsTouched) {
+  struct Case {
+    const char* what;
+    int32_t rec_len;
+    bool data_file;
+    int16_t error;
+  };
+  const Case cases[] = {
+      {"record of 64K", 65536, true, 10412},
+      {"no data and no save file", RecLen, false, 10410},
+  };
+  const std::string data = DataFileOf({Rec("a|x")});
+  for (const Case& c : cases) {
+    if (c.data_file) {
+      WriteFile("SONDRIX.DAT", data);
+    } else {
+      fs::remove("SONDRIX.DAT");
+    }
+    RebuildFileblock("SONDRIX", c.rec_len, 3, AllDup, TestKey);
+    EXPECT_FALSE(IsamStatus.Ok) << c.what;
+    EXPECT_EQ(IsamStatus.Error, c.error) << c.what;
+    if (c.data_file) {
+      EXPECT_EQ(FileBytes("SONDRIX.DAT"), data) << c.what;
+    }
+    EXPECT_FALSE(fs::exists("SONDRIX.SAV")) << c.what;
+    EXPECT_FALSE(fs::exists("SONDRIX.IX")) << c.what;
+  }
+}
+
+TEST_F(RebuildTest, ARenameThatCannotReachTheSaveFileIsRefused) {
+  const std::string data = DataFileOf({Rec("a|x")});
+  WriteFile("SONDRIX.DAT", data);
+  WatchIo();
+  platform::FailIo("SONDRIX.DAT", IoOp::Rename, 1, EXDEV);
+  Rebuild();
+  EXPECT_EQ(IsamStatus.Error, 10410);
+  EXPECT_EQ(FileBytes("SONDRIX.DAT"), data);
+}
+
+TEST_F(RebuildTest, ASeparateSavePlaceIsReachedByCopyingWhenRenamingFails) {
+  WriteFile("SONDRIX.DAT", DataFileOf({Rec("a|x"), Rec("b|y")}));
+  WriteFile("SONDRIX.IX", "old index");
+  WatchIo();
+  platform::FailIo("SONDRIX.DAT", IoOp::Rename, 1, EXDEV);
+  Rebuild(AllDup, "SONDRIX;SONDRIX;SAFE");
+  ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  EXPECT_EQ(platform::IoCount("SONDRIX.IX", IoOp::Erase), 1u);
+  EXPECT_EQ(FileBytes("SONDRIX.DAT"), RebuiltDataFile({Rec("a|x"), Rec("b|y")}));
+  EXPECT_FALSE(fs::exists("SAFE.SAV"));
+  OpenRebuilt();
+  EXPECT_EQ(Entries(1), (std::vector<Entry>{{"a", 1}, {"b", 2}}));
+}
+
+TEST_F(RebuildTest, TooLittleHeapLeavesTheOldDataInTheSaveFile) {
+  const std::string data = DataFileOf({Rec("a|x")});
+  WriteFile("SONDRIX.DAT", data);
+  platform::SetFreeMemoryForTests(2 * RecLen - 1);
+  Rebuild();
+  EXPECT_EQ(IsamStatus.Error, 10411);
+  EXPECT_EQ(platform::FreeMemory(), uint64_t{2 * RecLen - 1});
+  EXPECT_EQ(FileBytes("SONDRIX.SAV"), data);
+  EXPECT_EQ(FileBytes("SONDRIX.DAT"), RebuiltDataFile({}));
+}
+
+TEST_F(RebuildTest, AFailureInTheCopyLeavesTheOldDataInTheSaveFile) {
+  const std::string data = DataFileOf({Rec("a|x"), Rec("b|y"), Rec("c|z")});
+  WriteFile("SONDRIX.DAT", data);
+  WatchIo();
+  platform::FailIo("SONDRIX.SAV", IoOp::Read, 3, EIO);  // header, a, then b
+  Rebuild();
+  EXPECT_FALSE(IsamStatus.Ok);
+  EXPECT_NE(IsamStatus.Error, 0);
+  EXPECT_EQ(FileBytes("SONDRIX.SAV"), data);
+  EXPECT_EQ(FileBytes("SONDRIX.DAT"), RebuiltDataFile({Rec("a|x")}));
+}
+
+// Key 1 of KeyLen 1 cannot hold the two-character first part of "ab|x".
+TEST_F(RebuildTest, AFailureInTheIndexPassLeavesAllRecordsInTheDataFile) {
+  WriteFile("SONDRIX.DAT", DataFileOf({Rec("a|x"), Rec("ab|y")}));
+  Rebuild(MakeKeyList({{1, 1}, {10, 1}, {20, 1}}));
+  EXPECT_EQ(IsamStatus.Error, 10125);
+  EXPECT_FALSE(fs::exists("SONDRIX.SAV"));
+  EXPECT_EQ(FileBytes("SONDRIX.DAT"), RebuiltDataFile({Rec("a|x"), Rec("ab|y")}));
+  OpenRebuilt();
+  EXPECT_EQ(Entries(1), (std::vector<Entry>{{"a", 1}}));
+  EXPECT_TRUE(Entries(2).empty());
+}
+
+TEST_F(RebuildTest, AReportThatCannotBeMadeStopsTheRebuild) {
+  WriteFile("SONDRIX.DAT", DataFileOf({Rec("a|k"), Rec("b|k")}));
+  fs::create_directory("SONDRIX.MSG");
+  Rebuild(UniqueSecond);
+  EXPECT_FALSE(IsamStatus.Ok);
+  EXPECT_NE(IsamStatus.Error, 0);
+  EXPECT_FALSE(fs::exists("SONDRIX.SAV"));
+  EXPECT_EQ(FileBytes("SONDRIX.DAT"), RebuiltDataFile({Rec("a|k"), Rec("b|k")}));
+}
+
+}  // namespace
+}  // namespace isam::test
