@@ -16,7 +16,6 @@
 #include "isam/page_stack.h"
 
 #include <algorithm>
-#include <memory>
 #include <new>
 
 #include "isam/status.h"
@@ -32,11 +31,12 @@ class PageTable {
   void Allocate(size_t buffers) {
     size_t capacity = 16;
     while (capacity < 2 * buffers) capacity *= 2;
-    slots_ = std::make_unique<PageBuffer*[]>(capacity);
+    slots_ = new PageBuffer*[capacity]();
     mask_ = capacity - 1;
   }
   void Release() {
-    slots_.reset();
+    delete[] slots_;
+    slots_ = nullptr;
     mask_ = 0;
   }
 
@@ -84,12 +84,12 @@ class PageTable {
     return static_cast<size_t>(h >> 32) & mask_;
   }
 
-  std::unique_ptr<PageBuffer*[]> slots_;
+  PageBuffer** slots_ = nullptr;
   size_t mask_ = 0;
 };
 
 struct PageStackState {
-  std::unique_ptr<PageBuffer[]> buffers;
+  PageBuffer* buffers = nullptr;
   int count = 0;
   PageBuffer* head = nullptr;
   PageBuffer* first_owned = nullptr;
@@ -97,7 +97,9 @@ struct PageStackState {
   PageTable table;
 };
 
-PageStackState stack;
+// Constant-initialized and never destroyed by the run time: the engine's
+// exit procedure flushes pages after static objects may be gone.
+constinit PageStackState stack;
 
 void Unlink(PageBuffer* b) {
   b->Prev->Next = b->Next;
@@ -239,19 +241,17 @@ uint16_t InitPageStack(uint32_t keep) {
   ClearIsamStatus();
   if (stack.count > 0) return static_cast<uint16_t>(stack.count);
   uint16_t count = TakeBufferMemory(keep);
-  std::unique_ptr<PageBuffer[]> buffers;
-  if (count >= MaxHeight) {
-    buffers.reset(new (std::nothrow) PageBuffer[count]);
-  }
-  if (!buffers) {
+  PageBuffer* buffers = nullptr;
+  if (count >= MaxHeight) buffers = new (std::nothrow) PageBuffer[count];
+  if (buffers == nullptr) {
     platform::GiveMemory(uint64_t{count} * PageBufferLen);
     Fail(kPageStackTooSmall);
     return count;
   }
-  LinkRing(buffers.get(), count);
+  LinkRing(buffers, count);
   stack.table.Allocate(count);
   stack.head = &buffers[0];
-  stack.buffers = std::move(buffers);
+  stack.buffers = buffers;
   stack.count = count;
   stack.first_owned = nullptr;
   stack.scattered = false;
@@ -262,7 +262,8 @@ int PageCount() { return stack.count; }
 
 void ReleasePageStack() {
   platform::GiveMemory(uint64_t(stack.count) * PageBufferLen);
-  stack.buffers.reset();
+  delete[] stack.buffers;
+  stack.buffers = nullptr;
   stack.table.Release();
   stack.count = 0;
   stack.head = nullptr;

@@ -49,9 +49,11 @@ struct HandleState {
   std::string name;
 };
 
+// Never destroyed: the engine's exit procedure closes files after static
+// objects may already be gone.
 std::vector<HandleState>& Handles() {
-  static std::vector<HandleState> handles;
-  return handles;
+  static auto* handles = new std::vector<HandleState>;
+  return *handles;
 }
 
 HandleState* Find(int handle) {

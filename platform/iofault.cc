@@ -24,9 +24,11 @@ struct IoRecord {
   std::vector<Fault> faults;
 };
 
+// Never destroyed, so that files closed at program exit can still be
+// recorded.
 IoRecord& Record() {
-  static IoRecord record;
-  return record;
+  static auto* record = new IoRecord;
+  return *record;
 }
 
 // Counts the operation against each armed fault; the errno of the first
