@@ -1,12 +1,14 @@
 // A dialog file found at open is replayed into the Fileblock's files and
 // erased; a log that does not fit the Fileblock fails the open with 10180
 // and stays where it is.
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "isam/descriptors.h"
 #include "isam/isam.h"
+#include "isam/page_stack.h"
 #include "isam/tests/common/engine_fixture.h"
 #include "isam/tests/lifecycle/lifecycle_support.h"
 #include "platform/iofault.h"
@@ -137,6 +139,51 @@ TEST_F(DialogReplayTest, APageRecordLandsPackedAtItsPlace) {
   ASSERT_EQ(writes.size(), 1u);
   EXPECT_EQ(writes[0].position, place);
   EXPECT_EQ(writes[0].bytes, len);
+}
+
+TEST_F(DialogReplayTest, TheBufferTakenIsWrittenBackFirstWhenDirty) {
+  Fileblock other = nullptr;
+  MakeFileblock(other, "OTHER", 30, 1, MakeKeyList({{10, 0}}));
+  ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  // Eight new, changed pages of OTHER fill the PageStack; its page 1 is the
+  // least recently used.
+  for (int i = 0; i < 8; ++i) {
+    int32_t p = 0;
+    PageBuffer* b = NewPage(*other, 1, p);
+    ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+    b->Page.SetItemCount(1);
+    b->Page.SetLeftmost(0);
+    b->Page.SetDataRef(1, 40 + i);
+    b->Page.SetPageRef(1, 0);
+    b->Page.SetKey(1, "k" + std::to_string(i));
+    MarkDirty(b);
+  }
+  const std::string item = Item2(1, 0, "one");
+  OpenWith(Log(PageRecord(1, 2, item, 1, 0) + EndRecord()));
+  ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  const std::string page1 = Le16(1) + Le32(0) + Le32(40) + Le32(0) + '\x02' +
+                            "k0" + std::string(8, '\0');
+  EXPECT_EQ(FileBytes("OTHER.IX").substr(1184, page1.size()), page1);
+  CloseFileblock(other);
+  EXPECT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+}
+
+TEST_F(DialogReplayTest, ADialogFileThatCannotBeOpenedOrErasedFailsTheOpen) {
+  fs::create_directory("SONDRIX.DIA");  // opens as no file does
+  OpenFileblock(fb_, "SONDRIX");
+  EXPECT_FALSE(IsamStatus.Ok);
+  EXPECT_NE(IsamStatus.Error, 0);
+  EXPECT_EQ(fb_, nullptr);
+  fs::remove("SONDRIX.DIA");
+
+  WriteFile("SONDRIX.DIA", Log(EndRecord()));
+  WatchIo();
+  platform::FailIo("SONDRIX.DIA", IoOp::Erase, 1, EACCES);
+  OpenFileblock(fb_, "SONDRIX");
+  EXPECT_FALSE(IsamStatus.Ok);
+  EXPECT_EQ(IsamStatus.Error, 10140);
+  EXPECT_EQ(fb_, nullptr);
+  EXPECT_EQ(FileBytes("SONDRIX.DIA"), Log(""));  // replayed, then cut
 }
 
 TEST_F(DialogReplayTest, HeaderRecordsLoadTheDescriptorsAndLinkTheFreeSlot) {

@@ -7,6 +7,7 @@
 
 #include "isam/descriptors.h"
 #include "isam/isam.h"
+#include "isam/page_stack.h"
 #include "isam/tests/common/engine_fixture.h"
 #include "isam/tests/lifecycle/lifecycle_support.h"
 #include "platform/iofault.h"
@@ -215,10 +216,16 @@ TEST_F(FileblockOpenTest, AFailedHeaderWriteAtCloseLeavesInUseSet) {
   ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
   WatchIo();
   platform::FailIoFrom("SONDRIX.IX", IoOp::Write, 1, EIO);
+  const FileblockDescriptor* closed = fb;
   CloseFileblock(fb);
   EXPECT_EQ(IsamStatus.Error, 10160);
   EXPECT_EQ(FileBytes("SONDRIX.DAT")[20], 1);
-  EXPECT_FALSE(IsOpenFileblock(fb));
+  EXPECT_FALSE(IsOpenFileblock(closed));
+  // The page that could not be written is not left to the freed descriptor.
+  PageBuffer* b = LeastRecentlyUsed();
+  for (int i = 0; i < PageCount(); ++i, b = b->Next) {
+    EXPECT_NE(b->Owner, closed) << "buffer " << i;
+  }
 }
 
 TEST_F(FileblockOpenTest, CloseAllClosesEveryOpenFileblock) {
