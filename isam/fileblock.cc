@@ -159,6 +159,14 @@ void WriteNewDataFile(FileblockDescriptor& fb, int32_t rec_len) {
   WriteIsamBlock(fb.DataFile, 0, sizeof header, header);
 }
 
+// An index just made or opened has no position and no sequential search
+// (the program's default).
+void StartUnpositioned(KeyDescriptor& d) {
+  d.Depth = 0;
+  d.PosValid = false;
+  d.SeqSearch = false;
+}
+
 // Lays out the indexes one section after another; false on a bad KeyLen.
 bool InitIndexDescriptors(FileblockDescriptor& fb, const KeyList& keys) {
   for (int k = 1; k <= fb.KeyCount; ++k) {
@@ -175,9 +183,7 @@ bool InitIndexDescriptors(FileblockDescriptor& fb, const KeyList& keys) {
     d.NumPages() = 0;
     d.Root = 0;
     d.AllowDup = entry.AllowDup != 0;
-    d.Depth = 0;
-    d.PosValid = false;
-    d.SeqSearch = false;
+    StartUnpositioned(d);
     d.LastSlotWasReused = true;
     d.HeaderModified = true;
   }
@@ -222,11 +228,9 @@ bool LoadIndexDescriptors(FileblockDescriptor& fb) {
     if (d.NumPages() > fb.IndexRecsAllocated) {
       fb.IndexRecsAllocated = d.NumPages();
     }
-    d.Depth = 0;
+    StartUnpositioned(d);
     d.HeaderModified = false;
     d.LastSlotWasReused = false;
-    d.PosValid = false;
-    d.SeqSearch = false;
   }
   return true;
 }

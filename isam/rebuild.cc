@@ -228,7 +228,9 @@ bool Rebuild::BuildIndexes() {
 }
 
 std::string Rebuild::KeyOf(int k) {
-  return std::string(CutKey(build_key_(new_rec_.get(), k)));
+  std::string key = build_key_(new_rec_.get(), k);
+  key.resize(CutKey(key).size());
+  return key;
 }
 
 bool Rebuild::EnterKey(int k, int32_t r) {
