@@ -77,23 +77,36 @@ void MarkInUse(FileblockDescriptor& fb) {
   }) && Succeeds([&] { FlushIsamFile(fb.DataFile, false); });
 }
 
-// The deleted-record chain is last in, first out; a new slot is only
-// counted here and comes into being when its record is written.
+void TakeFreeSlot(IsamFile& file, int64_t position, KeyDescriptor& d) {
+  uint8_t link[kLinkLen];
+  if (!Succeeds([&] { ReadIsamBlock(file, position, kLinkLen, link); })) {
+    return;
+  }
+  d.FirstFree = GetInt32(link);
+  d.NumberFree -= 1;
+  d.LastSlotWasReused = true;
+}
+
+void ReleaseSlot(IsamFile& file, int64_t position, KeyDescriptor& d,
+                 int32_t slot) {
+  d.HeaderModified = true;
+  uint8_t link[kLinkLen];
+  PutInt32(link, d.FirstFree);
+  if (!Succeeds([&] { WriteIsamBlock(file, position, kLinkLen, link); })) {
+    return;
+  }
+  d.FirstFree = slot;
+  d.NumberFree += 1;
+}
+
+// A new slot is only counted here; it comes into being when its record is
+// written.
 void NewRecordSlot(FileblockDescriptor& fb, int32_t& slot) {
   KeyDescriptor& d = fb.Key(0);
   d.HeaderModified = true;
   if (d.FirstFree != -1) {
     slot = d.FirstFree;
-    uint8_t link[kLinkLen];
-    if (!Succeeds([&] {
-          ReadIsamBlock(fb.DataFile, RecordPosition(fb, slot), kLinkLen, link);
-        })) {
-      return;
-    }
-    d.FirstFree = GetInt32(link);
-    d.NumberFree -= 1;
-    d.LastSlotWasReused = true;
-    return;
+    return TakeFreeSlot(fb.DataFile, RecordPosition(fb, slot), d);
   }
   d.LastSlotWasReused = false;
   d.NumRec += 1;
@@ -101,17 +114,7 @@ void NewRecordSlot(FileblockDescriptor& fb, int32_t& slot) {
 }
 
 void FreeRecordSlot(FileblockDescriptor& fb, int32_t slot) {
-  KeyDescriptor& d = fb.Key(0);
-  d.HeaderModified = true;
-  uint8_t link[kLinkLen];
-  PutInt32(link, d.FirstFree);
-  if (!Succeeds([&] {
-        WriteIsamBlock(fb.DataFile, RecordPosition(fb, slot), kLinkLen, link);
-      })) {
-    return;
-  }
-  d.FirstFree = slot;
-  d.NumberFree += 1;
+  ReleaseSlot(fb.DataFile, RecordPosition(fb, slot), fb.Key(0), slot);
 }
 
 void AddRec(Fileblock fb, int32_t& rec_num, const void* rec) {

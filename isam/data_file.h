@@ -17,6 +17,15 @@ inline int64_t RecordPosition(FileblockDescriptor& fb, int32_t n) {
   return static_cast<int64_t>(n) * fb.Key(0).RecLen;
 }
 
+// The free chains of both files. A released slot holds the next released
+// one (or -1) in its first four bytes, at `position`; the chain's head and
+// length are FirstFree and NumberFree of its descriptor. Last in, first out.
+// Takes the head off the chain (slot = d.FirstFree) by reading its link.
+void TakeFreeSlot(IsamFile& file, int64_t position, KeyDescriptor& d);
+// Puts slot at the head of the chain by writing the old head into it.
+void ReleaseSlot(IsamFile& file, int64_t position, KeyDescriptor& d,
+                 int32_t slot);
+
 // The k = 0 sides of ReadHeader, WriteHeader, NewSlot and FreeSlot.
 void ReadDataHeader(FileblockDescriptor& fb, uint8_t& in_use);
 void WriteDataHeader(FileblockDescriptor& fb, uint8_t in_use);

@@ -52,7 +52,6 @@ constexpr int kPageLenAt = 12;
 constexpr int kRootAt = 16;
 constexpr int kAllowDupAt = 20;
 constexpr int kNumKeysAt = 22;
-constexpr int kLinkLen = 4;
 
 // The key of a key field, never longer than the field holds even when a
 // damaged file says otherwise.
@@ -209,17 +208,7 @@ void NewPageSlot(FileblockDescriptor& fb, int k, int32_t& page) {
   d.HeaderModified = true;
   if (d.FirstFree != -1) {
     page = d.FirstFree;
-    uint8_t link[kLinkLen];
-    if (!Succeeds([&] {
-          ReadIsamBlock(fb.IndexFile, PagePosition(fb, k, page), kLinkLen,
-                        link);
-        })) {
-      return;
-    }
-    d.FirstFree = GetInt32(link);
-    d.NumberFree -= 1;
-    d.LastSlotWasReused = true;
-    return;
+    return TakeFreeSlot(fb.IndexFile, PagePosition(fb, k, page), d);
   }
   d.LastSlotWasReused = false;
   d.NumPages() += 1;
@@ -228,18 +217,7 @@ void NewPageSlot(FileblockDescriptor& fb, int k, int32_t& page) {
 }
 
 void FreePageSlot(FileblockDescriptor& fb, int32_t page, int k) {
-  KeyDescriptor& d = fb.Key(k);
-  d.HeaderModified = true;
-  uint8_t link[kLinkLen];
-  PutInt32(link, d.FirstFree);
-  if (!Succeeds([&] {
-        WriteIsamBlock(fb.IndexFile, PagePosition(fb, k, page), kLinkLen,
-                       link);
-      })) {
-    return;
-  }
-  d.FirstFree = page;
-  d.NumberFree += 1;
+  ReleaseSlot(fb.IndexFile, PagePosition(fb, k, page), fb.Key(k), page);
 }
 
 }  // namespace
