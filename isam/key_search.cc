@@ -78,7 +78,7 @@ void StepForward(FileblockDescriptor& fb, int k, KeyDescriptor& kd,
   int32_t page = kd.Root;
   if (kd.Depth > 0) {
     if (!(b = FetchTreePage(fb, kd.Path[kd.Depth].page, k))) return;
-    page = b->Page.PageRef(kd.Path[kd.Depth].index);
+    page = b->Page.Child(kd.Path[kd.Depth].index);
   }
   // Down to the leftmost leaf below the current entry.
   while (page != 0) {
