@@ -44,6 +44,7 @@ struct MissingCase {
   const char* name;
   uint16_t dos;
 };
+void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.what; }
 
 DosResult Open(const char* name) {
   int h = -1;

@@ -101,6 +101,9 @@ struct ErrnoCase {
   uint16_t dos_error;   // checked with 10140
   uint8_t dos_function;
 };
+void PrintTo(const ErrnoCase& c, std::ostream* os) {
+  *os << "op " << static_cast<int>(c.op) << " errno " << c.error;
+}
 
 class FileLayerErrnoTest : public FileLayerTest,
                            public ::testing::WithParamInterface<ErrnoCase> {};
@@ -273,6 +276,7 @@ struct ExtendCase {
   int64_t length;
   std::vector<uint32_t> pieces;
 };
+void PrintTo(const ExtendCase& c, std::ostream* os) { *os << c.length; }
 
 class ExtendTest : public FileLayerTest,
                    public ::testing::WithParamInterface<ExtendCase> {};

@@ -19,6 +19,7 @@ struct PageLenCase {
   int32_t page_len;
   int key_len;  // 0: refused
 };
+void PrintTo(const PageLenCase& c, std::ostream* os) { *os << c.page_len; }
 
 class PageLenTest : public ::testing::TestWithParam<PageLenCase> {};
 

@@ -10,6 +10,7 @@ struct MessageCase {
   int16_t error;
   std::string_view text;
 };
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.error; }
 
 class MessageTest : public ::testing::TestWithParam<MessageCase> {};
 
@@ -54,6 +55,7 @@ struct ClassCase {
   int16_t error;
   int16_t error_class;
 };
+void PrintTo(const ClassCase& c, std::ostream* os) { *os << c.error; }
 
 class ClassTest : public ::testing::TestWithParam<ClassCase> {};
 
@@ -105,6 +107,10 @@ struct DosCase {
   uint16_t dos_error;
   int16_t error;  // 10140 when unmapped
 };
+void PrintTo(const DosCase& c, std::ostream* os) {
+  *os << "function " << std::hex << int{static_cast<uint8_t>(c.function)}
+      << std::dec << " DOS " << c.dos_error;
+}
 
 class DosMappingTest : public ::testing::TestWithParam<DosCase> {};
 
