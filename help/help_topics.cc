@@ -150,7 +150,8 @@ until every tape has been copied, then erased.
 
 Should the rebuild fail (a full disk, for example),
 Sondrix writes the reason and ends. Until every tape has
-been copied, the old tapes are kept in the SAV file.
+been copied the old tapes are kept in the SAV file, and
+the next start of Sondrix finishes the rebuild.
 
 The current tape stays in memory, so "Print label" still
 prints it after a rebuild.
@@ -259,10 +260,10 @@ which you started it.
 This is the only way to leave the main menu: Esc does
 nothing there, so that a stray key cannot end the program.
 
-Always leave Sondrix through "Quit program". Files that
-were changed and not closed properly are refused the next
-time they are opened, with the message "Index file not
-properly closed last session".)",
+Always leave Sondrix through "Quit program". When it was
+stopped in another way after a change, the next start
+says "Index file not properly closed last session" and
+rebuilds the indexes before it opens the database.)",
 };
 
 constexpr std::string_view kIbmCharset[] = {
@@ -474,8 +475,8 @@ R"(Other files appear at times beside them:
 The files are written by Sondrix itself and should only
 be changed by it. While Sondrix runs they are open; if it
 is stopped without "Quit program" after a change, the
-data file stays marked as in use and the files are
-refused at the next start.)",
+data file stays marked as in use, and the next start
+rebuilds the indexes from the data before opening them.)",
 };
 
 constexpr std::string_view kDateRecorded[] = {
