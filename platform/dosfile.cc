@@ -189,7 +189,9 @@ DosResult DosOpen(const char* name, uint8_t access, int& handle) {
     case 2: flags = O_RDWR; break;
     default: return DosResult{DosInvalidAccess, false};
   }
-  if ((access & 0x88) != 0 || (access & 0x70) > 0x40) {
+  // Bit 3 is reserved and sharing modes end at 40h (deny none); bit 7, the
+  // inheritance flag, means nothing here.
+  if ((access & 0x08) != 0 || (access & 0x70) > 0x40) {
     return DosResult{DosInvalidAccess, false};
   }
   DosResult r = OpenHandle(name, flags, DosFileNotFound, handle);

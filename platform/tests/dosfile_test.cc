@@ -78,15 +78,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DosFileTest, AccessCodesDosDoesNotKnowGive12) {
   Put("T.DAT", "x");
-  for (uint8_t access : {uint8_t{0x03}, uint8_t{0x07}, uint8_t{0x80},
-                         uint8_t{0x52}, uint8_t{0x08}}) {
+  for (uint8_t access : {uint8_t{0x03}, uint8_t{0x07}, uint8_t{0x0A},
+                         uint8_t{0x52}, uint8_t{0x72}}) {
     int h = -1;
     EXPECT_EQ(DosOpen("T.DAT", access, h).error, DosInvalidAccess)
         << int{access};
   }
-  int h = -1;
-  ASSERT_TRUE(DosOpen("T.DAT", DosReadWriteDenyNone, h).Ok());
-  EXPECT_TRUE(DosClose(h).Ok());
+  for (uint8_t access : {DosReadWrite, DosReadWriteDenyNone, uint8_t{0x00},
+                         uint8_t{0x82}}) {
+    int h = -1;
+    ASSERT_TRUE(DosOpen("T.DAT", access, h).Ok()) << int{access};
+    EXPECT_TRUE(DosClose(h).Ok());
+  }
 }
 
 TEST_F(DosFileTest, ADirectoryIsRefusedAsDosRefusesIt) {
