@@ -443,14 +443,29 @@ void ExpectSameRing(const RingModel& model, int step) {
   ASSERT_EQ(b, LeastRecentlyUsed());
 }
 
-TEST_F(PageStackTest, MatchesTheDescribedRingOverALongRun) {
-  constexpr int kBuffers = 11;
+// Buffers against pages: few buffers for many pages, and more buffers than
+// the run ever fetches at once.
+struct RingRun {
+  int buffers;
+  int32_t pages;  // per index
+};
+
+void PrintTo(const RingRun& r, std::ostream* os) {
+  *os << r.buffers << " buffers, " << r.pages << " pages";
+}
+
+class PageStackRingTest : public PageStackTest,
+                          public ::testing::WithParamInterface<RingRun> {};
+
+TEST_P(PageStackRingTest, MatchesTheDescribedRingOverALongRun) {
+  const int kBuffers = GetParam().buffers;
+  const int32_t kPages = GetParam().pages;
   InitPageStackOf(kBuffers);
   HandMadeFileblock a("A", 100, {{kKeyLen, 0}, {20, 1}});
   HandMadeFileblock b("B", 100, {{kKeyLen, 0}});
-  Populate(*a, 1, 30);
-  Populate(*a, 2, 30);
-  Populate(*b, 1, 30);
+  Populate(*a, 1, kPages);
+  Populate(*a, 2, kPages);
+  Populate(*b, 1, kPages);
   FileblockDescriptor* fbs[] = {a.get(), b.get()};
   std::set<std::tuple<const void*, int, int32_t>> released;
   RingModel model(kBuffers);
@@ -470,7 +485,7 @@ TEST_F(PageStackTest, MatchesTheDescribedRingOverALongRun) {
     const int32_t records_before = fb.IndexRecsAllocated;
     uint32_t link_writes = 0;
     if (action < 60) {
-      int32_t page = 1 + static_cast<int32_t>(random() % 30);
+      int32_t page = 1 + static_cast<int32_t>(random() % kPages);
       if (released.count({&fb, k, page})) continue;
       PageBuffer* got = GetPage(fb, page, k);
       ASSERT_NE(got, nullptr) << IsamStatus.Error;
@@ -518,6 +533,10 @@ TEST_F(PageStackTest, MatchesTheDescribedRingOverALongRun) {
         << "step " << step;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PageStackRingTest,
+                         ::testing::Values(RingRun{8, 30}, RingRun{11, 30},
+                                           RingRun{64, 40}, RingRun{200, 20}));
 
 }  // namespace
 }  // namespace isam
