@@ -149,9 +149,8 @@ finish. The old data file is kept under the extension SAV
 until every tape has been copied, then erased.
 
 Should the rebuild fail (a full disk, for example),
-Sondrix writes the reason and ends. Until every tape has
-been copied the old tapes are kept in the SAV file, and
-the next start of Sondrix finishes the rebuild.
+Sondrix writes the reason and ends; the next start of
+Sondrix finishes the rebuild from the SAV file.
 
 The current tape stays in memory, so "Print label" still
 prints it after a rebuild.
@@ -203,8 +202,8 @@ The codes are given in decimal, three digits for each
 code byte, with leading zeros (027 is the Escape code).
 Up to 10 codes fit in each field. The values that Sondrix
 comes with are those of Epson printers.)",
-R"(Move between the fields with Enter, Tab or the arrow
-keys; F1 gives help on the field that has the cursor.
+R"(Move between the fields with Enter, Tab or the Up and
+Down keys; F1 gives help on the field that has the cursor.
 
   F2    accept: after Ok in the Confirmation dialog the
         new settings are used at once and, when any of
@@ -242,9 +241,9 @@ The current tape stays in memory when you change the
 database, so "Print label" still prints it.
 
 If the files of the new name exist but cannot be opened,
-Sondrix says why and ends; the new name has already been
-saved, so choose another name after the next start if it
-happens again.
+Sondrix writes the reason and ends. The new name is saved
+by then, so the next start opens the same files: put them
+right, or move them away to start an empty database.
 
 See "Database filename" and "The database files" in the
 index for the name and the files.)",
@@ -278,8 +277,8 @@ Type Y or N.
       / \ - and |, which every printer has
 
 Answer N when the label comes out with letters or odd
-signs where the lines of the box should be. Printers in
-IBM or Epson mode usually answer Y.
+signs where the lines of the box should be. A printer set
+to its IBM character table can answer Y.
 
 The setting is used for every label printed after you
 accept the screen with F2.)",
@@ -290,9 +289,9 @@ R"(To which port is your printer attached?
 
 The port is chosen from a list: LPT1, LPT2 and LPT3 are
 the parallel printer ports, COM1 and COM2 the serial
-ports. The list opens on the port now set; move to
-another with the arrow keys, or type its name, and press
-Enter to take it.
+ports. Press the space bar, type the start of a port's
+name, or click the field: the list opens on the port now
+set. Move with the arrow keys and press Enter to take it.
 
 Before each label Sondrix asks the port whether the
 printer is ready. A parallel port reports a printer that
@@ -420,29 +419,30 @@ search prompt, the printer setup and the database name.
 
   Enter, Tab, Down   next field
   Shift-Tab, Up      previous field
+  Ctrl-PgUp/PgDn     first or last field
   Left, Right        move within the field
+  Ctrl-Left/Right    a word to the left or right
   Home, End          start or end of the field
   Backspace          delete the character left of cursor
   Del                delete the character at the cursor
   Ins                switch between insert and overwrite
-  F3                 delete from the cursor to field end
-  F5                 clear the whole field
+  Ctrl-Y             clear the whole field)",
+R"(  F1         help on the field that has the cursor
+  F2         accept the screen
+  Esc        leave the screen; what you typed is not kept
+  F6         help on the help keys
+  PgUp/PgDn  page through a form taller than its window
 
-Moving on from the last field goes to the first again.)",
-R"(  F1       help on the field that has the cursor
-  F2       accept the screen
-  F4, Esc  leave the screen; nothing is kept
-  F6       help on the help keys
+The tape form and the search prompt add three keys:
+  F3         delete from the cursor to the end of field
+  F4         leave, the same as Esc
+  F5         clear the whole field
 
-In a choice field (Noise Reduction, Bias) "+" or the
-space bar shows the next choice and "-" the previous one.
-
-A character that a field cannot take is refused with a
-short beep; nothing else happens.
-
-The mouse: click <F1>, <F2> or <Esc> on the bottom frame
-of the window instead of pressing the key, and click a
-field to put the cursor there.)",
+Moving on from the last field goes to the first again.
+In a choice field "+" or Space gives the next choice and
+"-" the previous one; in a Y/N field type Y or N. The
+mouse: click a field to put the cursor there, and click
+<F1>, <F2> or <Esc> on the frame instead of the key.)",
 };
 
 constexpr std::string_view kDatabaseFiles[] = {
@@ -465,7 +465,7 @@ both when you back up or move a database.)",
 R"(Other files appear at times beside them:
 
   NAME.SAV   the old data file while "Rebuild database"
-             runs; erased when the rebuild has finished
+             runs; erased once its tapes have been copied
   NAME.MSG   a report, made by a rebuild only when it
              finds a key that may not be repeated
   NAME.DIA   a log of changes; when Sondrix finds one
@@ -602,9 +602,9 @@ page through the form; the window scrolls to follow the
 cursor.
 
 Empty tracks are allowed anywhere; track 5 may be filled
-while track 4 is empty. On the label, tracks 1 to 18 are
-printed in the upper block and 19 to 36 in the lower one,
-each beneath the heading SIDE A.)",
+while track 4 is empty. On the label, side A's tracks fill
+the left column under the heading SIDE A: tracks 1 to 18
+in the upper block, 19 to 36 in the lower one.)",
 };
 
 constexpr std::string_view kTracksSideB[] = {
@@ -774,29 +774,29 @@ Use the arrow keys and Enter, or the first letter of an
 item, in the main menu. Press F1 anywhere for help on
 what you see, and F6 for help on the help keys.
 
-  )" "\x0E" R"(  Sondrix 3.0  )" "\x0E)",
+  )" "\x0E" R"(  Sondrix 3.0  )" "\x0E",
 };
 
 constexpr std::string_view kDialogButtons[] = {
 R"(Dialog buttons
 
-A dialog asks you to confirm or to take note of
-something, and offers its answers as buttons. The button
-with the highlight is the default: Enter presses it.
+A dialog asks you to confirm something, or tells you why
+something cannot be done, and offers its answers as
+buttons. When it opens, the default button has the
+highlight.
 
-  Tab, Right   the next button
-  Shift-Tab,   the previous button
-  Left
-  Enter        press the highlighted button
-  Esc          the same as Cancel
-  F1           this help; the dialog stays open
+  Tab, Right, Down      the next button
+  Shift-Tab, Left, Up   the previous button
+  Enter                 press the highlighted button
+  Esc                   the same as Cancel
+  F1                    this help; the dialog stays open
 
 A click on a button presses it.)",
 R"(The buttons:
 
-  Ok       go ahead: store the tape that you accepted
-           (Confirmation), or check the printer and
-           print the label (Print Utility)
+  Ok       go ahead: keep what you typed and close the
+           screen (Confirmation), or check the printer
+           and print the label (Print Utility)
   Cancel   do not go ahead. In the Confirmation dialog
            you return to the screen with all you typed
            still in place; in the Print Utility dialog
