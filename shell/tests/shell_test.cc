@@ -112,7 +112,10 @@ TEST_F(ShellTest, TitleScreenInColourAndMonochrome) {
     }
     // The block letters stay in rows 5 to 9; the field is invisible.
     for (const int row : {4, 10}) EXPECT_EQ(term.Row(row), std::string(80, ' ')) << row;
-    EXPECT_EQ(term.AttrAt(55, 24) & 0x77, mono ? 0x00 : 0x00);
+    EXPECT_TRUE(term.At(55, 24).Blank());
+    if (!mono) {
+      EXPECT_EQ(term.AttrAt(55, 24) & 0x77, 0x00);
+    }
     term.Char('x');
     ASSERT_TRUE(term.Appears("Sondrix 3.0"));
     // The colour set is the usual one again: menu items in 0x30/0x07.
@@ -243,11 +246,14 @@ TEST_F(ShellTest, HelpFromTheMenu) {
 TEST_F(ShellTest, RebuildShowsItsLinesAndLeavesAValidDatabase) {
   StartAtMenu();
   T().Char('R');
-  ASSERT_TRUE(T().Appears(" Rebuild Utility "));
-  ASSERT_TRUE(T().Appears("Opening data files."));
-  ASSERT_TRUE(T().WaitFor([&] { return !T().Contains(" Rebuild Utility "); })) << T().Dump();
+  // An empty database rebuilds in a blink: the window's lines are looked
+  // for in what the program wrote.
+  ASSERT_TRUE(T().WaitFor([&] { return T().Output().find("Opening data files.") != std::string::npos; }));
+  ASSERT_TRUE(T().WaitForQuiet());
+  EXPECT_FALSE(T().Contains(" Rebuild Utility "));
   EXPECT_TRUE(T().Contains("Quit program"));
   const std::string out = T().Output();
+  EXPECT_NE(out.find(" Rebuild Utility "), std::string::npos);
   const auto closing = out.find("Closing data files.");
   const auto rebuilding = out.find("Rebuilding data files. Please wait.");
   const auto opening = out.find("Opening data files.");
