@@ -69,6 +69,27 @@ void TakeEntry(const PageImage& page, int i, int32_t& rec_num,
   key.assign(page.Key(i));
 }
 
+// Climbs from the current level while its item is at the edge of its page
+// (b, the page fetched last): past the last item going forward, before the
+// first going back. Returns the page of the level reached.
+PageBuffer* ClimbPastEdge(FileblockDescriptor& fb, int k, KeyDescriptor& kd,
+                          PageBuffer* b, bool forward) {
+  while (kd.Depth > 1 &&
+         kd.Path[kd.Depth].index == (forward ? b->Page.ItemCount() : 0)) {
+    --kd.Depth;
+    if (!(b = FetchTreePage(fb, kd.Path[kd.Depth].page, k))) return nullptr;
+  }
+  return b;
+}
+
+// Ends a step: Ok on an entry, else the reset position and `none`; the
+// position is valid either way.
+void SettleStep(KeyDescriptor& kd, int16_t none) {
+  IsamStatus.Ok = kd.Depth != 0;
+  if (!IsamStatus.Ok) IsamStatus.Error = none;
+  kd.PosValid = true;
+}
+
 // NextKey from a valid position: the entry after it, or the reset
 // position and 10250 past the last entry.
 void StepForward(FileblockDescriptor& fb, int k, KeyDescriptor& kd,
@@ -86,11 +107,7 @@ void StepForward(FileblockDescriptor& fb, int k, KeyDescriptor& kd,
     page = b->Page.Leftmost();
   }
   if (kd.Depth > 0) {
-    // Up past the levels whose last item has been passed.
-    while (kd.Depth > 1 && kd.Path[kd.Depth].index == b->Page.ItemCount()) {
-      --kd.Depth;
-      if (!(b = FetchTreePage(fb, kd.Path[kd.Depth].page, k))) return;
-    }
+    if (!(b = ClimbPastEdge(fb, k, kd, b, true))) return;
     PathEntry& at = kd.Path[kd.Depth];
     if (at.index < b->Page.ItemCount()) {
       ++at.index;
@@ -99,9 +116,7 @@ void StepForward(FileblockDescriptor& fb, int k, KeyDescriptor& kd,
       kd.Depth = 0;
     }
   }
-  IsamStatus.Ok = kd.Depth != 0;
-  if (!IsamStatus.Ok) IsamStatus.Error = NoLargerKey;
-  kd.PosValid = true;
+  SettleStep(kd, NoLargerKey);
 }
 
 // PrevKey from a valid position: the entry before it, or the reset
@@ -125,11 +140,7 @@ void StepBackward(FileblockDescriptor& fb, int k, KeyDescriptor& kd,
     page = b->Page.PageRef(count);
   }
   if (kd.Depth > 0) {
-    // Up past the levels whose first item has been passed.
-    while (kd.Depth > 1 && kd.Path[kd.Depth].index == 0) {
-      --kd.Depth;
-      if (!(b = FetchTreePage(fb, kd.Path[kd.Depth].page, k))) return;
-    }
+    if (!(b = ClimbPastEdge(fb, k, kd, b, false))) return;
     const PathEntry& at = kd.Path[kd.Depth];
     if (at.index > 0) {
       TakeEntry(b->Page, at.index, rec_num, key);
@@ -137,9 +148,7 @@ void StepBackward(FileblockDescriptor& fb, int k, KeyDescriptor& kd,
       kd.Depth = 0;
     }
   }
-  IsamStatus.Ok = kd.Depth != 0;
-  if (!IsamStatus.Ok) IsamStatus.Error = NoSmallerKey;
-  kd.PosValid = true;
+  SettleStep(kd, NoSmallerKey);
 }
 
 // FindKey once the key number is known to be good.
@@ -169,8 +178,8 @@ void FindEntry(FileblockDescriptor& fb, int k, KeyDescriptor& kd,
 
 }  // namespace
 
-int CompareKeys(std::string_view a, std::string_view b, int32_t ra,
-                int32_t rb, bool allow_dup) {
+int CompareKeys(std::string_view a, std::string_view b, int32_t ra, int32_t rb,
+                bool allow_dup) {
   const size_t common = std::min(a.size(), b.size());
   if (common > 0) {
     const int c = std::memcmp(a.data(), b.data(), common);
@@ -200,8 +209,7 @@ PageSearch SearchPage(const PageImage& page, std::string_view s, int32_t rs,
   return PageSearch{false, 0, right};
 }
 
-bool FindPath(FileblockDescriptor& fb, int k, std::string_view s,
-              int32_t& rs) {
+bool FindPath(FileblockDescriptor& fb, int k, std::string_view s, int32_t& rs) {
   ClearIsamStatus();
   KeyDescriptor& kd = fb.Key(k);
   kd.PosValid = false;
@@ -403,8 +411,9 @@ void ApproxKeyAt(Fileblock fb, int k, uint16_t position, uint16_t scale,
   if (!child) return;
   int j = 2;
   if (i2 != 2 || i1 != 0) {
-    const uint32_t t =
-        (static_cast<uint32_t>(i2) * static_cast<uint32_t>(child->Page.ItemCount()) * 2) / w;
+    const uint32_t t = (static_cast<uint32_t>(i2) *
+                        static_cast<uint32_t>(child->Page.ItemCount()) * 2) /
+                       w;
     j = static_cast<int>(t - t / 2);
   }
   TakeEntry(child->Page, std::max(j, 1), rec_num, key);

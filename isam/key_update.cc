@@ -93,10 +93,9 @@ PageItem Relinked(const PageImage& page, int i, int32_t page_ref) {
   return item;
 }
 
-// ---- AddKey ----------------------------------------------------------
-
-struct Insertion {
-  Insertion(FileblockDescriptor& f, int key, std::string_view key_text,
+// What one AddKey or DeleteKey works on, kept for its whole recursion.
+struct KeyChange {
+  KeyChange(FileblockDescriptor& f, int key, std::string_view key_text,
             int32_t rec_num)
       : fb(f), k(key), kd(f.Key(key)), s(key_text), r(rec_num) {}
   FileblockDescriptor& fb;
@@ -104,10 +103,30 @@ struct Insertion {
   KeyDescriptor& kd;
   std::string_view s;
   int32_t r;
+  int level = 0;  // depth of the page being worked on, the root's 0
+};
+
+// The one neighbour a page at place `place` in parent Q deals with: the
+// right one when there is one, else the left; and their separator in Q.
+struct Neighbour {
+  bool right;
+  int separator;
+  int32_t page;
+};
+
+Neighbour NeighbourOf(const PageImage& q, int place) {
+  if (place < q.ItemCount())
+    return Neighbour{true, place + 1, q.PageRef(place + 1)};
+  return Neighbour{false, place, q.Child(place - 1)};
+}
+
+// ---- AddKey ----------------------------------------------------------
+
+struct Insertion : KeyChange {
+  using KeyChange::KeyChange;
   bool inserted = true;  // false once the entry is found already there
   bool grow = false;     // x waits to go into the page one level up
   PageItem x;
-  int level = 0;  // depth of the page being worked on
 };
 
 // P's items with x after item `after`.
@@ -124,9 +143,7 @@ bool Redistribute(Insertion& in, PageBuffer* P, int32_t p, int after, int rp,
                   int32_t q) {
   PageBuffer* Q = FetchTreePage(in.fb, q, in.k);
   if (!Q) return false;
-  const bool right = rp < Q->Page.ItemCount();
-  const int sep = right ? rp + 1 : rp;  // the separator's item in Q
-  const int32_t s_no = Q->Page.Child(right ? sep : rp - 1);
+  const auto [right, sep, s_no] = NeighbourOf(Q->Page, rp);
   PageBuffer* S = FetchTreePage(in.fb, s_no, in.k);
   if (!S || S->Page.ItemCount() == PageSize) return false;
   ItemRun run;
@@ -221,18 +238,10 @@ void GrowRoot(Insertion& in) {
 
 // ---- DeleteKey -------------------------------------------------------
 
-struct Deletion {
-  Deletion(FileblockDescriptor& f, int key, std::string_view key_text,
-           int32_t rec_num)
-      : fb(f), k(key), kd(f.Key(key)), s(key_text), r(rec_num) {}
-  FileblockDescriptor& fb;
-  int k;
-  KeyDescriptor& kd;
-  std::string_view s;
-  int32_t r;
+struct Deletion : KeyChange {
+  using KeyChange::KeyChange;
   bool found = true;       // false once the entry is known to be absent
   bool underflow = false;  // the page just changed holds fewer than 31
-  int level = 0;
 };
 
 // Removes item i of a page and notes whether it dropped below Order.
@@ -253,9 +262,7 @@ void Fix(Deletion& del, int32_t q, int32_t c, int rc) {
   if (!Q) return;
   PageBuffer* C = FetchTreePage(del.fb, c, del.k);
   if (!C) return;
-  const bool right = rc < Q->Page.ItemCount();
-  const int sep = right ? rc + 1 : rc;  // the separator's item in Q
-  const int32_t s_no = Q->Page.Child(right ? sep : rc - 1);
+  const auto [right, sep, s_no] = NeighbourOf(Q->Page, rc);
   PageBuffer* S = FetchTreePage(del.fb, s_no, del.k);
   if (!S) return;
   const int s = S->Page.ItemCount();

@@ -46,8 +46,8 @@ class StatusKept {
 
 void WriteDirtyPages(FileblockDescriptor& fb) {
   FlushFileblockPages(fb, false);
-  EXPECT_TRUE(IsamStatus.Ok) << "flush before reading pages: "
-                             << IsamStatus.Error;
+  EXPECT_TRUE(IsamStatus.Ok)
+      << "flush before reading pages: " << IsamStatus.Error;
 }
 
 std::vector<uint8_t> ReadBytes(FileblockDescriptor& fb, int64_t at,
@@ -71,10 +71,10 @@ DiskPage DecodePage(const std::vector<uint8_t>& b, int key_len) {
   for (int i = 0; i < n; ++i) {
     const uint8_t* item = &b[static_cast<size_t>(ItemsAt + i * stride)];
     const int len = std::min<int>(item[KeyAt], key_len);
-    page.items.push_back(DiskItem{
-        GetInt32(item), GetInt32(item + 4),
-        std::string(reinterpret_cast<const char*>(item + KeyAt + 1),
-                    static_cast<size_t>(len))});
+    page.items.push_back(
+        DiskItem{GetInt32(item), GetInt32(item + 4),
+                 std::string(reinterpret_cast<const char*>(item + KeyAt + 1),
+                             static_cast<size_t>(len))});
   }
   return page;
 }
@@ -90,7 +90,7 @@ std::vector<int32_t> ChainNoFlush(FileblockDescriptor& fb, int k) {
   KeyDescriptor& kd = fb.Key(k);
   std::vector<int32_t> chain;
   for (int32_t p = kd.FirstFree;
-       p != -1 && static_cast<int32_t>(chain.size()) <= kd.NumPages(); ) {
+       p != -1 && static_cast<int32_t>(chain.size()) <= kd.NumPages();) {
     chain.push_back(p);
     if (p < 1 || p > kd.NumPages()) break;
     const std::vector<uint8_t> link = ReadBytes(fb, PagePosition(fb, k, p), 4);
@@ -178,8 +178,7 @@ class Walk {
     for (size_t i = 0; i < page.items.size(); ++i) {
       if ((page.items[i].page_ref == 0) != leaf) {
         Fault() << "page " << p << " item " << i + 1 << " PageRef "
-                << page.items[i].page_ref << " with Leftmost "
-                << page.leftmost;
+                << page.items[i].page_ref << " with Leftmost " << page.leftmost;
       }
     }
   }
@@ -193,8 +192,8 @@ class Walk {
     if (!entries_.empty() &&
         CompareKeys(entries_.back().key, e.key, entries_.back().rec, e.rec,
                     kd_.AllowDup) >= 0) {
-      Fault() << "page " << p << " item " << i << ": " << Show(e)
-              << " after " << Show(entries_.back());
+      Fault() << "page " << p << " item " << i << ": " << Show(e) << " after "
+              << Show(entries_.back());
     }
     entries_.push_back(e);
   }
@@ -229,8 +228,7 @@ std::vector<int32_t> FreeChain(FileblockDescriptor& fb, int k) {
   Walk walk(fb, k);
   walk.Run();
   if (static_cast<int64_t>(walk.Entries().size()) != kd.NumKeys) {
-    walk.Fault() << walk.Entries().size() << " entries, NumKeys "
-                 << kd.NumKeys;
+    walk.Fault() << walk.Entries().size() << " entries, NumKeys " << kd.NumKeys;
   }
   const std::vector<int32_t> chain = ChainNoFlush(fb, k);
   if (static_cast<int32_t>(chain.size()) != kd.NumberFree) {

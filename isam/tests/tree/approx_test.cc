@@ -50,17 +50,17 @@ TEST_F(Approx, OnAOnePageRoot) {
   ExpectEntries(fb(), Unique,
                 {{0, 100, "", 0},
                  {100, 100, NumKey(9), 9},
-                 {50, 100, NumKey(4), 4},      // 500 div 101
-                 {11, 100, NumKey(1), 1},      // 110 div 101
+                 {50, 100, NumKey(4), 4},  // 500 div 101
+                 {11, 100, NumKey(1), 1},  // 110 div 101
                  {10, 100, "", 0},
-                 {1, 1, NumKey(9), 9},         // 5 + h 10 − 5, cut to 9
-                 {0, 1, NumKey(5), 5}});       // 0 + h 10 − 5
+                 {1, 1, NumKey(9), 9},    // 5 + h 10 − 5, cut to 9
+                 {0, 1, NumKey(5), 5}});  // 0 + h 10 − 5
   ExpectPositions(fb(), Unique,
-                  {{NumKey(1), 1, 100, 10},    // 48 × 101 div 480
-                   {NumKey(9), 9, 100, 90},    // 432 × 101 div 480
-                   {NumKey(0), 0, 100, 0},     // before every entry
-                   {NumKey(10), 0, 100, 90},   // after every entry
-                   {NumKey(5), 0, 9, 5},       // 240 × 10 div 480
+                  {{NumKey(1), 1, 100, 10},   // 48 × 101 div 480
+                   {NumKey(9), 9, 100, 90},   // 432 × 101 div 480
+                   {NumKey(0), 0, 100, 0},    // before every entry
+                   {NumKey(10), 0, 100, 90},  // after every entry
+                   {NumKey(5), 0, 9, 5},      // 240 × 10 div 480
                    {NumKey(9), 9, 0xFFFF, 58982}});
   EXPECT_EQ(index(Unique).Depth, 0);  // the position is left alone
 }
@@ -76,13 +76,13 @@ TEST_F(Approx, OnATwoLevelTree) {
                    {NumKey(0), 0, 100, 0}});
   ExpectEntries(fb(), Unique,
                 {{0, 100, "", 0},
-                 {1, 100, "", 0},              // x 0
-                 {2, 100, NumKey(1), 1},       // x 1: t 1, j 1
-                 {3, 100, NumKey(2), 2},       // x 2: j 2 by rule
-                 {4, 100, NumKey(2), 2},       // x 3: t 3, j 2
-                 {50, 100, NumKey(31), 31},    // x 47: t 62, j 31
-                 {51, 100, NumKey(32), 32},    // x 48: the root's item
-                 {100, 100, NumKey(63), 63}}); // x 95: j 31 of the right leaf
+                 {1, 100, "", 0},               // x 0
+                 {2, 100, NumKey(1), 1},        // x 1: t 1, j 1
+                 {3, 100, NumKey(2), 2},        // x 2: j 2 by rule
+                 {4, 100, NumKey(2), 2},        // x 3: t 3, j 2
+                 {50, 100, NumKey(31), 31},     // x 47: t 62, j 31
+                 {51, 100, NumKey(32), 32},     // x 48: the root's item
+                 {100, 100, NumKey(63), 63}});  // x 95: j 31 of the right leaf
 }
 
 TEST_F(Approx, RefusesBadScalesAndEmptyIndexes) {

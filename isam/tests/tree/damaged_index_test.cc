@@ -42,9 +42,21 @@ class DamagedIndex : public TreeTest {
     int32_t rec = 0;
     std::string key;
     const std::vector<std::pair<const char*, std::function<void()>>> calls = {
-        {"FindKey", [&] { key = NumKey(0); FindKey(fb(), Unique, rec, key, 0); }},
-        {"SearchKey", [&] { key = NumKey(0); SearchKey(fb(), Unique, rec, key); }},
-        {"NextKey", [&] { ClearKey(fb(), Unique); NextKey(fb(), Unique, rec, key); }},
+        {"FindKey",
+         [&] {
+           key = NumKey(0);
+           FindKey(fb(), Unique, rec, key, 0);
+         }},
+        {"SearchKey",
+         [&] {
+           key = NumKey(0);
+           SearchKey(fb(), Unique, rec, key);
+         }},
+        {"NextKey",
+         [&] {
+           ClearKey(fb(), Unique);
+           NextKey(fb(), Unique, rec, key);
+         }},
         {"AddKey", [&] { AddKey(fb(), Unique, 1, NumKey(1)); }},
         {"DeleteKey", [&] { DeleteKey(fb(), Unique, 100, NumKey(100)); }},
     };
@@ -69,7 +81,7 @@ TEST_F(DamagedIndex, APageCountNoPageCanHoldIsRefused) {
         "TREE", 64,
         std::initializer_list<KeyListEntry>{{10, 0}, {10, 1}, {55, 0}});
     AddRange(Unique, 100, 6300, 100);
-    Damage(1, 0, Int16(count));      // the leaf holding the smallest keys
+    Damage(1, 0, Int16(count));  // the leaf holding the smallest keys
     SCOPED_TRACE(count);
     ExpectAllRefused();
     uint16_t position = 0;

@@ -121,7 +121,8 @@ class Subject {
     } else {
       PrevKey(fb_, k_, rec_, key_);
     }
-    const char* what = forward ? "NextKey after a change" : "PrevKey after a change";
+    const char* what =
+        forward ? "NextKey after a change" : "PrevKey after a change";
     if (!seq_) {
       // Refused; the caller then sets a position of its own.
       ::testing::AssertionResult r = Failed(what, forward ? 10255 : 10265);
@@ -146,9 +147,9 @@ class Subject {
     if (!IsamStatus.Ok && IsamStatus.Error == error) {
       return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << what << ": Ok " << IsamStatus.Ok
-                                         << " error " << IsamStatus.Error
-                                         << ", expected " << error;
+    return ::testing::AssertionFailure()
+           << what << ": Ok " << IsamStatus.Ok << " error " << IsamStatus.Error
+           << ", expected " << error;
   }
 
   // The call should have returned the entry at `at`, or failed with
@@ -232,10 +233,19 @@ class Differential : public TreeTest,
   ::testing::AssertionResult Read(int k, Subject& s) {
     ::testing::AssertionResult r = ::testing::AssertionSuccess();
     switch (rng_() % 4) {
-      case 0: r = s.Search(RandomEntry(k).key); break;
-      case 1: r = s.Find(SomeEntry(k, s.model()), static_cast<int16_t>(rng_() % 3) - 1); break;
-      case 2: r = s.Find(RandomEntry(k), static_cast<int16_t>(rng_() % 3) - 1); break;
-      default: if (rng_() % 2) s.Clear(); break;
+      case 0:
+        r = s.Search(RandomEntry(k).key);
+        break;
+      case 1:
+        r = s.Find(SomeEntry(k, s.model()),
+                   static_cast<int16_t>(rng_() % 3) - 1);
+        break;
+      case 2:
+        r = s.Find(RandomEntry(k), static_cast<int16_t>(rng_() % 3) - 1);
+        break;
+      default:
+        if (rng_() % 2) s.Clear();
+        break;
     }
     for (int steps = static_cast<int>(rng_() % 6); r && steps > 0; --steps) {
       r = rng_() % 2 ? s.Next() : s.Prev();
@@ -261,7 +271,7 @@ class Differential : public TreeTest,
 
 TEST_P(Differential, AgreesWithTheModelWhileGrowingAndShrinking) {
   rng_.seed(GetParam());
-  Subject dup(fb(), Dup, true, true);      // resumes after changes
+  Subject dup(fb(), Dup, true, true);        // resumes after changes
   Subject unique(fb(), Long, false, false);  // must be repositioned
   struct Phase {
     int steps;

@@ -23,18 +23,26 @@ std::vector<ErrorCase> Operations() {
   static uint16_t position;
   static bool flag;
   return {
-      {"ApproxKeyPos", [](Fileblock f, int k) { ApproxKeyPos(f, k, position, 10, "A", 0); }, 10165},
-      {"ApproxKeyAt", [](Fileblock f, int k) { ApproxKeyAt(f, k, 0, 10, key, rec); }, 10166},
-      {"FindKey", [](Fileblock f, int k) { FindKey(f, k, rec, key, 0); }, 10170},
+      {"ApproxKeyPos",
+       [](Fileblock f, int k) { ApproxKeyPos(f, k, position, 10, "A", 0); },
+       10165},
+      {"ApproxKeyAt",
+       [](Fileblock f, int k) { ApproxKeyAt(f, k, 0, 10, key, rec); }, 10166},
+      {"FindKey", [](Fileblock f, int k) { FindKey(f, k, rec, key, 0); },
+       10170},
       {"ClearKey", [](Fileblock f, int k) { ClearKey(f, k); }, 10171},
       {"NextKey", [](Fileblock f, int k) { NextKey(f, k, rec, key); }, 10172},
       {"PrevKey", [](Fileblock f, int k) { PrevKey(f, k, rec, key); }, 10173},
-      {"SearchKey", [](Fileblock f, int k) { SearchKey(f, k, rec, key); }, 10175},
+      {"SearchKey", [](Fileblock f, int k) { SearchKey(f, k, rec, key); },
+       10175},
       {"AddKey", [](Fileblock f, int k) { AddKey(f, k, 1, "A"); }, 10178},
       {"DeleteKey", [](Fileblock f, int k) { DeleteKey(f, k, 1, "A"); }, 10179},
-      {"EnableSeqSearch", [](Fileblock f, int k) { EnableSeqSearch(f, k); }, 10390},
-      {"DisableSeqSearch", [](Fileblock f, int k) { DisableSeqSearch(f, k); }, 10393},
-      {"SeqSearchEnabled", [](Fileblock f, int k) { SeqSearchEnabled(f, k, flag); }, 10396},
+      {"EnableSeqSearch", [](Fileblock f, int k) { EnableSeqSearch(f, k); },
+       10390},
+      {"DisableSeqSearch", [](Fileblock f, int k) { DisableSeqSearch(f, k); },
+       10393},
+      {"SeqSearchEnabled",
+       [](Fileblock f, int k) { SeqSearchEnabled(f, k, flag); }, 10396},
   };
 }
 
@@ -102,10 +110,10 @@ TEST_F(KeyErrors, DeletingAMissingEntryIsRefused) {
   EXPECT_EQ(IsamStatus.Error, 10220);
   AddOk(Unique, 5, "KEY");
   AddOk(Dup, 5, "KEY");
-  for (const Case& c : {Case{Unique, 5, "KEX", 10220},
-                        Case{Dup, 6, "KEY", 10220},
-                        Case{Unique, 6, "KEY", 0},  // the key alone decides
-                        Case{Dup, 5, "KEY", 0}}) {
+  for (const Case& c :
+       {Case{Unique, 5, "KEX", 10220}, Case{Dup, 6, "KEY", 10220},
+        Case{Unique, 6, "KEY", 0},  // the key alone decides
+        Case{Dup, 5, "KEY", 0}}) {
     DeleteKey(fb(), c.k, c.rec, c.key);
     EXPECT_EQ(IsamStatus.Ok, c.error == 0) << c.k << "/" << c.key;
     EXPECT_EQ(IsamStatus.Error, c.error) << c.k << "/" << c.key;
@@ -126,7 +134,8 @@ TEST_F(KeyErrors, TheFirstChangeMarksTheDataFileInUse) {
     char in_use;
   };
   const std::vector<Case> cases = {
-      {"refused key", [](Fileblock f) { AddKey(f, Unique, 1, "ELEVENCHARS"); }, 0},
+      {"refused key", [](Fileblock f) { AddKey(f, Unique, 1, "ELEVENCHARS"); },
+       0},
       {"bad key number", [](Fileblock f) { DeleteKey(f, 9, 1, "A"); }, 0},
       {"missing key", [](Fileblock f) { DeleteKey(f, Unique, 1, "A"); }, 1},
       {"new key", [](Fileblock f) { AddKey(f, Unique, 1, "A"); }, 1},

@@ -20,17 +20,17 @@ TEST(KeyOrder, BytesThenLengthThenRecordNumberWithDuplicates) {
   const std::vector<OrderCase> cases = {
       {"AB", "ABC", 0, 0, false, -1},
       {"ABC", "B", 0, 0, false, -1},
-      {"B", "b", 0, 0, false, -1},          // byte value, no case folding
-      {"\x80", "\x7F", 0, 0, false, 1},     // unsigned bytes
+      {"B", "b", 0, 0, false, -1},       // byte value, no case folding
+      {"\x80", "\x7F", 0, 0, false, 1},  // unsigned bytes
       {"\xFF", "A", 0, 0, false, 1},
       {"", "A", 0, 0, false, -1},
       {"", "", 5, 3, false, 0},
-      {"K", "K", 7, 3, false, 0},           // no duplicates: key alone
+      {"K", "K", 7, 3, false, 0},  // no duplicates: key alone
       {"K", "K", 7, 3, true, 1},
       {"K", "K", 3, 7, true, -1},
       {"K", "K", 3, 3, true, 0},
-      {"K", "K", 0, 1, true, -1},            // SearchKey's (s, 0) comes first
-      {"K", "L", 9, 1, true, -1},            // the key decides before records
+      {"K", "K", 0, 1, true, -1},  // SearchKey's (s, 0) comes first
+      {"K", "L", 9, 1, true, -1},  // the key decides before records
       // Far-apart record numbers keep a consistent order.
       {"K", "K", 2147483647, -2, true, 1},
       {"K", "K", -2147483647 - 1, 1, true, -1},
@@ -66,12 +66,12 @@ TEST(SearchPage, FindsTheItemOrCountsTheSmallerOnes) {
     int m, smaller;
   };
   const std::vector<Case> cases = {
-      {"A", 0, true, false, 0, 0},  {"B", 1, true, true, 1, 0},
-      {"B", 2, true, false, 0, 1},  {"D", 0, true, false, 0, 1},
-      {"D", 1, true, true, 2, 1},   {"D", 3, true, false, 0, 2},
-      {"D", 4, true, true, 3, 2},   {"E", 0, true, false, 0, 3},
-      {"F", 2, true, true, 4, 3},   {"G", 0, true, false, 0, 4},
-      {"F", 9, false, true, 4, 3},  {"C", 0, false, false, 0, 1},
+      {"A", 0, true, false, 0, 0}, {"B", 1, true, true, 1, 0},
+      {"B", 2, true, false, 0, 1}, {"D", 0, true, false, 0, 1},
+      {"D", 1, true, true, 2, 1},  {"D", 3, true, false, 0, 2},
+      {"D", 4, true, true, 3, 2},  {"E", 0, true, false, 0, 3},
+      {"F", 2, true, true, 4, 3},  {"G", 0, true, false, 0, 4},
+      {"F", 9, false, true, 4, 3}, {"C", 0, false, false, 0, 1},
   };
   const PageImage page = SamplePage();
   for (const Case& c : cases) {

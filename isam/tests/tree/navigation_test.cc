@@ -35,8 +35,14 @@ void ExpectError(const Got& got, int16_t error) {
 class Moves {
  public:
   Moves(Fileblock fb, int k) : fb_(fb), k_(k) {}
-  Got Next() { NextKey(fb_, k_, rec_, key_); return Status(rec_, key_); }
-  Got Prev() { PrevKey(fb_, k_, rec_, key_); return Status(rec_, key_); }
+  Got Next() {
+    NextKey(fb_, k_, rec_, key_);
+    return Status(rec_, key_);
+  }
+  Got Prev() {
+    PrevKey(fb_, k_, rec_, key_);
+    return Status(rec_, key_);
+  }
   Got Search(const std::string& key) {
     key_ = key;
     SearchKey(fb_, k_, rec_, key_);

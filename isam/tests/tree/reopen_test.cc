@@ -56,8 +56,9 @@ TEST_F(Reopen, ATreeReadsBackAsItWasWritten) {
     ASSERT_TRUE(IsamStatus.Ok) << n;
   }
   for (int n = 1; n <= 3000; n += 3) {
-    DeleteKey(fb_, 2, 3001 - n, std::string(static_cast<size_t>(n % 40), 'K') +
-                                    NumKey((n * 7919) % 3001));
+    DeleteKey(fb_, 2, 3001 - n,
+              std::string(static_cast<size_t>(n % 40), 'K') +
+                  NumKey((n * 7919) % 3001));
     ASSERT_TRUE(IsamStatus.Ok) << n;
   }
   const std::vector<Entry> one = TreeEntries(*fb_, 1);

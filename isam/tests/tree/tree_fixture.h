@@ -57,8 +57,8 @@ class TreeTest : public EngineTest {
   }
   void DeleteOk(int k, int32_t rec, const std::string& key) {
     DeleteKey(fb(), k, rec, key);
-    ASSERT_TRUE(IsamStatus.Ok) << "DeleteKey " << key << ": "
-                               << IsamStatus.Error;
+    ASSERT_TRUE(IsamStatus.Ok)
+        << "DeleteKey " << key << ": " << IsamStatus.Error;
   }
 
   DiskPage Page(int k, int32_t p) { return ReadDiskPage(**fb_, k, p); }

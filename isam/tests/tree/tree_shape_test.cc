@@ -14,6 +14,12 @@ class TreeShape : public TreeTest {
   // Keys 100, 200, … 6300: the 63rd splits the root leaf (page 1) into
   // 31 + 31 on pages 1 and 2 under a new root, page 3, holding the 32nd.
   void SplitRoot() { AddRange(Unique, 100, 6300, 100); }
+  // The item counts of pages of index 1, as the file holds them.
+  std::vector<int> Counts(std::initializer_list<int32_t> pages) {
+    std::vector<int> counts;
+    for (int32_t p : pages) counts.push_back(Page(Unique, p).item_count);
+    return counts;
+  }
   // Three leaves under a root of two items: page 1 (100, 101 … 130),
   // page 4 (132, 200 … 3100) and page 2 (3300 … 6300 with 3311 … 3331, 52
   // items).
@@ -55,7 +61,6 @@ TEST_F(TreeShape, TheFirstKeyMakesPageOneARootLeaf) {
   EXPECT_TRUE(TreeIsSound(**fb_, Unique));
 }
 
-
 TEST_F(TreeShape, The63rdKeySplitsTheRootIntoThirtyOneOneThirtyOne) {
   AddRange(Unique, 100, 6200, 100);
   EXPECT_EQ(Root(Unique).item_count, 62);
@@ -83,9 +88,9 @@ TEST_F(TreeShape, TheNewKeyCanBeTheMedianOfASplit) {
 
 TEST_F(TreeShape, AFullLeafPassesItemsToItsRightNeighbourBeforeSplitting) {
   SplitRoot();
-  Add(Unique, 6400);                 // right leaf: 32
-  AddRange(Unique, 101, 131);        // left leaf: 62
-  Add(Unique, 132);                  // 63 + separator + 32 = 96 items
+  Add(Unique, 6400);                       // right leaf: 32
+  AddRange(Unique, 101, 131);              // left leaf: 62
+  Add(Unique, 132);                        // 63 + separator + 32 = 96 items
   EXPECT_EQ(index(Unique).NumPages(), 3);  // no new page
   const DiskPage left = Page(Unique, 1);
   const DiskPage right = Page(Unique, 2);
@@ -93,11 +98,10 @@ TEST_F(TreeShape, AFullLeafPassesItemsToItsRightNeighbourBeforeSplitting) {
   EXPECT_EQ(right.item_count, 47);
   // In order: 100, 101 … 132, 200 … 3100 | 3200 | 3300 … 6400; the 49th
   // goes up.
-  const std::vector<int> all =
-      Joined(Joined(Joined(Joined({100}, Range(101, 132)),
-                           Range(200, 3100, 100)),
-                    {3200}),
-             Range(3300, 6400, 100));
+  const std::vector<int> all = Joined(
+      Joined(Joined(Joined({100}, Range(101, 132)), Range(200, 3100, 100)),
+             {3200}),
+      Range(3300, 6400, 100));
   EXPECT_EQ(KeysOf(left), std::vector<int>(all.begin(), all.begin() + 48));
   EXPECT_EQ(KeysOf(Root(Unique)), std::vector<int>{all[48]});
   EXPECT_EQ(KeysOf(right), std::vector<int>(all.begin() + 49, all.end()));
@@ -107,8 +111,8 @@ TEST_F(TreeShape, AFullLeafPassesItemsToItsRightNeighbourBeforeSplitting) {
 
 TEST_F(TreeShape, TheLastChildPassesItemsToItsLeftNeighbour) {
   SplitRoot();
-  Add(Unique, 150);                  // left leaf: 32
-  AddRange(Unique, 6301, 6331);      // right leaf: 62
+  Add(Unique, 150);              // left leaf: 32
+  AddRange(Unique, 6301, 6331);  // right leaf: 62
   Add(Unique, 6332);
   EXPECT_EQ(index(Unique).NumPages(), 3);
   const std::vector<int> all =
@@ -127,8 +131,8 @@ TEST_F(TreeShape, TheLastChildPassesItemsToItsLeftNeighbour) {
 
 TEST_F(TreeShape, AFullLeafNextToAFullNeighbourSplits) {
   SplitRoot();
-  AddRange(Unique, 3301, 3331);      // right leaf: 62
-  AddRange(Unique, 101, 131);        // left leaf: 62
+  AddRange(Unique, 3301, 3331);  // right leaf: 62
+  AddRange(Unique, 101, 131);    // left leaf: 62
   Add(Unique, 132);
   EXPECT_EQ(index(Unique).NumPages(), 4);
   const DiskPage root = Root(Unique);
@@ -136,9 +140,7 @@ TEST_F(TreeShape, AFullLeafNextToAFullNeighbourSplits) {
   EXPECT_EQ(root.leftmost, 1);
   EXPECT_EQ(root.items[0].page_ref, 4);  // the new page sits after page 1
   EXPECT_EQ(root.items[1].page_ref, 2);
-  EXPECT_EQ(Page(Unique, 1).item_count, 31);
-  EXPECT_EQ(Page(Unique, 4).item_count, 31);
-  EXPECT_EQ(Page(Unique, 2).item_count, 62);
+  EXPECT_EQ(Counts({1, 4, 2}), (std::vector<int>{31, 31, 62}));
   EXPECT_TRUE(TreeIsSound(**fb_, Unique));
 }
 
@@ -148,8 +150,7 @@ TEST_F(TreeShape, ANeighbourWithOneFreePlaceStillTakesItems) {
   AddRange(Unique, 101, 131);    // left leaf: 62
   Add(Unique, 132);              // 63 + 1 + 61 = 125: 62 | 1 | 62
   EXPECT_EQ(index(Unique).NumPages(), 3);
-  EXPECT_EQ(Page(Unique, 1).item_count, 62);
-  EXPECT_EQ(Page(Unique, 2).item_count, 62);
+  EXPECT_EQ(Counts({1, 2}), (std::vector<int>{62, 62}));
   EXPECT_TRUE(TreeIsSound(**fb_, Unique));
 }
 
@@ -159,9 +160,7 @@ TEST_F(TreeShape, AMiddleLeafPassesItemsToItsRightNeighbour) {
   AddRange(Unique, 201, 231);  // page 4: 62
   Add(Unique, 232);            // 63 + 1 + 52 = 116: 58 | 1 | 57
   EXPECT_EQ(index(Unique).NumPages(), 4);
-  EXPECT_EQ(Page(Unique, 1).item_count, 31);
-  EXPECT_EQ(Page(Unique, 4).item_count, 58);
-  EXPECT_EQ(Page(Unique, 2).item_count, 57);
+  EXPECT_EQ(Counts({1, 4, 2}), (std::vector<int>{31, 58, 57}));
   EXPECT_TRUE(TreeIsSound(**fb_, Unique));
 }
 
@@ -169,9 +168,7 @@ TEST_F(TreeShape, AMiddleLeafBorrowsFromItsRightNeighbour) {
   ThreeLeaves();
   AddRange(Unique, 3301, 3310);  // page 2: 62 again
   Del(Unique, 132);              // page 4: 30, borrows 16 from page 2
-  EXPECT_EQ(Page(Unique, 1).item_count, 31);
-  EXPECT_EQ(Page(Unique, 4).item_count, 46);
-  EXPECT_EQ(Page(Unique, 2).item_count, 46);
+  EXPECT_EQ(Counts({1, 4, 2}), (std::vector<int>{31, 46, 46}));
   EXPECT_TRUE(TreeIsSound(**fb_, Unique));
 }
 
@@ -189,8 +186,7 @@ TEST_F(TreeShape, TheLastChildBorrowsFromItsLeftNeighbour) {
   SplitRoot();
   Add(Unique, 150);  // left leaf: 32
   Del(Unique, 6300);
-  EXPECT_EQ(KeysOf(Page(Unique, 1)),
-            Joined({100, 150}, Range(200, 3000, 100)));
+  EXPECT_EQ(KeysOf(Page(Unique, 1)), Joined({100, 150}, Range(200, 3000, 100)));
   EXPECT_EQ(KeysOf(Root(Unique)), std::vector<int>{3100});
   EXPECT_EQ(KeysOf(Page(Unique, 2)), Joined({3200}, Range(3300, 6200, 100)));
   EXPECT_TRUE(TreeIsSound(**fb_, Unique));
@@ -200,8 +196,7 @@ TEST_F(TreeShape, BorrowingTakesHalfTheSurplusOfAFullNeighbour) {
   SplitRoot();
   AddRange(Unique, 3301, 3331);  // right leaf: 62
   Del(Unique, 100);              // left leaf: 30; borrows (62 − 30) / 2 = 16
-  EXPECT_EQ(Page(Unique, 1).item_count, 46);
-  EXPECT_EQ(Page(Unique, 2).item_count, 46);
+  EXPECT_EQ(Counts({1, 2}), (std::vector<int>{46, 46}));
   EXPECT_TRUE(TreeIsSound(**fb_, Unique));
 }
 
@@ -230,8 +225,7 @@ TEST_F(TreeShape, TheLastChildMergesIntoItsLeftNeighbour) {
   SplitRoot();
   Add(Unique, 50);    // left leaf: 32
   Del(Unique, 6300);  // right leaf 30 borrows one: both 31
-  EXPECT_EQ(Page(Unique, 1).item_count, 31);
-  EXPECT_EQ(Page(Unique, 2).item_count, 31);
+  EXPECT_EQ(Counts({1, 2}), (std::vector<int>{31, 31}));
   Del(Unique, 6200);  // right 30, left 31: they merge into page 1
   EXPECT_EQ(index(Unique).Root, 1);
   EXPECT_EQ(Root(Unique).item_count, 62);
