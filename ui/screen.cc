@@ -27,6 +27,10 @@ int cursor_row = 1;
 CursorShape cursor_shape = CursorShape::kNormal;
 int explode_override = -1;
 bool repaint_all = false;
+// The screen beneath all windows is itself a panel, the lowest of the deck,
+// so that the deck always paints it.
+WINDOW* background = nullptr;
+PANEL* background_panel = nullptr;
 
 bool OnScreen(int col, int row) { return col >= 1 && col <= kScreenCols && row >= 1 && row <= kScreenRows; }
 
@@ -81,7 +85,7 @@ Spot TopAt(int col, int row, PANEL* beneath) {
     getmaxyx(win, rows, cols);
     if (y >= top && y < top + rows && x >= left && x < left + cols) return {win, y - top, x - left};
   }
-  return {stdscr, y, x};
+  return {background != nullptr ? background : stdscr, y, x};
 }
 
 void PushCurrentWindow(const void* owner, Rect area) {
@@ -144,6 +148,12 @@ std::string CursesText(std::string_view cp437) { return platform::Cp437ToUtf8(cp
 bool StartScreen() {
   if (platform::TerminalStarted()) return true;
   if (!platform::StartTerminal()) return false;
+  background = newwin(kScreenRows, kScreenCols, 0, 0);
+  if (background == nullptr) {
+    platform::EndTerminal();
+    return false;
+  }
+  background_panel = new_panel(background);
   current_windows.clear();
   cursor_col = cursor_row = 1;
   ClearWindow();
@@ -154,6 +164,10 @@ bool StartScreen() {
 void EndScreen() {
   if (!platform::TerminalStarted()) return;
   detail::ForgetPointer();
+  del_panel(background_panel);
+  delwin(background);
+  background_panel = nullptr;
+  background = nullptr;
   platform::EndTerminal();
   current_windows.clear();
   RepeatWrittenLines();

@@ -162,6 +162,8 @@ int MenuScenario() {
     line.resize(80, ' ');
     help_line.Write(1, 1, line, ui::AttrPair{0x1E, 0x07});
   });
+  ui::SetMousePointer(0x04, ui::CommonColours()[ui::pair::kMouse]);
+  ui::ShowMouse();
   menu.Draw();
   for (;;) {
     const int command = menu.Process();

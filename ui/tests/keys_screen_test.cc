@@ -1,0 +1,86 @@
+// What the terminal sends, as the PC key codes the screens read, and code
+// page 437 glyphs on screen and from the keyboard.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/codepage.h"
+#include "ui/tests/demo_terminal.h"
+
+namespace {
+
+using testsupport::FKey;
+using testsupport::Terminal;
+
+struct KeyCase {
+  const char* name;
+  std::function<void(Terminal&)> send;
+  const char* report;
+};
+
+TEST(KeysScreen, TerminalKeysBecomePcKeyCodes) {
+  const KeyCase cases[] = {
+      {"F1", [](Terminal& t) { t.Key(FKey(1)); }, "key 3B00"},
+      {"F2", [](Terminal& t) { t.Key(FKey(2)); }, "key 3C00"},
+      {"F6", [](Terminal& t) { t.Key(FKey(6)); }, "key 4000"},
+      {"F10", [](Terminal& t) { t.Key(FKey(10)); }, "key 4400"},
+      {"Esc", [](Terminal& t) { t.Key(VTERM_KEY_ESCAPE); }, "key 011B"},
+      {"Enter", [](Terminal& t) { t.Key(VTERM_KEY_ENTER); }, "key 1C0D"},
+      {"Tab", [](Terminal& t) { t.Key(VTERM_KEY_TAB); }, "key 0F09"},
+      {"Shift-Tab", [](Terminal& t) { t.Key(VTERM_KEY_TAB, VTERM_MOD_SHIFT); }, "key 0F00"},
+      {"Backspace", [](Terminal& t) { t.Key(VTERM_KEY_BACKSPACE); }, "key 0E08"},
+      {"Up", [](Terminal& t) { t.Key(VTERM_KEY_UP); }, "key 4800"},
+      {"Down", [](Terminal& t) { t.Key(VTERM_KEY_DOWN); }, "key 5000"},
+      {"Left", [](Terminal& t) { t.Key(VTERM_KEY_LEFT); }, "key 4B00"},
+      {"Right", [](Terminal& t) { t.Key(VTERM_KEY_RIGHT); }, "key 4D00"},
+      {"Home", [](Terminal& t) { t.Key(VTERM_KEY_HOME); }, "key 4700"},
+      {"End", [](Terminal& t) { t.Key(VTERM_KEY_END); }, "key 4F00"},
+      {"PgUp", [](Terminal& t) { t.Key(VTERM_KEY_PAGEUP); }, "key 4900"},
+      {"PgDn", [](Terminal& t) { t.Key(VTERM_KEY_PAGEDOWN); }, "key 5100"},
+      {"Ins", [](Terminal& t) { t.Key(VTERM_KEY_INS); }, "key 5200"},
+      {"Del", [](Terminal& t) { t.Key(VTERM_KEY_DEL); }, "key 5300"},
+      {"Ctrl-Left", [](Terminal& t) { t.Key(VTERM_KEY_LEFT, VTERM_MOD_CTRL); }, "key 7300"},
+      {"Ctrl-Right", [](Terminal& t) { t.Key(VTERM_KEY_RIGHT, VTERM_MOD_CTRL); }, "key 7400"},
+      {"Ctrl-PgUp", [](Terminal& t) { t.Key(VTERM_KEY_PAGEUP, VTERM_MOD_CTRL); }, "key 8400"},
+      {"Ctrl-PgDn", [](Terminal& t) { t.Key(VTERM_KEY_PAGEDOWN, VTERM_MOD_CTRL); }, "key 7600"},
+      {"Ctrl-C", [](Terminal& t) { t.Char('c', VTERM_MOD_CTRL); }, "key 2E03"},
+      {"Ctrl-Z", [](Terminal& t) { t.Char('z', VTERM_MOD_CTRL); }, "key 2C1A"},
+      {"Ctrl-\\", [](Terminal& t) { t.Char('\\', VTERM_MOD_CTRL); }, "key 2B1C"},
+      {"Ctrl-S", [](Terminal& t) { t.Char('s', VTERM_MOD_CTRL); }, "key 1F13"},
+      {"a", [](Terminal& t) { t.Type("a"); }, "key 1E61"},
+      {"+", [](Terminal& t) { t.Type("+"); }, "key 0D2B"},
+      {"e acute", [](Terminal& t) { t.Type("é"); }, "key 0082"},
+      {"diamond glyph", [](Terminal& t) { t.Type("♦"); }, "key 0004"},
+  };
+  auto t = uitest::StartDemo("keys");
+  ASSERT_TRUE(t.WaitForQuiet());
+  for (const KeyCase& c : cases) {
+    c.send(t);
+    EXPECT_TRUE(uitest::Reports(t, c.report)) << c.name;
+  }
+  EXPECT_TRUE(t.Running());  // Ctrl-C, Ctrl-Z and Ctrl-\ are keys, not signals
+}
+
+TEST(KeysScreen, ACharacterOutsideTheCodePageIsRefusedWithTheBell) {
+  auto t = uitest::StartDemo("keys");
+  ASSERT_TRUE(t.WaitForQuiet());
+  t.Type("x");
+  ASSERT_TRUE(uitest::Reports(t, "key 2D78"));
+  const int bells = t.Bells();
+  t.Type("€");
+  ASSERT_TRUE(t.WaitFor([&] { return t.Bells() == bells + 1; }));
+  t.Type("y");
+  EXPECT_TRUE(uitest::Reports(t, "key 1579"));
+}
+
+TEST(GlyphScreen, EveryByteShowsItsPcGlyph) {
+  auto t = uitest::StartDemo("glyphs");
+  ASSERT_TRUE(t.WaitForQuiet());
+  for (int b = 1; b < 256; ++b) {
+    EXPECT_EQ(t.At(5 + b % 16, 3 + b / 16).ch, platform::Cp437Glyph(static_cast<std::uint8_t>(b))) << std::hex << b;
+  }
+  EXPECT_TRUE(t.At(5, 3).Blank());
+}
+
+}  // namespace
