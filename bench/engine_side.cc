@@ -1,0 +1,122 @@
+// The engine's side: the five steps through the tape database, as the
+// program itself drives it. Each step opens the database and closes it
+// again, so that its changes are in the files when its clock stops.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench/sides.h"
+#include "isam/isam.h"
+#include "tapedb/tapedb.h"
+
+namespace bench {
+namespace {
+
+constexpr std::string_view DatabaseName = "SONDRIX";
+constexpr int16_t NoLargerKey = 10250;
+
+void Require(bool ok, std::string_view what) {
+  if (ok) return;
+  Abandon("engine", std::string(what) + " failed with engine error " +
+                        std::to_string(isam::IsamStatus.Error));
+}
+
+void RequireEngine(std::string_view what) { Require(isam::IsamStatus.Ok, what); }
+
+void Open() { tapedb::OpenTapeDatabase(DatabaseName); }
+
+void Close() { Require(tapedb::CloseTapeDatabase(), "CloseTapeDatabase"); }
+
+void Add(const Workload& workload, StepClock& clock) {
+  clock.Start();
+  Require(tapedb::CreateTapeFiles(DatabaseName), "CreateTapeFiles");
+  clock.Stop();
+  OverTapes(workload, clock, [](int32_t, const records::TapeRecord& tape) {
+    Require(tapedb::AddTape(tape), "AddTape");
+  });
+  clock.Start();
+  Close();
+  clock.Stop();
+}
+
+void Walk(StepClock& clock, SideRun& run) {
+  clock.Start();
+  Open();
+  records::TapeRecord tape;
+  int32_t rec_num = 0;
+  std::string key;
+  isam::ClearKey(tapedb::TapeFileblock, tapedb::ArtistKey);
+  for (;;) {
+    isam::NextKey(tapedb::TapeFileblock, tapedb::ArtistKey, rec_num, key);
+    if (!isam::IsamStatus.Ok && isam::IsamStatus.Error == NoLargerKey) break;
+    RequireEngine("NextKey");
+    isam::GetRec(tapedb::TapeFileblock, rec_num, &tape);
+    RequireEngine("GetRec");
+    ++run.walked;
+    run.walk_fold = Fold(run.walk_fold, rec_num);
+  }
+  Close();
+  clock.Stop();
+}
+
+void Lookups(const Workload& workload, StepClock& clock, SideRun& run) {
+  clock.Start();
+  Open();
+  clock.Stop();
+  records::TapeRecord tape;
+  OverLookups(workload, clock, [&](int32_t, std::string& key) {
+    int32_t rec_num = 0;
+    isam::SearchKey(tapedb::TapeFileblock, tapedb::ArtistKey, rec_num, key);
+    RequireEngine("SearchKey");
+    isam::GetRec(tapedb::TapeFileblock, rec_num, &tape);
+    RequireEngine("GetRec");
+    run.lookup_fold = Fold(run.lookup_fold, rec_num);
+  });
+  clock.Start();
+  Close();
+  clock.Stop();
+}
+
+// As the program deletes: the tape is read, then deleted with its keys.
+void Delete(const Workload& workload, StepClock& clock) {
+  clock.Start();
+  Open();
+  records::TapeRecord tape;
+  for (int32_t i = 1; i <= workload.TapeCount(); ++i) {
+    if (!DeletedTape(i)) continue;
+    isam::GetRec(tapedb::TapeFileblock, i, &tape);
+    RequireEngine("GetRec");
+    Require(tapedb::DeleteTape(tape, i), "DeleteTape");
+  }
+  Close();
+  clock.Stop();
+}
+
+void Rebuild(StepClock& clock) {
+  clock.Start();
+  tapedb::RebuildTapeDatabase(DatabaseName);
+  clock.Stop();
+}
+
+int32_t LiveTapes() {
+  Open();
+  const int32_t live = isam::UsedRecCount(tapedb::TapeFileblock);
+  Close();
+  return live;
+}
+
+}  // namespace
+
+SideRun RunEngine(const Workload& workload) {
+  const ScratchDirectory scratch;
+  SideRun run;
+  run.steps[AddStep] = Measure([&](StepClock& clock) { Add(workload, clock); });
+  run.steps[WalkStep] = Measure([&](StepClock& clock) { Walk(clock, run); });
+  run.steps[LookupStep] = Measure([&](StepClock& clock) { Lookups(workload, clock, run); });
+  run.steps[DeleteStep] = Measure([&](StepClock& clock) { Delete(workload, clock); });
+  run.steps[RebuildStep] = Measure([&](StepClock& clock) { Rebuild(clock); });
+  run.live_after_rebuild = LiveTapes();
+  return run;
+}
+
+}  // namespace bench

@@ -1,0 +1,146 @@
+// The floor: what the five steps cost at the least, as plain read and write
+// calls of one record each on a file of 2439-byte slots (slot n at byte
+// n × 2439, slot 0 a header), touching the same records in the same order.
+//   add      one write per tape, appended in order
+//   walk     one read per tape, in artist order
+//   lookups  one read per lookup, of the record it finds
+//   delete   one read of the tape and one 4-byte write of its chain link
+//   rebuild  one read per slot of the old file, one write per live tape
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "bench/sides.h"
+
+namespace bench {
+namespace {
+
+constexpr const char* DataFile = "FLOOR.DAT";
+constexpr const char* PackedFile = "FLOOR.NEW";
+constexpr size_t RecLen = records::TapeRecordLength;
+
+[[noreturn]] void FailCall(std::string_view what) {
+  Abandon("floor", std::string(what) + ": " + std::strerror(errno));
+}
+
+int OpenFile(const char* name, int flags) {
+  const int fd = ::open(name, flags, 0644);
+  if (fd < 0) FailCall(std::string("open ") + name);
+  return fd;
+}
+
+void CloseFile(int fd) {
+  if (::close(fd) != 0) FailCall("close");
+}
+
+off_t SlotAt(int32_t slot) { return static_cast<off_t>(slot) * static_cast<off_t>(RecLen); }
+
+void WriteAll(int fd, const void* bytes, size_t length) {
+  if (::write(fd, bytes, length) != static_cast<ssize_t>(length)) FailCall("write");
+}
+
+void ReadSlot(int fd, int32_t slot, records::TapeRecord& tape) {
+  if (::pread(fd, &tape, RecLen, SlotAt(slot)) != static_cast<ssize_t>(RecLen)) FailCall("read");
+}
+
+void Add(const Workload& workload, StepClock& clock) {
+  const records::TapeRecord header{};
+  clock.Start();
+  const int fd = OpenFile(DataFile, O_RDWR | O_CREAT | O_TRUNC);
+  WriteAll(fd, &header, RecLen);
+  clock.Stop();
+  OverTapes(workload, clock, [&](int32_t, const records::TapeRecord& tape) {
+    WriteAll(fd, &tape, RecLen);
+  });
+  clock.Start();
+  CloseFile(fd);
+  clock.Stop();
+}
+
+void Walk(const Expected& expected, StepClock& clock, SideRun& run) {
+  records::TapeRecord tape;
+  clock.Start();
+  const int fd = OpenFile(DataFile, O_RDONLY);
+  for (int32_t rec_num : expected.walk_order) {
+    ReadSlot(fd, rec_num, tape);
+    ++run.walked;
+    run.walk_fold = Fold(run.walk_fold, rec_num);
+  }
+  CloseFile(fd);
+  clock.Stop();
+}
+
+void Lookups(const Workload& workload, const Expected& expected, StepClock& clock, SideRun& run) {
+  records::TapeRecord tape;
+  clock.Start();
+  const int fd = OpenFile(DataFile, O_RDONLY);
+  clock.Stop();
+  OverLookups(workload, clock, [&](int32_t target, const std::string&) {
+    const int32_t rec_num = expected.first_of_key[static_cast<size_t>(target)];
+    ReadSlot(fd, rec_num, tape);
+    run.lookup_fold = Fold(run.lookup_fold, rec_num);
+  });
+  clock.Start();
+  CloseFile(fd);
+  clock.Stop();
+}
+
+// Each deleted slot links to the one deleted before it, as the engine's
+// chain of deleted records does.
+void Delete(const Workload& workload, StepClock& clock) {
+  records::TapeRecord tape;
+  clock.Start();
+  const int fd = OpenFile(DataFile, O_RDWR);
+  records::StoredInt32 link;
+  link.Set(-1);
+  for (int32_t i = 1; i <= workload.TapeCount(); ++i) {
+    if (!DeletedTape(i)) continue;
+    ReadSlot(fd, i, tape);
+    if (::pwrite(fd, &link, sizeof link, SlotAt(i)) != sizeof link) FailCall("write");
+    link.Set(i);
+  }
+  CloseFile(fd);
+  clock.Stop();
+}
+
+void Rebuild(StepClock& clock) {
+  records::TapeRecord tape;
+  clock.Start();
+  const int from = OpenFile(DataFile, O_RDONLY);
+  const int to = OpenFile(PackedFile, O_WRONLY | O_CREAT | O_TRUNC);
+  for (bool header = true;; header = false) {
+    const ssize_t got = ::read(from, &tape, RecLen);
+    if (got == 0) break;
+    if (got != static_cast<ssize_t>(RecLen)) FailCall("read");
+    if (header || tape.DeletedLink.Get() == 0) WriteAll(to, &tape, RecLen);
+  }
+  CloseFile(from);
+  CloseFile(to);
+  clock.Stop();
+}
+
+int32_t LiveTapes() {
+  const int fd = OpenFile(PackedFile, O_RDONLY);
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  CloseFile(fd);
+  return static_cast<int32_t>(size / static_cast<off_t>(RecLen)) - 1;
+}
+
+}  // namespace
+
+SideRun RunFloor(const Workload& workload, const Expected& expected) {
+  const ScratchDirectory scratch;
+  SideRun run;
+  run.steps[AddStep] = Measure([&](StepClock& clock) { Add(workload, clock); });
+  run.steps[WalkStep] = Measure([&](StepClock& clock) { Walk(expected, clock, run); });
+  run.steps[LookupStep] = Measure([&](StepClock& clock) { Lookups(workload, expected, clock, run); });
+  run.steps[DeleteStep] = Measure([&](StepClock& clock) { Delete(workload, clock); });
+  run.steps[RebuildStep] = Measure([&](StepClock& clock) { Rebuild(clock); });
+  run.live_after_rebuild = LiveTapes();
+  return run;
+}
+
+}  // namespace bench

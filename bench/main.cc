@@ -1,0 +1,100 @@
+// sondrix_bench [N ...]: the engine against SQLite on the same tape
+// workload, one table per N (default 100000).
+#include <malloc.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "bench/expected.h"
+#include "bench/report.h"
+#include "bench/sides.h"
+#include "isam/isam.h"
+#include "platform/memory.h"
+#include "tapedb/tapedb.h"
+
+namespace bench {
+
+void Abandon(std::string_view side, std::string_view why) {
+  std::fprintf(stderr, "sondrix_bench: %.*s: %.*s\n", static_cast<int>(side.size()), side.data(),
+               static_cast<int>(why.size()), why.data());
+  std::exit(1);
+}
+
+namespace {
+
+constexpr int32_t DefaultTapeCount = 100000;
+
+void EndedByTapeDatabase(int exit_code) {
+  std::fprintf(stderr, "sondrix_bench: the tape database ended the program (exit code %d, engine error %d)\n",
+               exit_code, isam::IsamStatus.Error);
+  std::exit(1);
+}
+
+std::vector<int32_t> TapeCounts(int argc, char** argv) {
+  std::vector<int32_t> counts;
+  for (int a = 1; a < argc; ++a) {
+    char* end = nullptr;
+    const long n = std::strtol(argv[a], &end, 10);
+    if (end == argv[a] || *end != '\0' || n < 1 || n > std::numeric_limits<int32_t>::max() / 2) {
+      std::fprintf(stderr, "usage: sondrix_bench [N ...]   (numbers of tapes; default %d)\n",
+                   DefaultTapeCount);
+      std::exit(2);
+    }
+    counts.push_back(static_cast<int32_t>(n));
+  }
+  if (counts.empty()) counts.push_back(DefaultTapeCount);
+  return counts;
+}
+
+void CheckSide(std::string_view side, const SideRun& run, const Workload& workload,
+               const Expected& expected) {
+  if (run.walked != workload.TapeCount() || run.walk_fold != expected.walk_fold) {
+    Abandon(side, "the walk did not visit every tape in artist order");
+  }
+  if (run.lookup_fold != expected.lookup_fold) Abandon(side, "a lookup found the wrong tape");
+  if (run.live_after_rebuild != LiveAfterDelete(workload.TapeCount())) {
+    Abandon(side, "the rebuilt database holds the wrong number of tapes");
+  }
+}
+
+RunReport RunAll(int32_t tape_count, uint64_t cache_bytes) {
+  const Workload workload(tape_count, DefaultSeed);
+  const Expected expected = ExpectedOf(workload);
+  malloc_trim(0);  // the sort's strings are gone; keep them out of the peaks
+  RunReport report;
+  report.tape_count = tape_count;
+  report.resident_before = ResidentMemory();
+  report.engine = RunEngine(workload);
+  CheckSide("engine", report.engine, workload, expected);
+  report.sqlite = RunSqlite(workload, cache_bytes);
+  CheckSide("SQLite", report.sqlite, workload, expected);
+  report.floor = RunFloor(workload, expected);
+  CheckSide("floor", report.floor, workload, expected);
+  return report;
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv) {
+  using namespace bench;
+  const std::vector<int32_t> counts = TapeCounts(argc, argv);
+  tapedb::SetProgramEnder(EndedByTapeDatabase);
+  const uint64_t free_before = platform::FreeMemory();
+  tapedb::InitTapeCache();
+  const uint64_t cache_bytes = free_before - platform::FreeMemory();
+  PrintSetting(cache_bytes, sqlite3_libversion(), ResetPeakMemory());
+  std::fflush(stdout);
+  std::vector<RunReport> runs;
+  for (int32_t n : counts) {
+    runs.push_back(RunAll(n, cache_bytes));
+    PrintRun(runs.back());
+    std::fflush(stdout);
+  }
+  if (runs.size() > 1) PrintGrowth(runs);
+  return 0;
+}

@@ -1,0 +1,25 @@
+// The benchmark's tables: one per N with a row per step, and, when several
+// N were run, how the engine's cost per item grows with N.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "bench/sides.h"
+
+namespace bench {
+
+struct RunReport {
+  int32_t tape_count = 0;
+  uint64_t resident_before = 0;  // the process before the steps, PageStack included
+  SideRun engine;
+  SideRun sqlite;
+  SideRun floor;
+};
+
+void PrintSetting(uint64_t cache_bytes, std::string_view sqlite_version, bool step_peaks);
+void PrintRun(const RunReport& run);
+void PrintGrowth(const std::vector<RunReport>& runs);
+
+}  // namespace bench

@@ -1,0 +1,79 @@
+// The three sides of the benchmark, each running the same five steps on the
+// same workload in its own scratch directory: the engine through the tape
+// database, SQLite, and the floor (plain read and write calls of one record
+// each on a file of records).
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/expected.h"
+#include "bench/measure.h"
+#include "bench/workload.h"
+
+namespace bench {
+
+enum Step : int { AddStep, WalkStep, LookupStep, DeleteStep, RebuildStep, StepCount };
+inline constexpr std::array<std::string_view, StepCount> StepNames = {
+    "add", "walk", "lookups", "delete", "rebuild"};
+using StepResults = std::array<StepResult, StepCount>;
+
+// Step 4 deletes every second tape: the even numbers.
+constexpr bool DeletedTape(int32_t i) { return i % 2 == 0; }
+constexpr int32_t LiveAfterDelete(int32_t n) { return n - n / 2; }
+
+// What a side measured and what it found, for checking against Expected.
+struct SideRun {
+  StepResults steps{};
+  int32_t walked = 0;
+  uint64_t walk_fold = 0;
+  uint64_t lookup_fold = 0;
+  int32_t live_after_rebuild = 0;
+};
+
+SideRun RunEngine(const Workload& workload);
+SideRun RunSqlite(const Workload& workload, uint64_t cache_bytes);
+SideRun RunFloor(const Workload& workload, const Expected& expected);
+
+// Stops the benchmark: a side failed or found something it should not.
+[[noreturn]] void Abandon(std::string_view side, std::string_view why);
+
+inline constexpr int32_t BatchSize = 1024;
+
+// Calls use(i, tape) for every tape in order, timing only the calls: the
+// tapes are made beforehand, a batch at a time, off the clock.
+template <class Use>
+void OverTapes(const Workload& workload, StepClock& clock, Use use) {
+  std::vector<records::TapeRecord> batch(BatchSize);
+  for (int32_t first = 1; first <= workload.TapeCount(); first += BatchSize) {
+    const int32_t count = std::min(BatchSize, workload.TapeCount() - first + 1);
+    for (int32_t j = 0; j < count; ++j) workload.MakeTape(first + j, batch[j]);
+    clock.Start();
+    for (int32_t j = 0; j < count; ++j) use(first + j, batch[j]);
+    clock.Stop();
+  }
+}
+
+// Calls use(target, key) for the N lookups in order: the tape asked for and
+// its artist key, made beforehand off the clock like the tapes above.
+template <class Use>
+void OverLookups(const Workload& workload, StepClock& clock, Use use) {
+  std::vector<int32_t> targets(BatchSize);
+  std::vector<std::string> keys(BatchSize);
+  for (int32_t first = 0; first < workload.TapeCount(); first += BatchSize) {
+    const int32_t count = std::min(BatchSize, workload.TapeCount() - first);
+    for (int32_t j = 0; j < count; ++j) {
+      targets[j] = workload.LookupTarget(first + j);
+      keys[j] = workload.ArtistKey(targets[j]);
+    }
+    clock.Start();
+    for (int32_t j = 0; j < count; ++j) use(targets[j], keys[j]);
+    clock.Stop();
+  }
+}
+
+}  // namespace bench

@@ -1,0 +1,212 @@
+// SQLite's side: the same five steps on one table that stores each tape's
+// 2439 bytes as a blob beside its three keys, with an index on each key.
+// It runs at its fastest setting without durability (no journal, no sync,
+// exclusive locking, every step one transaction) and with as much page
+// cache as the engine's PageStack has. Each step opens and closes the
+// database, as on the engine's side.
+#include <sqlite3.h>
+
+#include <cstring>
+#include <string>
+
+#include "bench/sides.h"
+#include "tapedb/tapedb.h"
+
+namespace bench {
+namespace {
+
+constexpr const char* DatabaseFile = "tapes.db";
+
+constexpr const char* Schema =
+    "CREATE TABLE tapes(id INTEGER PRIMARY KEY, artist TEXT, side_a TEXT, side_b TEXT, rec BLOB);"
+    "CREATE INDEX tapes_artist ON tapes(artist);"
+    "CREATE INDEX tapes_side_a ON tapes(side_a);"
+    "CREATE INDEX tapes_side_b ON tapes(side_b);";
+
+class Statement;
+
+class Database {
+ public:
+  explicit Database(uint64_t cache_bytes) {
+    if (sqlite3_open_v2(DatabaseFile, &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+      Fail("open");
+    }
+    Exec("PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF; PRAGMA locking_mode=EXCLUSIVE;");
+    // A negative cache size is in KiB.
+    Exec("PRAGMA cache_size=-" + std::to_string(cache_bytes / 1024) + ";");
+  }
+  ~Database() { sqlite3_close(db_); }
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  void Exec(const std::string& sql) {
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) Fail(sql);
+  }
+  [[noreturn]] void Fail(std::string_view what) const {
+    Abandon("SQLite", std::string(what) + ": " + sqlite3_errmsg(db_));
+  }
+
+ private:
+  friend class Statement;
+  sqlite3* db_ = nullptr;
+};
+
+class Statement {
+ public:
+  Statement(Database& db, const char* sql) : db_(db) {
+    if (sqlite3_prepare_v2(db.db_, sql, -1, &stmt_, nullptr) != SQLITE_OK) db.Fail(sql);
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  // The strings must outlive the next Step.
+  void BindText(int at, const std::string& text) {
+    Check(sqlite3_bind_text(stmt_, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC));
+  }
+  void BindBlob(int at, const void* bytes, size_t length) {
+    Check(sqlite3_bind_blob(stmt_, at, bytes, static_cast<int>(length), SQLITE_STATIC));
+  }
+  void BindInt(int at, int32_t value) { Check(sqlite3_bind_int(stmt_, at, value)); }
+
+  // True while there is a row; false when the statement is done.
+  bool Step() {
+    const int result = sqlite3_step(stmt_);
+    if (result == SQLITE_ROW) return true;
+    if (result != SQLITE_DONE) db_.Fail("step");
+    return false;
+  }
+  void Reset() { Check(sqlite3_reset(stmt_)); }
+
+  int32_t Int(int column) { return sqlite3_column_int(stmt_, column); }
+  // Copies a tape blob out of the row, as GetRec copies a record out.
+  void CopyTape(int column, records::TapeRecord& tape) {
+    const void* bytes = sqlite3_column_blob(stmt_, column);
+    if (bytes == nullptr || sqlite3_column_bytes(stmt_, column) != int{records::TapeRecordLength}) {
+      db_.Fail("a tape of the wrong length");
+    }
+    std::memcpy(&tape, bytes, records::TapeRecordLength);
+  }
+
+ private:
+  void Check(int result) {
+    if (result != SQLITE_OK) db_.Fail("bind");
+  }
+
+  Database& db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+void Add(const Workload& workload, uint64_t cache_bytes, StepClock& clock) {
+  clock.Start();
+  Database db(cache_bytes);
+  db.Exec(Schema);
+  db.Exec("BEGIN");
+  {
+    Statement insert(db, "INSERT INTO tapes(id, artist, side_a, side_b, rec) VALUES (?1, ?2, ?3, ?4, ?5)");
+    clock.Stop();
+    OverTapes(workload, clock, [&](int32_t i, const records::TapeRecord& tape) {
+      const std::string artist = tapedb::TapeKey(tape, tapedb::ArtistKey);
+      const std::string side_a = tapedb::TapeKey(tape, tapedb::SideATitleKey);
+      const std::string side_b = tapedb::TapeKey(tape, tapedb::SideBTitleKey);
+      insert.BindInt(1, i);
+      insert.BindText(2, artist);
+      insert.BindText(3, side_a);
+      insert.BindText(4, side_b);
+      insert.BindBlob(5, &tape, records::TapeRecordLength);
+      insert.Step();
+      insert.Reset();
+    });
+    clock.Start();
+  }
+  db.Exec("COMMIT");
+  clock.Stop();
+}
+
+void Walk(uint64_t cache_bytes, StepClock& clock, SideRun& run) {
+  clock.Start();
+  Database db(cache_bytes);
+  db.Exec("BEGIN");
+  {
+    Statement walk(db, "SELECT id, rec FROM tapes ORDER BY artist, id");
+    records::TapeRecord tape;
+    while (walk.Step()) {
+      walk.CopyTape(1, tape);
+      ++run.walked;
+      run.walk_fold = Fold(run.walk_fold, walk.Int(0));
+    }
+  }
+  db.Exec("COMMIT");
+  clock.Stop();
+}
+
+// The first row whose artist is not less than the key, as SearchKey finds.
+void Lookups(const Workload& workload, uint64_t cache_bytes, StepClock& clock, SideRun& run) {
+  clock.Start();
+  Database db(cache_bytes);
+  db.Exec("BEGIN");
+  {
+    Statement lookup(db, "SELECT id, rec FROM tapes WHERE artist >= ?1 ORDER BY artist, id LIMIT 1");
+    records::TapeRecord tape;
+    clock.Stop();
+    OverLookups(workload, clock, [&](int32_t, const std::string& key) {
+      lookup.BindText(1, key);
+      if (!lookup.Step()) db.Fail("a lookup that found nothing");
+      lookup.CopyTape(1, tape);
+      run.lookup_fold = Fold(run.lookup_fold, lookup.Int(0));
+      lookup.Reset();
+    });
+    clock.Start();
+  }
+  db.Exec("COMMIT");
+  clock.Stop();
+}
+
+void Delete(const Workload& workload, uint64_t cache_bytes, StepClock& clock) {
+  clock.Start();
+  Database db(cache_bytes);
+  db.Exec("BEGIN");
+  {
+    Statement erase(db, "DELETE FROM tapes WHERE id = ?1");
+    for (int32_t i = 1; i <= workload.TapeCount(); ++i) {
+      if (!DeletedTape(i)) continue;
+      erase.BindInt(1, i);
+      erase.Step();
+      erase.Reset();
+    }
+  }
+  db.Exec("COMMIT");
+  clock.Stop();
+}
+
+void Rebuild(uint64_t cache_bytes, StepClock& clock) {
+  clock.Start();
+  Database db(cache_bytes);
+  db.Exec("VACUUM");
+  db.Exec("REINDEX");
+  clock.Stop();
+}
+
+int32_t LiveTapes(uint64_t cache_bytes) {
+  Database db(cache_bytes);
+  Statement count(db, "SELECT count(*) FROM tapes");
+  if (!count.Step()) db.Fail("count");
+  return count.Int(0);
+}
+
+}  // namespace
+
+SideRun RunSqlite(const Workload& workload, uint64_t cache_bytes) {
+  const ScratchDirectory scratch;
+  SideRun run;
+  run.steps[AddStep] = Measure([&](StepClock& clock) { Add(workload, cache_bytes, clock); });
+  run.steps[WalkStep] = Measure([&](StepClock& clock) { Walk(cache_bytes, clock, run); });
+  run.steps[LookupStep] = Measure([&](StepClock& clock) { Lookups(workload, cache_bytes, clock, run); });
+  run.steps[DeleteStep] = Measure([&](StepClock& clock) { Delete(workload, cache_bytes, clock); });
+  run.steps[RebuildStep] = Measure([&](StepClock& clock) { Rebuild(cache_bytes, clock); });
+  run.live_after_rebuild = LiveTapes(cache_bytes);
+  return run;
+}
+
+}  // namespace bench
