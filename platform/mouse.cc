@@ -2,6 +2,8 @@
 
 #include <curses.h>
 
+#include <cstdio>
+
 
 namespace platform {
 namespace {
@@ -54,21 +56,27 @@ bool StartMouse() {
   mouseinterval(0);  // presses and releases one by one; clicks are ours
   const mmask_t wanted = BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON2_PRESSED | BUTTON2_RELEASED |
                          BUTTON3_PRESSED | BUTTON3_RELEASED | REPORT_MOUSE_POSITION;
-  if (mousemask(wanted, nullptr) == 0 || !has_mouse()) return false;
+  return mousemask(wanted, nullptr) != 0;
+}
+
+bool MouseAnswers() { return has_mouse(); }
+
+void ReportMotion() {
   const char* xm = tigetstr("XM");
   const char* kmous = tigetstr("kmous");
   const bool xterm_like = (xm != nullptr && xm != reinterpret_cast<char*>(-1)) ||
                           (kmous != nullptr && kmous != reinterpret_cast<char*>(-1));
-  if (xterm_like) {
-    putp(kMotionOn);
-    motion_requested = true;
-  }
-  return true;
+  if (!xterm_like) return;
+  // Straight to the terminal: curses has flushed its own output by now.
+  std::fputs(kMotionOn, stdout);
+  std::fflush(stdout);
+  motion_requested = true;
 }
 
 void StopMouse() {
   if (motion_requested) {
-    putp(kMotionOff);
+    std::fputs(kMotionOff, stdout);
+    std::fflush(stdout);
     motion_requested = false;
   }
   mousemask(0, nullptr);

@@ -40,10 +40,16 @@ class ClickTracker {
   unsigned seen_ = 0;  // buttons held since all were last up
 };
 
-// Turns curses mouse reporting on (with pointer motion where the terminal
-// has it) and off; true when the terminal has a mouse at all.
+// Turns curses mouse reporting on and off; StartMouse is false when curses
+// has no mouse support for the terminal.
 bool StartMouse();
 void StopMouse();
+// True when the terminal has a mouse; known once input has been read.
+bool MouseAnswers();
+// Asks an xterm-like terminal for pointer motion as well. Curses sends its
+// own mouse mode when input is first read, which would undo this: call it
+// after that.
+void ReportMotion();
 // Reads the pending curses mouse event (after KEY_MOUSE).
 MouseEvent ReadMouseEvent();
 

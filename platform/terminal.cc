@@ -51,6 +51,19 @@ void CatchWindowChanges() {
   sigaction(SIGWINCH, &action, &previous_winch);
 }
 
+// Curses switches the terminal's keypad and mouse modes on at the first read;
+// a read that does not wait does it now. A key typed ahead goes back.
+void SendInputModes() {
+  wtimeout(input_pad, 0);
+  wint_t ch = 0;
+  const int got = wget_wch(input_pad, &ch);
+  if (got == KEY_CODE_YES) {
+    ungetch(static_cast<int>(ch));
+  } else if (got != ERR) {
+    unget_wch(static_cast<wchar_t>(ch));
+  }
+}
+
 void SetUpCurses() {
   raw();
   noecho();
@@ -64,7 +77,10 @@ void SetUpCurses() {
   input_pad = newpad(1, 1);
   keypad(input_pad, TRUE);
   LearnExtendedKeys();
-  mouse_present = StartMouse();
+  const bool asked = StartMouse();
+  SendInputModes();
+  mouse_present = asked && MouseAnswers();
+  if (mouse_present) ReportMotion();
 }
 
 Input KeyOfCharacter(wint_t ch) {

@@ -245,3 +245,9 @@ void Refresh() {
 void OverrideExplodeDelay(int ms) { explode_override = ms; }
 
 }  // namespace ui
+
+#if defined(__SANITIZE_ADDRESS__)
+// Curses keeps the root of its panel deck until the process ends; it is not
+// ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:new_panel\n"; }
+#endif
