@@ -108,13 +108,15 @@ struct EntryScreen::Impl {
   Field& Current() { return fields[static_cast<std::size_t>(current)]; }
 
   std::uint16_t Layout();
+  void PaintGround();
   void PaintTexts();
   void Load();
   void Show(std::size_t i);
   void Store(std::size_t i);
   void StoreAll();
   void Sync();
-  void Enter(int field);
+  // Puts the cursor into a field, offset cells in, and runs the entry hook.
+  void Enter(int field, int offset = 0);
   void MoveTo(int field);
   int OrderPos(int field) const;
   int Step(int direction, bool& past_end) const;
@@ -154,9 +156,6 @@ std::uint16_t EntryScreen::Impl::Layout() {
   }
   pad = newpad(form_rows, form_cols);
   if (pad == nullptr) return status = status::kNoMemory;
-  const cchar_t blank = detail::CellOf(' ', window.ColourOf(pair::kText));
-  wbkgrndset(pad, &blank);
-  werase(pad);
   const chtype field_attr = CursesAttr(window.ColourOf(pair::kField));
   for (Field& f : fields) {
     f.field = new_field(1, f.width, f.row - 1, f.col - 1, 0, 0);
@@ -174,11 +173,30 @@ std::uint16_t EntryScreen::Impl::Layout() {
   set_form_win(form, pad);
   set_form_sub(form, pad);
   if (post_form(form) != E_OK) return status = status::kCursesRefused;
+  PaintGround();
   PaintTexts();
   laid_out = true;
   if (current < 0) current = order.front();
   set_current_field(form, Current().field);
   return status;
+}
+
+// The form's ground in the window's text colour around the fields, which
+// posting the form has drawn. (A curses background attribute would be mixed
+// into every character.)
+void EntryScreen::Impl::PaintGround() {
+  const Attr ground = window.ColourOf(pair::kText);
+  std::vector<bool> field_cells(static_cast<std::size_t>(form_rows * form_cols), false);
+  for (const Field& f : fields) {
+    for (int x = f.col - 1; x < f.col - 1 + f.width; ++x) {
+      field_cells[static_cast<std::size_t>((f.row - 1) * form_cols + x)] = true;
+    }
+  }
+  for (int y = 0; y < form_rows; ++y) {
+    for (int x = 0; x < form_cols; ++x) {
+      if (!field_cells[static_cast<std::size_t>(y * form_cols + x)]) detail::PutCell(pad, y, x, ' ', ground);
+    }
+  }
 }
 
 void EntryScreen::Impl::PaintTexts() {
@@ -196,8 +214,18 @@ void EntryScreen::Impl::Show(std::size_t i) {
   set_field_buffer(f.field, 0, detail::CursesText(text).c_str());
 }
 
+// Curses forms edit the current field in a window of their own; values are
+// put into the fields while the form is not posted, so that none is lost.
 void EntryScreen::Impl::Load() {
+  const int offset = CursorOffset();
+  unpost_form(form);
   for (std::size_t i = 0; i < fields.size(); ++i) Show(i);
+  post_form(form);
+  PaintGround();
+  PaintTexts();
+  set_current_field(form, Current().field);
+  form_driver(form, REQ_BEG_FIELD);
+  for (int i = 0; i < offset; ++i) form_driver(form, REQ_RIGHT_CHAR);
 }
 
 // Only text fields are typed into; the others store their value as it
@@ -250,12 +278,14 @@ int EntryScreen::Impl::Step(int direction, bool& past_end) const {
   return order[static_cast<std::size_t>(pos)];
 }
 
-void EntryScreen::Impl::Enter(int field) {
+void EntryScreen::Impl::Enter(int field, int offset) {
   current = field;
   set_current_field(form, Current().field);
   form_driver(form, REQ_BEG_FIELD);
+  for (int i = 0; i < offset; ++i) form_driver(form, REQ_RIGHT_CHAR);
+  // Fields near the top of the form bring the whole first page into view.
   const int row = Current().row - 1;
-  if (row < top) top = row;
+  if (row < top) top = row < ViewRows() ? 0 : row;
   if (row >= top + ViewRows()) top = row - ViewRows() + 1;
   window.SetSlider(Edge::kRight, Current().row);
   if (entry_hook) entry_hook(field);
@@ -564,9 +594,10 @@ void EntryScreen::Draw() {
 int EntryScreen::Process() {
   Impl& e = *impl_;
   if (e.window.Status() != status::kOk || e.Layout() != status::kOk) return cmd::kError;
+  // Coming back to the screen, the cursor stands where it was left.
   Draw();
   SetCursorShape(e.insert ? CursorShape::kNormal : CursorShape::kBlock);
-  e.Enter(e.current);
+  e.Enter(e.current, e.CursorOffset());
   CommandSet& commands = EntryCommands();
   for (;;) {
     e.Sync();
@@ -577,8 +608,9 @@ int EntryScreen::Process() {
     } else {
       result = e.Handle(read);
     }
-    if (result == cmd::kNone && (e.options & entry_option::kEndAfterKey)) result = read.command;
-    if (result != cmd::kNone) {
+    const bool end_after_key = (e.options & entry_option::kEndAfterKey) != 0;
+    if (result == cmd::kNone && end_after_key) result = read.command;
+    if (result != cmd::kNone || end_after_key) {
       e.StoreAll();
       e.Sync();
       return result;
