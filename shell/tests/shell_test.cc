@@ -210,7 +210,8 @@ TEST_F(ShellTest, PrintAndBrowseErrorDialogs) {
     EXPECT_TRUE(T().Contains("Help"));
     T().Key(VTERM_KEY_ENTER);  // Cancel is the default button
     ASSERT_TRUE(T().WaitFor([&] { return !T().Contains(c.header); })) << T().Dump();
-    EXPECT_TRUE(T().Contains("Quit program"));
+    ASSERT_TRUE(T().WaitForQuiet());
+    EXPECT_TRUE(T().Contains("Quit program")) << T().Dump();
   }
   QuitProgram();
 }
