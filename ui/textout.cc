@@ -9,14 +9,16 @@
 namespace ui {
 namespace {
 
+// The stores outlive every exit handler: a program that ends from deep
+// inside gives the screen back (and repeats these) as it exits.
 std::vector<std::string>& Lines() {
-  static std::vector<std::string> lines;
-  return lines;
+  static auto* lines = new std::vector<std::string>;
+  return *lines;
 }
 // Lines written while the screen owned the terminal, to be repeated there.
 std::vector<std::string>& ScreenLines() {
-  static std::vector<std::string> lines;
-  return lines;
+  static auto* lines = new std::vector<std::string>;
+  return *lines;
 }
 bool line_open = false;
 bool screen_line_open = false;
