@@ -299,6 +299,22 @@ TEST_F(ShellTest, HangupAndTerminateCloseTheDatabase) {
   }
 }
 
+TEST_F(ShellTest, AFatalMessageStaysReadableOnTheNormalTerminal) {
+  // A data file whose header claims 200 indexes cannot be opened.
+  std::string dat(2439, '\0');
+  dat[16] = static_cast<char>(200);
+  dir_.Write("SONDRIX.DAT", dat);
+  Start();
+  ASSERT_TRUE(T().Appears("Press any key to continue."));
+  ASSERT_TRUE(T().WaitForQuiet());
+  T().Char(' ');
+  const auto code = T().WaitExit();
+  ASSERT_TRUE(code.has_value()) << T().Dump();
+  EXPECT_EQ(*code, 0);
+  EXPECT_FALSE(T().AltScreen());
+  EXPECT_TRUE(T().Contains("Number of keys exceeds 30 or unrecognized READ error")) << T().Dump();
+}
+
 TEST_F(ShellTest, TooSmallTerminal) {
   // A terminal that will not grow is told so, and the program ends with 1.
   Start(Options().Size(60, 20).HonourResizeRequests(false));
