@@ -57,12 +57,9 @@ bool Corrupt() {
 // PageStack would write it back, and leaves that buffer free.
 bool WriteLoggedPage(FileblockDescriptor& fb, int k, int item_count,
                      const uint8_t* items, int32_t page, int32_t leftmost) {
-  PageBuffer* b = LeastRecentlyUsed();
-  if (b == nullptr) return Corrupt();
-  if (b->Dirty) {
-    WritePage(b, true);
-    if (!IsamStatus.Ok) return false;
-  }
+  if (PageCount() == 0) return Corrupt();
+  PageBuffer* b = TakeLeastRecentlyUsed();
+  if (b == nullptr) return false;
   const int key_len = fb.Key(k).KeyLen;
   b->Page.SetItemCount(item_count);
   b->Page.SetLeftmost(leftmost);
@@ -74,7 +71,9 @@ bool WriteLoggedPage(FileblockDescriptor& fb, int k, int item_count,
   b->KeyNumber = static_cast<uint8_t>(k);
   b->PageNumber = page;
   WritePage(b, true);
+  // The buffer holds no page afterwards, whether or not the image got out.
   b->Owner = nullptr;
+  b->Dirty = false;
   return IsamStatus.Ok;
 }
 

@@ -351,4 +351,6 @@ void DiscardFileblockPages(FileblockDescriptor& fb) {
 
 PageBuffer* LeastRecentlyUsed() { return stack.head; }
 
+PageBuffer* TakeLeastRecentlyUsed() { return TakeVictim(); }
+
 }  // namespace isam

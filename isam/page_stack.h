@@ -36,7 +36,11 @@ void ReturnPage(PageBuffer* b);
 void WritePage(PageBuffer* b, bool keep_packed);
 void FlushFileblockPages(FileblockDescriptor& fb, bool detach);
 void DiscardFileblockPages(FileblockDescriptor& fb);
-// The least recently used buffer, the next victim (dialog replay uses it).
+// The least recently used buffer, the next victim.
 PageBuffer* LeastRecentlyUsed();
+// Gives up the next victim for a page that is not to stay cached (the
+// dialog replay's logged pages): a dirty one is written back first, nullptr
+// when that fails; otherwise it is returned free and stays in front.
+PageBuffer* TakeLeastRecentlyUsed();
 
 }  // namespace isam
