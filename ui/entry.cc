@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/attributes.h"
 #include "platform/codepage.h"
 #include "ui/keyboard.h"
 #include "ui/layers.h"
@@ -15,11 +14,6 @@
 
 namespace ui {
 namespace {
-
-chtype CursesAttr(Attr attr) {
-  const platform::CursesLook look = platform::LookOf(attr);
-  return static_cast<chtype>(look.attrs) | static_cast<chtype>(COLOR_PAIR(look.pair));
-}
 
 enum class FieldKind { kText, kChoice, kYesNo, kPick };
 
@@ -156,7 +150,7 @@ std::uint16_t EntryScreen::Impl::Layout() {
   }
   pad = newpad(form_rows, form_cols);
   if (pad == nullptr) return status = status::kNoMemory;
-  const chtype field_attr = CursesAttr(window.ColourOf(pair::kField));
+  const chtype field_attr = detail::CursesAttr(window.ColourOf(pair::kField));
   for (Field& f : fields) {
     f.field = new_field(1, f.width, f.row - 1, f.col - 1, 0, 0);
     if (f.field == nullptr) return status = status::kNoMemory;

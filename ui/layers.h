@@ -18,6 +18,8 @@ namespace ui::detail {
 cchar_t CellOf(std::uint8_t ch, Attr attr);
 // The same character shape with another attribute.
 cchar_t Recoloured(const cchar_t& cell, Attr attr);
+// The curses attribute (with colour pair) that menus and forms take.
+chtype CursesAttr(Attr attr);
 // Puts a character at a 0-based cell of a window.
 void PutCell(WINDOW* win, int y, int x, std::uint8_t ch, Attr attr);
 void PutText(WINDOW* win, int y, int x, std::string_view cp437, Attr attr);

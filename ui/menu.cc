@@ -1,13 +1,11 @@
 #include "ui/menu.h"
 
-#include <menu.h>
-
 #include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
 
-#include "platform/attributes.h"
+#include "ui/item_column.h"
 #include "ui/keyboard.h"
 #include "ui/layers.h"
 #include "ui/status.h"
@@ -19,18 +17,12 @@ namespace {
 // Item texts start at this column of the inner area.
 constexpr int kTextCol = 2;
 
-chtype CursesAttr(Attr attr) {
-  const platform::CursesLook look = platform::LookOf(attr);
-  return static_cast<chtype>(look.attrs) | static_cast<chtype>(COLOR_PAIR(look.pair));
-}
-
 struct StoredItem {
   std::string text;
   int row;
   char letter;
   int key;
   std::string help;
-  std::string name;  // as the curses menu shows it: padded to the width
 };
 
 }  // namespace
@@ -38,36 +30,19 @@ struct StoredItem {
 struct Menu::Impl {
   Window window;
   std::vector<StoredItem> items;
-  std::vector<ITEM*> curses_items;  // ends with nullptr
-  MENU* menu = nullptr;
-  WINDOW* sub = nullptr;
+  detail::ItemColumn column;
   std::function<void(std::string_view)> item_change;
   std::function<void()> error = [] { Bell(); };
   std::uint16_t status = status::kOk;
   int announced = -1;  // item whose help text the procedure last heard
 
-  ~Impl() { Release(); }
+  int Current() const { return column.Current(); }
 
-  void Release() {
-    if (menu != nullptr) {
-      unpost_menu(menu);
-      free_menu(menu);
-    }
-    for (ITEM* item : curses_items) {
-      if (item != nullptr) free_item(item);
-    }
-    if (sub != nullptr) delwin(sub);
-    menu = nullptr;
-    sub = nullptr;
-    curses_items.clear();
-  }
-
-  int Current() const { return menu != nullptr ? item_index(current_item(menu)) : 0; }
-
+  // Moving past either end comes round to the other.
   void SetCurrent(int index) {
-    if (menu == nullptr || items.empty()) return;
-    const int n = static_cast<int>(items.size());
-    set_current_item(menu, curses_items[static_cast<std::size_t>((index % n + n) % n)]);
+    if (!column.Built()) return;
+    const int n = column.Count();
+    column.SetCurrent((index % n + n) % n);
     Repaint();
   }
 
@@ -81,38 +56,21 @@ struct Menu::Impl {
 std::uint16_t Menu::Impl::Build(const Rect& inner, std::span<const MenuItem> given) {
   if (given.empty()) return status::kBadItem;
   const int first_row = given.front().row;
+  std::vector<std::string> shown;
   for (std::size_t i = 0; i < given.size(); ++i) {
     const MenuItem& g = given[i];
     if (g.row != first_row + static_cast<int>(i) || g.row < 1 || g.row > inner.Height()) return status::kBadItem;
-    std::string shown = std::string(kTextCol - 1, ' ') + std::string(g.text);
-    shown.resize(static_cast<std::size_t>(inner.Width()), ' ');
-    items.push_back({std::string(g.text), g.row, g.letter, g.key, std::string(g.help), detail::CursesText(shown)});
+    items.push_back({std::string(g.text), g.row, g.letter, g.key, std::string(g.help)});
+    shown.push_back(std::string(kTextCol - 1, ' ') + std::string(g.text));
+    shown.back().resize(static_cast<std::size_t>(inner.Width()), ' ');
   }
-  for (const StoredItem& item : items) {
-    ITEM* curses_item = new_item(item.name.c_str(), "");
-    if (curses_item == nullptr) return status::kNoMemory;
-    curses_items.push_back(curses_item);
-  }
-  curses_items.push_back(nullptr);
-  menu = new_menu(curses_items.data());
-  if (menu == nullptr) return status::kNoMemory;
   Window::Impl& w = window.impl();
-  sub = derwin(w.win, static_cast<int>(items.size()), inner.Width(), w.Y(inner.top + first_row - 1), w.X(inner.left));
-  if (sub == nullptr) return status::kNoMemory;
-  menu_opts_off(menu, O_SHOWDESC);
-  set_menu_mark(menu, "");
-  set_menu_format(menu, static_cast<int>(items.size()), 1);
-  set_menu_win(menu, w.win);
-  set_menu_sub(menu, sub);
-  set_menu_fore(menu, CursesAttr(w.Colour(pair::kSelected)));
-  set_menu_back(menu, CursesAttr(w.Colour(pair::kText)));
-  set_menu_grey(menu, CursesAttr(w.Colour(pair::kText)));
-  return status::kOk;
+  return column.Build(w, shown, w.Y(inner.top + first_row - 1), w.X(inner.left), static_cast<int>(given.size()));
 }
 
 // The curses menu draws the items; the selection letters go on top.
 void Menu::Impl::Repaint() {
-  if (menu == nullptr) return;
+  if (!column.Built()) return;
   const Window::Impl& w = window.impl();
   const int current = Current();
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -158,11 +116,11 @@ Menu::~Menu() = default;
 std::uint16_t Menu::Init(Rect inner, const ColourSet& colours, unsigned window_options,
                          std::span<const MenuItem> items) {
   Impl& m = *impl_;
-  m.Release();
+  m.column.Release();
   m.items.clear();
   m.status = m.window.Init(inner, colours, window_options & ~window_option::kCurrent);
   if (m.status == status::kOk) m.status = m.Build(inner, items);
-  if (m.status != status::kOk) m.Release();
+  if (m.status != status::kOk) m.column.Release();
   return m.status;
 }
 
@@ -174,9 +132,8 @@ void Menu::SetErrorProc(std::function<void()> proc) { impl_->error = std::move(p
 
 void Menu::Draw() {
   Impl& m = *impl_;
-  if (m.menu == nullptr) return;
-  unpost_menu(m.menu);
-  post_menu(m.menu);
+  if (!m.column.Built()) return;
+  m.column.Post();
   m.Repaint();
   m.window.Draw();
   m.Announce(true);
@@ -184,7 +141,7 @@ void Menu::Draw() {
 
 int Menu::Process() {
   Impl& m = *impl_;
-  if (m.menu == nullptr) return cmd::kError;
+  if (!m.column.Built()) return cmd::kError;
   // Screens run from the menu may have cleared the screen over it.
   m.window.Redraw();
   Draw();

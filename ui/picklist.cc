@@ -1,12 +1,10 @@
 #include "ui/picklist.h"
 
-#include <menu.h>
-
 #include <algorithm>
 #include <cctype>
 #include <vector>
 
-#include "platform/attributes.h"
+#include "ui/item_column.h"
 #include "ui/keyboard.h"
 #include "ui/layers.h"
 #include "ui/status.h"
@@ -14,11 +12,6 @@
 
 namespace ui {
 namespace {
-
-chtype CursesAttr(Attr attr) {
-  const platform::CursesLook look = platform::LookOf(attr);
-  return static_cast<chtype>(look.attrs) | static_cast<chtype>(COLOR_PAIR(look.pair));
-}
 
 // An item's text without the blanks around it, upper-cased, for matching.
 std::string MatchText(std::string_view text) {
@@ -35,37 +28,17 @@ std::string MatchText(std::string_view text) {
 struct PickList::Impl {
   Window window;
   std::vector<std::string> texts;
-  std::vector<std::string> names;  // as curses shows them
-  std::vector<ITEM*> curses_items;
-  MENU* menu = nullptr;
-  WINDOW* sub = nullptr;
+  detail::ItemColumn column;
   std::uint16_t status = status::kOk;
   std::uint16_t help = 0;
   std::string typed;  // characters typed since the last move
 
-  ~Impl() { Release(); }
-
-  void Release() {
-    if (menu != nullptr) {
-      unpost_menu(menu);
-      free_menu(menu);
-    }
-    for (ITEM* item : curses_items) {
-      if (item != nullptr) free_item(item);
-    }
-    if (sub != nullptr) delwin(sub);
-    menu = nullptr;
-    sub = nullptr;
-    curses_items.clear();
-  }
-
   int Count() const { return static_cast<int>(texts.size()); }
-  int Current() const { return menu != nullptr ? item_index(current_item(menu)) : 0; }
+  int Current() const { return column.Current(); }
   int Rows() const { return window.impl().inner.Height(); }
 
   void SetCurrent(int index) {
-    if (menu == nullptr) return;
-    set_current_item(menu, curses_items[static_cast<std::size_t>(std::clamp(index, 0, Count() - 1))]);
+    column.SetCurrent(index);
     window.SetSlider(Edge::kRight, Current());
   }
 
@@ -80,36 +53,19 @@ std::uint16_t PickList::Impl::Build(int item_width) {
   if (texts.empty()) return status::kBadItem;
   Window::Impl& w = window.impl();
   const int width = w.inner.Width();
+  std::vector<std::string> shown;
   for (const std::string& text : texts) {
-    std::string shown = " " + text;
-    shown.resize(static_cast<std::size_t>(std::max(item_width + 1, width)), ' ');
-    shown.resize(static_cast<std::size_t>(width));
-    names.push_back(detail::CursesText(shown));
+    shown.push_back(" " + text);
+    shown.back().resize(static_cast<std::size_t>(std::max(item_width + 1, width)), ' ');
+    shown.back().resize(static_cast<std::size_t>(width));
   }
-  for (const std::string& name : names) {
-    ITEM* item = new_item(name.c_str(), "");
-    if (item == nullptr) return status::kNoMemory;
-    curses_items.push_back(item);
-  }
-  curses_items.push_back(nullptr);
-  menu = new_menu(curses_items.data());
-  if (menu == nullptr) return status::kNoMemory;
-  sub = derwin(w.win, w.inner.Height(), width, w.Y(w.inner.top), w.X(w.inner.left));
-  if (sub == nullptr) return status::kNoMemory;
-  menu_opts_off(menu, O_SHOWDESC);
-  set_menu_mark(menu, "");
-  set_menu_format(menu, w.inner.Height(), 1);
-  set_menu_win(menu, w.win);
-  set_menu_sub(menu, sub);
-  set_menu_fore(menu, CursesAttr(w.Colour(pair::kSelected)));
-  set_menu_back(menu, CursesAttr(w.Colour(pair::kText)));
-  return status::kOk;
+  return column.Build(w, shown, w.Y(w.inner.top), w.X(w.inner.left), w.inner.Height());
 }
 
 int PickList::Impl::ItemAt(int col, int row) const {
   const Rect& inner = window.impl().inner;
-  if (menu == nullptr || !inner.Contains(col, row)) return -1;
-  const int index = top_row(menu) + row - inner.top;
+  if (!column.Built() || !inner.Contains(col, row)) return -1;
+  const int index = column.Top() + row - inner.top;
   return index < Count() ? index : -1;
 }
 
@@ -144,12 +100,11 @@ PickList::~PickList() = default;
 std::uint16_t PickList::Init(Rect inner, const ColourSet& colours, unsigned window_options,
                              std::span<const std::string> items, int item_width) {
   Impl& p = *impl_;
-  p.Release();
+  p.column.Release();
   p.texts.assign(items.begin(), items.end());
-  p.names.clear();
   p.status = p.window.Init(inner, colours, window_options & ~window_option::kCurrent);
   if (p.status == status::kOk) p.status = p.Build(item_width);
-  if (p.status != status::kOk) p.Release();
+  if (p.status != status::kOk) p.column.Release();
   return p.status;
 }
 
@@ -161,16 +116,15 @@ void PickList::SetHelpIndex(std::uint16_t help) { impl_->help = help; }
 
 void PickList::Draw() {
   Impl& p = *impl_;
-  if (p.menu == nullptr) return;
-  unpost_menu(p.menu);
-  post_menu(p.menu);
+  if (!p.column.Built()) return;
+  p.column.Post();
   p.window.SetSlider(Edge::kRight, p.Current());
   p.window.Draw();
 }
 
 int PickList::Process() {
   Impl& p = *impl_;
-  if (p.menu == nullptr) return cmd::kError;
+  if (!p.column.Built()) return cmd::kError;
   Draw();
   CommandSet& commands = PickListCommands();
   for (;;) {

@@ -51,6 +51,11 @@ cchar_t CellOf(std::uint8_t ch, Attr attr) {
   return cell;
 }
 
+chtype CursesAttr(Attr attr) {
+  const platform::CursesLook look = platform::LookOf(attr);
+  return static_cast<chtype>(look.attrs) | static_cast<chtype>(COLOR_PAIR(look.pair));
+}
+
 cchar_t Recoloured(const cchar_t& cell, Attr attr) {
   wchar_t glyph[CCHARW_MAX + 1] = {};
   attr_t attrs = 0;
