@@ -231,6 +231,11 @@ int TextOut() {
   ui::WriteLine("menu: 1001");
   ui::WriteLine("second line");
   ui::ReadKey();
+  // At the bottom the screen moves up a line for each new one.
+  ui::GotoXY(1, 25);
+  ui::WriteLine("third");
+  ui::WriteLine("fourth");
+  ui::ReadKey();
   ui::EndScreen();
   return 1;
 }
