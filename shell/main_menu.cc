@@ -84,7 +84,10 @@ void ShowErrorDialog(const ErrorText& text) {
 
 void RebuildCommand() {
   ui::Window window;
-  const std::uint16_t status = window.Init(kRebuildArea, ui::CommonColours(), kWindowOptions);
+  // The current text window: messages of the database layer written while
+  // it runs appear inside it.
+  const std::uint16_t status =
+      window.Init(kRebuildArea, ui::CommonColours(), kWindowOptions | ui::window_option::kCurrent);
   if (status != 0) FailScreenInit("Init error: ", status);
   window.SetExplodeDelay(kExplodeDelay);
   window.AddHeader(" Rebuild Utility ", ui::HeaderPos::kTopCentre);
