@@ -129,8 +129,10 @@ TEST_F(ShellTest, FirstStartCreatesTheDatabaseFiles) {
   StartAtMenu();
   QuitProgram();
   ExpectClosedEmptyDatabase();
-  // The terminal is given back: the alternate screen is left.
+  // The terminal is given back: the alternate screen is left, the cursor
+  // shows again.
   EXPECT_FALSE(T().AltScreen());
+  EXPECT_TRUE(T().CursorVisible());
 }
 
 TEST_F(ShellTest, MenuFrameItemsAndHelpLine) {
@@ -165,6 +167,19 @@ TEST_F(ShellTest, MenuFrameItemsAndHelpLine) {
   })) << HelpLine();
   T().Key(VTERM_KEY_UP);
   ASSERT_TRUE(T().WaitFor([&] { return HelpLine() == Padded("Update a record in the database."); }));
+}
+
+TEST_F(ShellTest, TheMousePointerIsADiamondOnTheMenu) {
+  StartAtMenu();
+  T().MouseMove(10, 5);
+  ASSERT_TRUE(T().WaitFor([&] { return T().At(10, 5).text == "\u2666"; })) << T().Dump();
+  EXPECT_EQ(T().AttrAt(10, 5), 0x4F);
+  // A click on an item chooses it.
+  T().Click(30, 14);  // "Print label"
+  ASSERT_TRUE(T().Appears(" Print Error "));
+  T().Key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(T().WaitFor([&] { return !T().Contains(" Print Error "); }));
+  QuitProgram();
 }
 
 TEST_F(ShellTest, EscAndCtrlCDoNothing) {
