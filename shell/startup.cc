@@ -25,6 +25,7 @@ namespace {
 constexpr int kNeededCols = 80;
 constexpr int kNeededRows = 25;
 constexpr char kTooSmall[] = "Sondrix needs a terminal of at least 80 columns and 25 rows.";
+constexpr char kNoTerminal[] = "Sondrix cannot drive this terminal.";
 
 struct Size {
   int cols = 0;
@@ -112,7 +113,7 @@ int RunSondrix() {
   }
   if (!ui::StartScreen()) {
     GiveBackSize();
-    std::puts(kTooSmall);
+    std::puts(kNoTerminal);
     return 1;
   }
   std::atexit(EndScreenAtExit);
