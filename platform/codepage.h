@@ -22,4 +22,7 @@ std::optional<std::uint8_t> Cp437Byte(char32_t glyph);
 std::string Cp437ToUtf8(std::string_view cp437);
 std::string Utf8ToCp437(std::string_view utf8);
 
+// Appends one character as UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
+
 }  // namespace platform
