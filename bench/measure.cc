@@ -1,5 +1,6 @@
 #include "bench/measure.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -50,6 +51,13 @@ uint64_t PeakMemory() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<uint64_t>(usage.ru_maxrss) * 1024;
+}
+
+void SettleFiles() {
+  const int here = ::open(".", O_RDONLY | O_DIRECTORY);
+  if (here < 0) return;
+  ::syncfs(here);
+  ::close(here);
 }
 
 uint64_t ResidentMemory() { return StatusField("VmRSS:"); }

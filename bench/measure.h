@@ -32,9 +32,14 @@ bool ResetPeakMemory();
 uint64_t PeakMemory();
 uint64_t ResidentMemory();
 
-// Runs `step` with a fresh clock and a fresh peak.
+// Writes every changed file of the current directory's file system to the
+// disk, so that no step pays for the write-back of the one before.
+void SettleFiles();
+
+// Runs `step` on settled files with a fresh clock and a fresh peak.
 template <class Step>
 StepResult Measure(Step&& step) {
+  SettleFiles();
   ResetPeakMemory();
   StepClock clock;
   step(clock);

@@ -47,7 +47,8 @@ void PrintSetting(uint64_t cache_bytes, std::string_view sqlite_version, bool st
               MiB(cache_bytes), static_cast<int>(sqlite_version.size()), sqlite_version.data());
   std::printf("synchronous=OFF, journal_mode=OFF, locking_mode=EXCLUSIVE, one transaction per step.\n");
   std::printf("Times are wall seconds of the database calls (making the tapes is not counted);\n");
-  std::printf("every step opens and closes its database. Peak memory: %s.\n\n",
+  std::printf("every step opens and closes its database and starts with the files on disk.\n");
+  std::printf("Peak memory: %s.\n\n",
               step_peaks ? "the process's peak resident size during the step"
                          : "the process's peak resident size so far");
 }
