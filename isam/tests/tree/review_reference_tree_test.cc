@@ -19,22 +19,18 @@ constexpr int kFull = 62;
 constexpr int kLeast = 31;
 constexpr int kNoPlace = -1;
 
-struct Item {
-  int32_t rec = 0;
-  int32_t ref = 0;
-  std::string key;
-};
+using Item = DiskItem;
 
 struct RefPage {
   int32_t leftmost = 0;
   std::vector<Item> items;  // item i is items[i - 1]
   int32_t Child(int smaller) const {
-    return smaller == 0 ? leftmost : items[smaller - 1].ref;
+    return smaller == 0 ? leftmost : items[smaller - 1].page_ref;
   }
 };
 
 Item WithRef(Item item, int32_t ref) {
-  item.ref = ref;
+  item.page_ref = ref;
   return item;
 }
 
@@ -91,8 +87,8 @@ class ReferenceIndex {
 
   int Compare(const Item& item) const {
     if (s_ != item.key) return s_ < item.key ? -1 : 1;
-    if (!dup_ || r_ == item.rec) return 0;
-    return r_ < item.rec ? -1 : 1;
+    if (!dup_ || r_ == item.data_ref) return 0;
+    return r_ < item.data_ref ? -1 : 1;
   }
   Search Find(const RefPage& page) const {
     int smaller = 0;
@@ -161,7 +157,7 @@ class ReferenceIndex {
   bool Redistribute(int32_t p, int after, int rp, int32_t q) {
     RefPage& up = pages_[q];
     const bool right = rp < static_cast<int>(up.items.size());
-    const int32_t s_no = right ? up.items[rp].ref : up.Child(rp - 1);
+    const int32_t s_no = right ? up.items[rp].page_ref : up.Child(rp - 1);
     RefPage& full = pages_[p];
     RefPage& other = pages_[s_no];
     const int s = static_cast<int>(other.items.size());
@@ -174,7 +170,7 @@ class ReferenceIndex {
       const int n = (64 + s) / 2 + 1;
       full.items.assign(c.begin(), c.begin() + (n - 1));
       other.items.assign(c.begin() + n, c.end());
-      other.leftmost = c[n - 1].ref;
+      other.leftmost = c[n - 1].page_ref;
       up.items[rp] = WithRef(c[n - 1], s_no);
     } else {
       c = other.items;
@@ -184,7 +180,7 @@ class ReferenceIndex {
       const int n = (65 + s) / 2;
       other.items.assign(c.begin(), c.begin() + (n - 1));
       full.items.assign(c.begin() + n, c.end());
-      full.leftmost = c[n - 1].ref;
+      full.leftmost = c[n - 1].page_ref;
       up.items[rp - 1] = WithRef(c[n - 1], p);
     }
     return true;
@@ -197,7 +193,7 @@ class ReferenceIndex {
     page.items.assign(c.begin(), c.begin() + kLeast);
     RefPage& fresh = pages_[n];
     fresh.items.assign(c.begin() + kLeast + 1, c.end());
-    fresh.leftmost = c[kLeast].ref;
+    fresh.leftmost = c[kLeast].page_ref;
     x_ = WithRef(c[kLeast], n);
   }
 
@@ -225,7 +221,7 @@ class ReferenceIndex {
   }
 
   void ReplaceByPredecessor(int32_t c, int32_t p, int m) {
-    const int32_t next = pages_[c].items.back().ref;
+    const int32_t next = pages_[c].items.back().page_ref;
     if (next != 0) {
       const int j = static_cast<int>(pages_[c].items.size());
       ReplaceByPredecessor(next, p, m);
@@ -233,7 +229,7 @@ class ReferenceIndex {
       return;
     }
     RefPage& leaf = pages_[c];
-    Item last = WithRef(leaf.items.back(), pages_[p].items[m - 1].ref);
+    Item last = WithRef(leaf.items.back(), pages_[p].items[m - 1].page_ref);
     leaf.items.pop_back();
     pages_[p].items[m - 1] = last;
     underflow_ = static_cast<int>(leaf.items.size()) < kLeast;
@@ -243,14 +239,14 @@ class ReferenceIndex {
     RefPage& up = pages_[q];
     RefPage& child = pages_[c];
     if (place < static_cast<int>(up.items.size())) {
-      const int32_t s_no = up.items[place].ref;
+      const int32_t s_no = up.items[place].page_ref;
       RefPage& other = pages_[s_no];
       const int k = (static_cast<int>(other.items.size()) - 30) / 2;
       child.items.push_back(WithRef(up.items[place], other.leftmost));
       if (k > 0) {
         child.items.insert(child.items.end(), other.items.begin(),
                            other.items.begin() + (k - 1));
-        other.leftmost = other.items[k - 1].ref;
+        other.leftmost = other.items[k - 1].page_ref;
         up.items[place] = WithRef(other.items[k - 1], s_no);
         other.items.erase(other.items.begin(), other.items.begin() + k);
         underflow_ = false;
@@ -273,7 +269,7 @@ class ReferenceIndex {
       items.push_back(WithRef(up.items[place - 1], child.leftmost));
       items.insert(items.end(), child.items.begin(), child.items.end());
       child.items = items;
-      child.leftmost = other.items[s - k].ref;
+      child.leftmost = other.items[s - k].page_ref;
       up.items[place - 1] = WithRef(other.items[s - k], c);
       other.items.resize(static_cast<size_t>(s - k));
       underflow_ = false;
@@ -332,13 +328,13 @@ class ReferenceTreeTest : public TreeTest {
       for (size_t i = 0; i < page.items.size(); ++i) {
         const DiskItem& got = disk.items[i];
         const Item& want = page.items[i];
-        if (got.data_ref != want.rec || got.page_ref != want.ref ||
+        if (got.data_ref != want.data_ref || got.page_ref != want.page_ref ||
             got.key != want.key) {
           return ::testing::AssertionFailure()
                  << "page " << number << " item " << i + 1 << ": " << got.key
                  << "/" << got.data_ref << "/" << got.page_ref
-                 << ", expected " << want.key << "/" << want.rec << "/"
-                 << want.ref;
+                 << ", expected " << want.key << "/" << want.data_ref << "/"
+                 << want.page_ref;
         }
       }
     }
