@@ -160,4 +160,6 @@ int32_t UsedRecCount(Fileblock fb) {
   return fb->Key(0).NumRec - fb->Key(0).NumberFree;
 }
 
+int32_t RecordLength(Fileblock fb) { return fb->Key(0).RecLen; }
+
 }  // namespace isam

@@ -78,6 +78,9 @@ void GetRec(Fileblock fb, int32_t rec_num, void* rec);
 void PutRec(Fileblock fb, int32_t rec_num, const void* rec);
 void DeleteRec(Fileblock fb, int32_t rec_num);
 int32_t UsedRecCount(Fileblock fb);
+// The record length of an open Fileblock, as its data header gives it.
+// Callers check it against their record buffers before reading.
+int32_t RecordLength(Fileblock fb);
 
 // ---- Keys (isam/key_search.cc, isam/key_update.cc) ------------------------
 // Keys are counted strings of at most 55 characters, compared byte by byte.

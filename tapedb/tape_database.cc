@@ -24,6 +24,7 @@ namespace {
 
 constexpr int16_t FileNotFound = 9903;
 constexpr int16_t NotClosedProperly = 10010;
+constexpr int16_t IncompatibleFileblock = 10120;
 constexpr uint32_t RebuildFailurePause = 100'000;
 
 std::string_view BaseName(std::string_view name) { return name.substr(0, MaxBaseNameLen); }
@@ -80,7 +81,14 @@ void InitTapeCache() {
 
 bool OpenTapeFiles(std::string_view name) {
   isam::OpenFileblock(TapeFileblock, BaseName(name));
-  return isam::IsamStatus.Ok;
+  if (!isam::IsamStatus.Ok) return false;
+  // Records of another length would overrun every tape buffer they are
+  // read into: such files are not a tape database.
+  if (isam::RecordLength(TapeFileblock) == TapeRecLen) return true;
+  isam::CloseFileblock(TapeFileblock);
+  isam::IsamStatus.Ok = false;
+  isam::IsamStatus.Error = IncompatibleFileblock;
+  return false;
 }
 
 bool CreateTapeFiles(std::string_view name) {

@@ -98,6 +98,7 @@ TEST_F(TapeOpenTest, FilesThatCannotBeOpenedEndTheProgramWithTheOpenMessage) {
       {"key count over 100", DataFile, 16, std::string(1, '\xC8'),
        {"Number of keys exceeds 30 or unrecognized READ error"}},
       {"page length of no key length", IndexFile, 12, Int32Bytes(1000), {}},  // 10120: no text
+      {"records of another length", DataFile, 12, Int32Bytes(5000), {}},  // 10120 too
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
