@@ -240,6 +240,7 @@ TEST_F(ShellTest, HelpFromTheMenu) {
   ASSERT_TRUE(T().Appears("<Esc>Quit"));
   ASSERT_TRUE(T().WaitForQuiet());
   const std::string with_f1 = T().Row(2);
+  EXPECT_NE(with_f1.find(" Print label "), std::string::npos) << T().Dump();
   T().Key(VTERM_KEY_ESCAPE);
   ASSERT_TRUE(T().WaitFor([&] { return !T().Contains("<Esc>Quit"); }));
   ASSERT_TRUE(T().WaitForQuiet());
@@ -253,7 +254,7 @@ TEST_F(ShellTest, HelpFromTheMenu) {
   T().Key(testsupport::FKey(6));
   ASSERT_TRUE(T().Appears("<Esc>Quit"));
   ASSERT_TRUE(T().WaitForQuiet());
-  EXPECT_NE(T().Row(2), with_f1);
+  EXPECT_NE(T().Row(2).find(" Help and the function keys "), std::string::npos) << T().Dump();
   T().Key(VTERM_KEY_ESCAPE);
   ASSERT_TRUE(T().WaitFor([&] { return !T().Contains("<Esc>Quit"); }));
   QuitProgram();
