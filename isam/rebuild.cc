@@ -15,11 +15,15 @@
 //                "Data record - Dump follows"
 //                (empty line)
 //                the record's RecLen bytes as stored
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "isam/data_file.h"
+#include "isam/descriptors.h"
 #include "isam/file_layer.h"
+#include "isam/index_page.h"
 #include "isam/isam.h"
 #include "isam/key_search.h"
 #include "isam/little_endian.h"
@@ -32,6 +36,8 @@ namespace {
 constexpr size_t MaxRebuildName = 128;
 constexpr int32_t MaxRecLen = 65535;  // a record must fit one 64K section
 constexpr std::string_view LineEnd = "\r\n";
+constexpr int16_t kFileReadError = 10070;
+constexpr int32_t kRunBytes = 65520;  // one transfer
 
 struct RebuildNames {
   std::string data;
@@ -67,11 +73,11 @@ RebuildNames SplitRebuildName(std::string_view name) {
 
 int32_t DeletedLink(const uint8_t* rec) { return GetInt32(rec); }
 
-// One record buffer taken from the engine's heap.
+// A buffer of one or more records taken from the engine's heap.
 class RecordBuffer {
  public:
-  bool Take(int32_t len) {
-    const auto bytes = static_cast<uint64_t>(len);
+  bool Take(int32_t len, int32_t records = 1) {
+    const auto bytes = static_cast<uint64_t>(len) * static_cast<uint64_t>(records);
     if (platform::LargestFreeBlock() < bytes ||
         !platform::TakeMemory(bytes)) {
       return false;
@@ -116,7 +122,10 @@ class Rebuild {
  private:
   bool SetDataAside();
   bool TakeBuffers();
+  void TakeRuns();
   bool CopyRecords();
+  bool ReadSaved(uint32_t& have, uint32_t& at);
+  bool AppendRecords(uint32_t& count);
   bool ReopenPacked();
   bool BuildIndexes();
   bool EnterKey(int k, int32_t r);
@@ -139,6 +148,14 @@ class Rebuild {
   Fileblock fb_ = nullptr;
   RecordBuffer old_rec_;  // as read from the save file
   RecordBuffer new_rec_;  // as stored in the new Fileblock
+  // Records move in runs of as many as one transfer holds, when the heap
+  // has room: the same bytes in the same places, in a fraction of the
+  // calls. Without the room a run is the one record buffer.
+  RecordBuffer run_in_;
+  RecordBuffer run_out_;
+  int32_t run_len_ = 1;
+  uint8_t* in_ = nullptr;
+  uint8_t* out_ = nullptr;
   IsamFile save_;
   IsamFile report_;
 };
@@ -170,11 +187,29 @@ bool Rebuild::SetDataAside() {
 }
 
 bool Rebuild::TakeBuffers() {
-  if (old_rec_.Take(rec_len_) && new_rec_.Take(rec_len_)) return true;
+  if (old_rec_.Take(rec_len_) && new_rec_.Take(rec_len_)) {
+    TakeRuns();
+    return true;
+  }
   ReleaseBuffers();
   CloseFileblock(fb_);
   Fail(10411);
   return false;
+}
+
+void Rebuild::TakeRuns() {
+  const int32_t most = std::max<int32_t>(1, kRunBytes / rec_len_);
+  if (most > 1 && run_in_.Take(rec_len_, most) && run_out_.Take(rec_len_, most)) {
+    run_len_ = most;
+    in_ = run_in_.get();
+    out_ = run_out_.get();
+    return;
+  }
+  run_in_.Release();
+  run_out_.Release();
+  run_len_ = 1;
+  in_ = old_rec_.get();
+  out_ = new_rec_.get();
 }
 
 // Every live record of the save file, in order, after its header slot. A
@@ -184,19 +219,52 @@ bool Rebuild::CopyRecords() {
   AssignIsamFile(save_, ForceExtension(names_.save, "SAV"));
   OpenIsamFile(save_, false);
   if (!GiveUpUnlessOk()) return false;
-  ReadIsamFileExact(save_, old_rec_.get(), len);
-  if (!GiveUpUnlessOk()) return false;
+  uint32_t have = 0;
+  uint32_t at = 0;
+  if (!ReadSaved(have, at)) return false;
+  if (have < len) return GiveUp(kFileReadError);  // not even the header slot
+  at = len;
+  uint32_t pending = 0;
   for (;;) {
-    ReadIsamFileExact(save_, old_rec_.get(), len);
-    if (!IsamStatus.Ok) break;
-    if (DeletedLink(old_rec_.get()) != 0) continue;
-    std::memcpy(new_rec_.get(), old_rec_.get(), len);
-    int32_t r = 0;
-    AddRec(fb_, r, new_rec_.get());
-    if (!GiveUpUnlessOk()) return false;
+    if (have - at < len && (!ReadSaved(have, at) || have < len)) break;
+    const uint8_t* rec = in_ + at;
+    at += len;
+    if (DeletedLink(rec) != 0) continue;
+    std::memcpy(out_ + static_cast<size_t>(pending) * len, rec, len);
+    if (++pending == static_cast<uint32_t>(run_len_) && !AppendRecords(pending)) return false;
   }
-  if (IsamStatus.Error != 10070) return GiveUp(IsamStatus.Error);
+  if (!IsamStatus.Ok) return false;
+  return AppendRecords(pending);
+}
+
+// Keeps the part of a record left in the run and reads on behind it. A
+// tail shorter than a record at the end of the file is ignored.
+bool Rebuild::ReadSaved(uint32_t& have, uint32_t& at) {
+  const uint32_t rest = have - at;
+  std::memmove(in_, in_ + at, rest);
+  const uint32_t room = static_cast<uint32_t>(run_len_) * static_cast<uint32_t>(rec_len_) - rest;
+  const uint32_t got = ReadIsamFile(save_, in_ + rest, room);
+  if (!GiveUpUnlessOk()) return false;
+  have = rest + got;
+  at = 0;
+  return true;
+}
+
+// Appends the live records of the run to the new data file, as AddRec
+// appends each of them to a Fileblock whose deleted-record chain is empty.
+bool Rebuild::AppendRecords(uint32_t& count) {
+  if (count == 0) return true;
   ClearIsamStatus();
+  MarkInUse(*fb_);
+  if (!GiveUpUnlessOk()) return false;
+  KeyDescriptor& data = fb_->Key(0);
+  data.HeaderModified = true;
+  data.LastSlotWasReused = false;
+  WriteIsamBlock(fb_->DataFile, static_cast<int64_t>(data.NumRec + 1) * rec_len_,
+                 static_cast<int64_t>(count) * rec_len_, out_);
+  if (!GiveUpUnlessOk()) return false;
+  data.NumRec += static_cast<int32_t>(count);
+  count = 0;
   return true;
 }
 
@@ -217,11 +285,17 @@ bool Rebuild::ReopenPacked() {
 bool Rebuild::BuildIndexes() {
   const int32_t count = UsedRecCount(fb_);
   for (int k = 1; k <= key_count_; ++k) {
-    for (int32_t r = 1; r <= count; ++r) {
-      GetRec(fb_, r, new_rec_.get());
+    for (int32_t first = 1; first <= count; first += run_len_) {
+      const int32_t n = std::min(run_len_, count - first + 1);
+      ClearIsamStatus();
+      ReadIsamBlock(fb_->DataFile, RecordPosition(*fb_, first), static_cast<int64_t>(n) * rec_len_, in_);
       if (!GiveUpUnlessOk()) return false;
-      if (DeletedLink(new_rec_.get()) != 0) continue;
-      if (!EnterKey(k, r)) return false;
+      for (int32_t j = 0; j < n; ++j) {
+        const uint8_t* rec = in_ + static_cast<size_t>(j) * rec_len_;
+        if (DeletedLink(rec) != 0) continue;
+        std::memmove(new_rec_.get(), rec, static_cast<size_t>(rec_len_));
+        if (!EnterKey(k, first + j)) return false;
+      }
     }
   }
   return true;
@@ -275,6 +349,8 @@ bool Rebuild::WriteReport(std::string_view text) {
 }
 
 void Rebuild::ReleaseBuffers() {
+  run_in_.Release();
+  run_out_.Release();
   old_rec_.Release();
   new_rec_.Release();
 }

@@ -276,15 +276,46 @@ TEST_F(RebuildTest, TooLittleHeapLeavesTheOldDataInTheSaveFile) {
 }
 
 TEST_F(RebuildTest, AFailureInTheCopyLeavesTheOldDataInTheSaveFile) {
-  const std::string data = DataFileOf({Rec("a|x"), Rec("b|y"), Rec("c|z")});
+  // Records are copied in runs of a transfer's worth; enough of them that
+  // the third read of the save file comes after some were written.
+  std::vector<std::string> records;
+  for (int i = 0; i < 5000; ++i) records.push_back(Rec("r" + std::to_string(i) + "|x"));
+  const std::string data = DataFileOf(records);
   WriteFile("SONDRIX.DAT", data);
   WatchIo();
-  platform::FailIo("SONDRIX.SAV", IoOp::Read, 3, EIO);  // header, a, then b
+  platform::FailIo("SONDRIX.SAV", IoOp::Read, 3, EIO);
   Rebuild();
   EXPECT_FALSE(IsamStatus.Ok);
   EXPECT_NE(IsamStatus.Error, 0);
   EXPECT_EQ(FileBytes("SONDRIX.SAV"), data);
-  EXPECT_EQ(FileBytes("SONDRIX.DAT"), RebuiltDataFile({Rec("a|x")}));
+  // The new data file holds the first records copied, properly closed.
+  const std::string rebuilt = FileBytes("SONDRIX.DAT");
+  const int32_t copied = Int32At(rebuilt, 8);
+  ASSERT_GT(copied, 0);
+  ASSERT_LT(copied, 5000);
+  EXPECT_EQ(rebuilt, RebuiltDataFile({records.begin(), records.begin() + copied}));
+}
+
+// Runs of records are a matter of speed only: with the heap too small for
+// them, one record at a time gives the same files byte for byte.
+TEST_F(RebuildTest, RunsOfRecordsLeaveTheSameFilesAsOneAtATime) {
+  std::vector<std::string> records;
+  for (int i = 0; i < 4500; ++i) {
+    const std::string second = i % 7 == 0 ? "same" : "s" + std::to_string(i);
+    records.push_back(Rec("r" + std::to_string(i % 900) + "|" + second, i % 11 == 0 ? 5 : 0));
+  }
+  const std::string data = DataFileOf(records) + "tail";
+  std::vector<std::string> results[2];
+  for (const uint64_t heap : {uint64_t{1} << 20, uint64_t{2} * RecLen}) {
+    WriteFile("SONDRIX.DAT", data);
+    fs::remove("SONDRIX.MSG");
+    platform::SetFreeMemoryForTests(heap);
+    Rebuild(UniqueSecond);
+    ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+    results[heap == 2 * RecLen] = {FileBytes("SONDRIX.DAT"), FileBytes("SONDRIX.IX"), FileBytes("SONDRIX.MSG")};
+  }
+  EXPECT_FALSE(results[0][2].empty()) << "the duplicates were reported";
+  for (int f = 0; f < 3; ++f) EXPECT_TRUE(results[0][f] == results[1][f]) << "file " << f;
 }
 
 // Key 1 of KeyLen 1 cannot hold the two-character first part of "ab|x".
