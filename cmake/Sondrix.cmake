@@ -47,3 +47,18 @@ function(sondrix_test_group name group)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ENVIRONMENT "SONDRIX_BIN=$<TARGET_FILE:sondrix>;SONDRIX_SRC=${PROJECT_SOURCE_DIR}")
 endfunction()
+
+# sondrix_test_program(LIB PROGRAM SOURCE MACRO): a small program of LIB's
+# tests (built only with the tests) that they run in a terminal; its path
+# reaches LIB_tests as the macro MACRO.
+function(sondrix_test_program lib program source macro)
+  if(NOT SONDRIX_TESTS)
+    return()
+  endif()
+  add_executable(${program} ${source})
+  target_link_libraries(${program} PRIVATE sondrix_${lib})
+  if(TARGET ${lib}_tests)
+    add_dependencies(${lib}_tests ${program})
+    target_compile_definitions(${lib}_tests PRIVATE ${macro}="$<TARGET_FILE:${program}>")
+  endif()
+endfunction()
