@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/crash_point.h"
 #include "platform/iofault.h"
 
 namespace platform {
@@ -159,6 +160,22 @@ DosResult WriteAt(HandleState& state, int fd, const uint8_t* buffer,
   return {};
 }
 
+// A crash test's planned kill: before the call, or once part of a write
+// has reached the file.
+void DieIfDue(IoOp op, std::string_view name) {
+  uint32_t through = 0;
+  if (CrashDue(op, name, 0, through)) Crash();
+}
+
+void DieInWriteIfDue(HandleState& state, int fd, const void* buffer,
+                     uint32_t count) {
+  uint32_t through = count;
+  if (!CrashDue(IoOp::Write, state.name, state.position, through)) return;
+  uint32_t done = 0;
+  if (count > 0) WriteAt(state, fd, static_cast<const uint8_t*>(buffer), through, done);
+  Crash();
+}
+
 DosResult CutAt(HandleState& state, int fd) {
   if (state.position < 0) return FromErrno(EINVAL);
   if (::ftruncate(fd, state.position) != 0) {
@@ -171,6 +188,7 @@ DosResult CutAt(HandleState& state, int fd) {
 }  // namespace
 
 DosResult DosCreate(const char* name, int& handle) {
+  DieIfDue(IoOp::Create, name);
   if (int e = NoteIo(name, IoOp::Create, 0, 0)) {
     return NameFailure(e, DosPathNotFound);
   }
@@ -225,6 +243,7 @@ DosResult DosWrite(int handle, const void* buffer, uint32_t count,
   done = 0;
   HandleState* state = Find(handle);
   if (!state) return DosResult{DosInvalidHandle, false};
+  DieInWriteIfDue(*state, handle, buffer, count);
   if (int e = NoteIo(state->name, IoOp::Write, state->position, count)) {
     return IsDiskFull(e) ? DosResult{} : FromErrno(e);
   }
@@ -244,6 +263,7 @@ DosResult DosSeek(int handle, int64_t position) {
 }
 
 DosResult DosErase(const char* name) {
+  DieIfDue(IoOp::Erase, name);
   if (int e = NoteIo(name, IoOp::Erase, 0, 0)) {
     return NameFailure(e, MissingCode(name));
   }
@@ -279,6 +299,7 @@ uint16_t MissingOfRename(const char* name, const char* new_name) {
 }  // namespace
 
 DosResult DosRename(const char* name, const char* new_name) {
+  DieIfDue(IoOp::Rename, name);
   if (int e = NoteIo(name, IoOp::Rename, 0, 0)) {
     return NameFailure(e, MissingOfRename(name, new_name));
   }
