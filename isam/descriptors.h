@@ -60,4 +60,9 @@ struct FileblockDescriptor {
 // True when fb is on the open list.
 bool IsOpenFileblock(const FileblockDescriptor* fb);
 
+// Closes as CloseFileblock does, but leaves the data file marked in use
+// (InUse 1), so that the next open asks for a rebuild: for a Fileblock whose
+// indexes do not yet hold all its records.
+void CloseUnfinishedFileblock(FileblockDescriptor*& fb);
+
 }  // namespace isam

@@ -318,20 +318,44 @@ bool WriteBackIndexes(FileblockDescriptor& fb) {
 }
 
 // The data header is written when the file was changed (InUse 1 on disk),
-// with InUse 0 only if everything before went well: a failed close leaves
-// the Fileblock marked for a rebuild.
-bool WriteBackData(FileblockDescriptor& fb, bool ok) {
+// with InUse 0 only if everything before went well and the contents are
+// whole: a failed close, or an unfinished Fileblock, stays marked for a
+// rebuild.
+bool WriteBackData(FileblockDescriptor& fb, bool ok, bool finished) {
   uint8_t in_use = 1;
   if (ok) {
     ReadIsamBlock(fb.DataFile, InUseOffset, 1, &in_use);
     ok = IsamStatus.Ok;
     if (!ok) in_use = 1;
   }
-  if (in_use != 0 || !ok) {
-    WriteHeader(fb, 0, ok ? 0 : 1);
+  if (in_use != 0 || !ok || !finished) {
+    WriteHeader(fb, 0, ok && finished ? 0 : 1);
     ok = ok && IsamStatus.Ok;
   }
   return ok;
+}
+
+void Close(Fileblock& fb, bool finished) {
+  ClearIsamStatus();
+  if (!IsOpenFileblock(fb)) return Fail(10080);
+  if (!DriveReady(*fb)) return;
+  ClearIsamStatus();
+  bool ok = WriteBackIndexes(*fb);
+  if (fb->KeyCount > 0) {
+    CloseIsamFile(fb->IndexFile);
+    ok = ok && IsamStatus.Ok;
+  }
+  ok = WriteBackData(*fb, ok, finished);
+  CloseIsamFile(fb->DataFile);
+  ok = ok && IsamStatus.Ok;
+  // After a failed write-back some buffers may still name this Fileblock;
+  // none may outlive its descriptor.
+  DiscardFileblockPages(*fb);
+  RemoveFromOpenList(fb);
+  FreeDescriptor(fb);
+  fb = nullptr;
+  ClearIsamStatus();
+  if (!ok) Fail(10160);
 }
 
 }  // namespace
@@ -425,28 +449,9 @@ void OpenFileblock(Fileblock& fb, std::string_view name) {
   ApplyDialogFile(fb, names);
 }
 
-void CloseFileblock(Fileblock& fb) {
-  ClearIsamStatus();
-  if (!IsOpenFileblock(fb)) return Fail(10080);
-  if (!DriveReady(*fb)) return;
-  ClearIsamStatus();
-  bool ok = WriteBackIndexes(*fb);
-  if (fb->KeyCount > 0) {
-    CloseIsamFile(fb->IndexFile);
-    ok = ok && IsamStatus.Ok;
-  }
-  ok = WriteBackData(*fb, ok);
-  CloseIsamFile(fb->DataFile);
-  ok = ok && IsamStatus.Ok;
-  // After a failed write-back some buffers may still name this Fileblock;
-  // none may outlive its descriptor.
-  DiscardFileblockPages(*fb);
-  RemoveFromOpenList(fb);
-  FreeDescriptor(fb);
-  fb = nullptr;
-  ClearIsamStatus();
-  if (!ok) Fail(10160);
-}
+void CloseFileblock(Fileblock& fb) { Close(fb, true); }
+
+void CloseUnfinishedFileblock(Fileblock& fb) { Close(fb, false); }
 
 void DeleteFileblock(std::string_view name) {
   const FileblockNames names = SplitFileblockName(name);

@@ -15,6 +15,11 @@
 //                "Data record - Dump follows"
 //                (empty line)
 //                the record's RecLen bytes as stored
+//
+// The new Fileblock stays open and marked in use (InUse 1) from its making
+// to the end of the index pass, and a rebuild that gives up leaves it so:
+// a process killed at any moment, or a rebuild that failed, never leaves
+// files that look properly closed with indexes short of their records.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -115,7 +120,7 @@ class Rebuild {
     MakeFileblock(fb_, fileblock_name_, rec_len_, key_count_, keys_);
     if (!IsamStatus.Ok) return;
     if (!TakeBuffers()) return;
-    if (!CopyRecords() || !ReopenPacked() || !BuildIndexes()) return;
+    if (!CopyRecords() || !ForgetSaveFile() || !BuildIndexes()) return;
     Finish();
   }
 
@@ -126,7 +131,7 @@ class Rebuild {
   bool CopyRecords();
   bool ReadSaved(uint32_t& have, uint32_t& at);
   bool AppendRecords(uint32_t& count);
-  bool ReopenPacked();
+  bool ForgetSaveFile();
   bool BuildIndexes();
   bool EnterKey(int k, int32_t r);
   bool ReportDuplicate(int k, const std::string& key);
@@ -192,7 +197,7 @@ bool Rebuild::TakeBuffers() {
     return true;
   }
   ReleaseBuffers();
-  CloseFileblock(fb_);
+  CloseUnfinishedFileblock(fb_);
   Fail(10411);
   return false;
 }
@@ -268,15 +273,15 @@ bool Rebuild::AppendRecords(uint32_t& count) {
   return true;
 }
 
-// From here on the old data lives only in the new data file.
-bool Rebuild::ReopenPacked() {
-  CloseFileblock(fb_);
+// From here on the old data lives only in the new data file, which is
+// made to reach the disk before the save file goes.
+bool Rebuild::ForgetSaveFile() {
+  ClearIsamStatus();
+  FlushIsamFile(fb_->DataFile, false);
   if (!GiveUpUnlessOk()) return false;
   CloseIsamFile(save_);
   if (!GiveUpUnlessOk()) return false;
   EraseIsamFile(save_);
-  if (!GiveUpUnlessOk()) return false;
-  OpenFileblock(fb_, fileblock_name_);
   return GiveUpUnlessOk();
 }
 
@@ -368,12 +373,13 @@ void Rebuild::Finish() {
   CloseFileblock(fb_);
 }
 
-// The files stay as they are: before the reopen the save file still holds
-// all the old data, after it the data file holds every live record.
+// The files stay as they are: before the save file is erased it still holds
+// all the old data, after that the data file holds every live record. The
+// new Fileblock stays marked for a rebuild either way.
 bool Rebuild::GiveUp(int16_t error) {
   if (save_.IsOpen()) CloseIsamFile(save_);
   ReleaseBuffers();
-  CloseFileblock(fb_);
+  CloseUnfinishedFileblock(fb_);
   CloseReport();
   Fail(error);
   return false;

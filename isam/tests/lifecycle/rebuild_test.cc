@@ -14,6 +14,7 @@
 #include "isam/tests/lifecycle/lifecycle_support.h"
 #include "platform/iofault.h"
 #include "platform/memory.h"
+#include "tests/support/crash_sweep.h"
 
 namespace isam::test {
 namespace {
@@ -50,13 +51,19 @@ std::string Rec(std::string_view text, int32_t link = 0) {
 // The data file a rebuild leaves: a closed header, then the records.
 std::string RebuiltDataFile(const std::vector<std::string>& records,
                             int32_t first_free = -1,
-                            int32_t number_free = 0) {
+                            int32_t number_free = 0, char in_use = '\0') {
   std::string file = Le32(first_free) + Le32(number_free) +
                      Le32(static_cast<int32_t>(records.size())) +
-                     Le32(RecLen) + Le32(3) + '\0';
+                     Le32(RecLen) + Le32(3) + in_use;
   file.resize(RecLen, '\0');
   for (const std::string& r : records) file += r;
   return file;
+}
+
+// The data file of a rebuild that gave up: its header is written, but it
+// stays marked for the next open to ask for a rebuild.
+std::string UnfinishedDataFile(const std::vector<std::string>& records) {
+  return RebuiltDataFile(records, -1, 0, '\1');
 }
 
 const KeyList AllDup = MakeKeyList({{10, 1}, {10, 1}, {20, 1}});
@@ -272,7 +279,7 @@ TEST_F(RebuildTest, TooLittleHeapLeavesTheOldDataInTheSaveFile) {
   EXPECT_EQ(IsamStatus.Error, 10411);
   EXPECT_EQ(platform::FreeMemory(), uint64_t{2 * RecLen - 1});
   EXPECT_EQ(FileBytes("SONDRIX.SAV"), data);
-  EXPECT_EQ(FileBytes("SONDRIX.DAT"), RebuiltDataFile({}));
+  EXPECT_EQ(FileBytes("SONDRIX.DAT"), UnfinishedDataFile({}));
 }
 
 TEST_F(RebuildTest, AFailureInTheCopyLeavesTheOldDataInTheSaveFile) {
@@ -288,12 +295,12 @@ TEST_F(RebuildTest, AFailureInTheCopyLeavesTheOldDataInTheSaveFile) {
   EXPECT_FALSE(IsamStatus.Ok);
   EXPECT_NE(IsamStatus.Error, 0);
   EXPECT_EQ(FileBytes("SONDRIX.SAV"), data);
-  // The new data file holds the first records copied, properly closed.
+  // The new data file holds the first records copied, still marked in use.
   const std::string rebuilt = FileBytes("SONDRIX.DAT");
   const int32_t copied = Int32At(rebuilt, 8);
   ASSERT_GT(copied, 0);
   ASSERT_LT(copied, 5000);
-  EXPECT_EQ(rebuilt, RebuiltDataFile({records.begin(), records.begin() + copied}));
+  EXPECT_EQ(rebuilt, UnfinishedDataFile({records.begin(), records.begin() + copied}));
 }
 
 // Runs of records are a matter of speed only: with the heap too small for
@@ -324,10 +331,10 @@ TEST_F(RebuildTest, AFailureInTheIndexPassLeavesAllRecordsInTheDataFile) {
   Rebuild(MakeKeyList({{1, 1}, {10, 1}, {20, 1}}));
   EXPECT_EQ(IsamStatus.Error, 10125);
   EXPECT_FALSE(fs::exists("SONDRIX.SAV"));
-  EXPECT_EQ(FileBytes("SONDRIX.DAT"), RebuiltDataFile({Rec("a|x"), Rec("ab|y")}));
-  OpenRebuilt();
-  EXPECT_EQ(Entries(1), (std::vector<Entry>{{"a", 1}}));
-  EXPECT_TRUE(Entries(2).empty());
+  // Index 1 holds only "a": the files must not open as if it were whole.
+  EXPECT_EQ(FileBytes("SONDRIX.DAT"), UnfinishedDataFile({Rec("a|x"), Rec("ab|y")}));
+  OpenFileblock(fb_, "SONDRIX");
+  EXPECT_EQ(IsamStatus.Error, 10010);
 }
 
 TEST_F(RebuildTest, AReportThatCannotBeMadeStopsTheRebuild) {
@@ -337,7 +344,57 @@ TEST_F(RebuildTest, AReportThatCannotBeMadeStopsTheRebuild) {
   EXPECT_FALSE(IsamStatus.Ok);
   EXPECT_NE(IsamStatus.Error, 0);
   EXPECT_FALSE(fs::exists("SONDRIX.SAV"));
-  EXPECT_EQ(FileBytes("SONDRIX.DAT"), RebuiltDataFile({Rec("a|k"), Rec("b|k")}));
+  EXPECT_EQ(FileBytes("SONDRIX.DAT"), UnfinishedDataFile({Rec("a|k"), Rec("b|k")}));
+}
+
+// A rebuild killed at any of its file-changing calls, or part way through
+// any of its writes, leaves the old data whole in the save file, or the
+// records in a data file marked for a rebuild, or the finished files: the
+// files never open as if closed properly with indexes short of records.
+TEST_F(RebuildTest, AKillAtAnyMomentLeavesFilesThatRebuildToTheSameResult) {
+  std::vector<std::string> records;
+  std::vector<std::string> live;
+  for (int i = 0; i < 150; ++i) {
+    const std::string rec = Rec("r" + std::to_string(i % 40) + "|s" + std::to_string(i), i % 5 == 2 ? 3 : 0);
+    records.push_back(rec);
+    if (i % 5 != 2) live.push_back(rec);
+  }
+  const std::string data = DataFileOf(records);
+  const auto start = [&] {
+    for (const char* f : {"SONDRIX.IX", "SONDRIX.SAV"}) fs::remove(f);
+    WriteFile("SONDRIX.DAT", data);
+  };
+  start();
+  const auto work = [&] { Rebuild(); };
+  const auto kills = testsupport::KillPoints(testsupport::ChangingCallsOf(work));
+  ASSERT_GT(kills.size(), 20u);
+  start();
+  Rebuild();
+  const std::string rebuilt_data = FileBytes("SONDRIX.DAT");
+  const std::string rebuilt_index = FileBytes("SONDRIX.IX");
+  ASSERT_EQ(rebuilt_data, RebuiltDataFile(live));
+  for (const testsupport::Kill& kill : kills) {
+    SCOPED_TRACE(::testing::PrintToString(kill));
+    start();
+    ASSERT_TRUE(testsupport::RunKilledAt(kill, work).killed);
+    if (fs::exists("SONDRIX.SAV")) {
+      EXPECT_TRUE(FileBytes("SONDRIX.SAV") == data);
+    } else {
+      const std::string left = FileBytes("SONDRIX.DAT");
+      OpenFileblock(fb_, "SONDRIX");
+      if (IsamStatus.Ok) {
+        EXPECT_TRUE(FileBytes("SONDRIX.IX") == rebuilt_index) << "opens with its indexes short";
+        CloseFileblock(fb_);
+      } else {
+        EXPECT_EQ(IsamStatus.Error, 10010);
+        EXPECT_TRUE(left == data || left.substr(RecLen) == rebuilt_data.substr(RecLen));
+      }
+    }
+    Rebuild();
+    ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+    EXPECT_TRUE(FileBytes("SONDRIX.DAT") == rebuilt_data);
+    EXPECT_TRUE(FileBytes("SONDRIX.IX") == rebuilt_index);
+  }
 }
 
 }  // namespace
