@@ -152,4 +152,6 @@ void HideMouse() {
   UpdatePointer();
 }
 
+bool MouseShown() { return pointer.shown; }
+
 }  // namespace ui

@@ -72,5 +72,7 @@ bool MousePresent();
 void SetMousePointer(std::uint8_t ch, AttrPair attr);
 void ShowMouse();
 void HideMouse();
+// Whether the pointer is to be shown (ShowMouse called last).
+bool MouseShown();
 
 }  // namespace ui

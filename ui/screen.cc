@@ -225,6 +225,8 @@ void SetCursorShape(CursorShape shape) {
                                                           : platform::CursorShape::kNormal);
 }
 
+CursorShape CurrentCursorShape() { return cursor_shape; }
+
 void Bell() {
   if (ScreenStarted()) platform::ErrorBell();
 }

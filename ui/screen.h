@@ -55,6 +55,8 @@ int WhereY();
 
 enum class CursorShape { kNormal, kHidden, kBlock };
 void SetCursorShape(CursorShape shape);
+// The shape set last, so that a screen can put it back.
+CursorShape CurrentCursorShape();
 
 // The error response.
 void Bell();
