@@ -3,6 +3,7 @@
 #include <curses.h>
 
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,7 +55,7 @@ constexpr CursesKey kCursesKeys[] = {
 };
 
 struct ExtendedKey {
-  std::string_view name;
+  std::string_view name;  // a terminfo name, or the sequence itself
   std::uint16_t pc;
 };
 
@@ -67,9 +68,40 @@ constexpr ExtendedKey kExtendedKeys[] = {
     {"kUP", 0x4800},   {"kDN", 0x5000},   {"kUP2", 0x4800},  {"kDN2", 0x5000},
 };
 
+// What xterm-like terminals send for keys with Ctrl, also under a TERM whose
+// description does not name them (tmux and screen send these as well).
+constexpr ExtendedKey kXtermSequences[] = {
+    {"\033[1;5D", 0x7300}, {"\033[1;5C", 0x7400}, {"\033[5;5~", 0x8400}, {"\033[6;5~", 0x7600},
+    {"\033[1;5H", 0x7700}, {"\033[1;5F", 0x7500}, {"\033[2;5~", 0x9200}, {"\033[3;5~", 0x9300},
+};
+
 std::vector<CursesKey>& LearntKeys() {
   static std::vector<CursesKey> keys;
   return keys;
+}
+
+// A key code that curses has bound to no sequence.
+int UnboundKeyCode(int from) {
+  for (int code = from;; ++code) {
+    char* bound = keybound(code, 0);  // a copy, ours to free
+    if (bound == nullptr) return code;
+    std::free(bound);
+  }
+}
+
+void DefineXtermSequences() {
+  int code = KEY_MAX + 1;
+  for (const ExtendedKey& k : kXtermSequences) {
+    const std::string sequence(k.name);
+    const int known = key_defined(sequence.c_str());
+    if (known > 0) {
+      LearntKeys().push_back({known, k.pc});
+      continue;
+    }
+    if (known < 0) continue;  // it would clash with a key the terminal has
+    code = UnboundKeyCode(code + 1);
+    if (define_key(sequence.c_str(), code) == OK) LearntKeys().push_back({code, k.pc});
+  }
 }
 
 }  // namespace
@@ -107,6 +139,7 @@ void LearnExtendedKeys() {
     const int code = key_defined(sequence);
     if (code > 0) LearntKeys().push_back({code, k.pc});
   }
+  DefineXtermSequences();
 }
 
 }  // namespace platform

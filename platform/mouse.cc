@@ -35,6 +35,12 @@ MouseEvent ClickTracker::Feed(const ButtonChange& c, int x, int y) {
   MouseEvent event;
   event.col = x + 1;
   event.row = y + 1;
+  // A notch of the wheel stands on its own: it neither ends nor makes a click.
+  if (c.wheel_up || c.wheel_down) {
+    event.kind = MouseEventKind::kWheel;
+    event.button = c.wheel_up ? kWheelUpKey : kWheelDownKey;
+    return event;
+  }
   held_ |= down;
   seen_ |= down;
   if (up != 0) {
@@ -55,7 +61,8 @@ MouseEvent ClickTracker::Feed(const ButtonChange& c, int x, int y) {
 bool StartMouse() {
   mouseinterval(0);  // presses and releases one by one; clicks are ours
   const mmask_t wanted = BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON2_PRESSED | BUTTON2_RELEASED |
-                         BUTTON3_PRESSED | BUTTON3_RELEASED | REPORT_MOUSE_POSITION;
+                         BUTTON3_PRESSED | BUTTON3_RELEASED | BUTTON4_PRESSED | BUTTON5_PRESSED |
+                         REPORT_MOUSE_POSITION;
   return mousemask(wanted, nullptr) != 0;
 }
 
@@ -92,6 +99,8 @@ MouseEvent ReadMouseEvent() {
   c.middle_up = ev.bstate & BUTTON2_RELEASED;
   c.right_down = ev.bstate & BUTTON3_PRESSED;
   c.right_up = ev.bstate & BUTTON3_RELEASED;
+  c.wheel_up = ev.bstate & BUTTON4_PRESSED;
+  c.wheel_down = ev.bstate & BUTTON5_PRESSED;
   c.motion = ev.bstate & REPORT_MOUSE_POSITION;
   return Tracker().Feed(c, ev.x, ev.y);
 }

@@ -11,14 +11,18 @@ namespace platform {
 inline constexpr std::uint16_t kLeftButtonKey = 0xEF00;
 inline constexpr std::uint16_t kRightButtonKey = 0xEE00;
 inline constexpr std::uint16_t kBothButtonsKey = 0xED00;  // also the middle button
+// The wheel, which no PC mouse had: its own codes, which readers that want
+// it turn into keys of their own (the browser's Up and Down).
+inline constexpr std::uint16_t kWheelUpKey = 0xEB00;
+inline constexpr std::uint16_t kWheelDownKey = 0xEA00;
 
-enum class MouseEventKind { kNone, kMotion, kClick };
+enum class MouseEventKind { kNone, kMotion, kClick, kWheel };
 
 struct MouseEvent {
   MouseEventKind kind = MouseEventKind::kNone;
   int col = 0;  // 1-based screen column and row
   int row = 0;
-  std::uint16_t button = 0;  // one of the button keys for a click
+  std::uint16_t button = 0;  // one of the button keys for a click, a wheel key
 };
 
 // Buttons a curses mouse event speaks of; the state machine is kept apart
@@ -27,6 +31,7 @@ struct ButtonChange {
   bool left_down = false, left_up = false;
   bool middle_down = false, middle_up = false;
   bool right_down = false, right_up = false;
+  bool wheel_up = false, wheel_down = false;  // one notch
   bool motion = false;
 };
 

@@ -63,6 +63,8 @@ std::optional<std::uint16_t> TakeMouse(const platform::MouseEvent& event) {
     return std::nullopt;
   }
   UpdatePointer();
+  // A wheel notch is not a click: the last click's cell stays.
+  if (event.kind == platform::MouseEventKind::kWheel) return event.button;
   mouse_col = event.col;
   mouse_row = event.row;
   return event.button;

@@ -1,6 +1,7 @@
 // Keys as the PC keyboard reader returns them: scan code in the high byte,
-// character in the low byte (0 for extended keys). Mouse buttons arrive
-// among the keys; the click's cell is kept for the caller to look at.
+// character in the low byte (0 for extended keys). Mouse buttons and the
+// wheel arrive among the keys; a click's cell is kept for the caller to
+// look at.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +47,9 @@ inline constexpr std::uint16_t kCtrlPgUp = 0x8400;
 inline constexpr std::uint16_t kLeftButton = 0xEF00;
 inline constexpr std::uint16_t kRightButton = 0xEE00;
 inline constexpr std::uint16_t kBothButtons = 0xED00;  // or the middle button
+// A notch of the mouse wheel; bound to nothing unless a reader binds it.
+inline constexpr std::uint16_t kWheelUp = 0xEB00;
+inline constexpr std::uint16_t kWheelDown = 0xEA00;
 
 // The character of a key, 0 for an extended key.
 constexpr std::uint8_t CharOf(std::uint16_t k) { return static_cast<std::uint8_t>(k & 0xFF); }

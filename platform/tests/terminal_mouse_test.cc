@@ -75,4 +75,19 @@ TEST(TerminalMouse, MotionIsReportedAsMotion) {
   EXPECT_EQ(e.row, 12);
 }
 
+TEST(TerminalMouse, AWheelNotchIsReportedOnItsOwnAndLeavesAClickAlone) {
+  platform::ClickTracker tracker;
+  ButtonChange up, down;
+  up.wheel_up = true;
+  down.wheel_down = true;
+  tracker.Feed(kLeftDown, 0, 0);
+  const platform::MouseEvent notch = tracker.Feed(up, 3, 2);
+  EXPECT_EQ(notch.kind, platform::MouseEventKind::kWheel);
+  EXPECT_EQ(notch.button, platform::kWheelUpKey);
+  EXPECT_EQ(tracker.Feed(down, 3, 2).button, platform::kWheelDownKey);
+  const platform::MouseEvent click = tracker.Feed(kLeftUp, 0, 0);
+  EXPECT_EQ(click.kind, platform::MouseEventKind::kClick);
+  EXPECT_EQ(click.button, platform::kLeftButtonKey);
+}
+
 }  // namespace

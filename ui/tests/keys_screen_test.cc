@@ -48,6 +48,16 @@ TEST(KeysScreen, TerminalKeysBecomePcKeyCodes) {
       {"Ctrl-Z", [](Terminal& t) { t.Char('z', VTERM_MOD_CTRL); }, "key 2C1A"},
       {"Ctrl-\\", [](Terminal& t) { t.Char('\\', VTERM_MOD_CTRL); }, "key 2B1C"},
       {"Ctrl-S", [](Terminal& t) { t.Char('s', VTERM_MOD_CTRL); }, "key 1F13"},
+      {"Ctrl-Q", [](Terminal& t) { t.Char('q', VTERM_MOD_CTRL); }, "key 1011"},
+      {"Ctrl-R", [](Terminal& t) { t.Char('r', VTERM_MOD_CTRL); }, "key 1312"},
+      {"Ctrl-W", [](Terminal& t) { t.Char('w', VTERM_MOD_CTRL); }, "key 1117"},
+      {"Ctrl-X", [](Terminal& t) { t.Char('x', VTERM_MOD_CTRL); }, "key 2D18"},
+      {"Ctrl-D", [](Terminal& t) { t.Char('d', VTERM_MOD_CTRL); }, "key 2004"},
+      {"Ctrl-E", [](Terminal& t) { t.Char('e', VTERM_MOD_CTRL); }, "key 1205"},
+      {"Ctrl-V", [](Terminal& t) { t.Char('v', VTERM_MOD_CTRL); }, "key 2F16"},
+      {"Ctrl-O", [](Terminal& t) { t.Char('o', VTERM_MOD_CTRL); }, "key 180F"},
+      {"wheel up", [](Terminal& t) { t.Press(40, 12, 4); }, "key EB00"},
+      {"wheel down", [](Terminal& t) { t.Press(40, 12, 5); }, "key EA00"},
       {"a", [](Terminal& t) { t.Type("a"); }, "key 1E61"},
       {"+", [](Terminal& t) { t.Type("+"); }, "key 0D2B"},
       {"e acute", [](Terminal& t) { t.Type("é"); }, "key 0082"},
@@ -60,6 +70,31 @@ TEST(KeysScreen, TerminalKeysBecomePcKeyCodes) {
     EXPECT_TRUE(uitest::Reports(t, c.report)) << c.name;
   }
   EXPECT_TRUE(t.Running());  // Ctrl-C, Ctrl-Z and Ctrl-\ are keys, not signals
+}
+
+// Under tmux or screen the terminal description may not name the keys with
+// Ctrl that the terminal sends all the same; the Linux console has its own
+// Ins and Del.
+TEST(KeysScreen, OtherTerminalsSendTheBrowserKeysToo) {
+  const KeyCase cases[] = {
+      {"Ctrl-Left", [](Terminal& t) { t.Raw("\033[1;5D"); }, "key 7300"},
+      {"Ctrl-Right", [](Terminal& t) { t.Raw("\033[1;5C"); }, "key 7400"},
+      {"Ctrl-PgUp", [](Terminal& t) { t.Raw("\033[5;5~"); }, "key 8400"},
+      {"Ctrl-PgDn", [](Terminal& t) { t.Raw("\033[6;5~"); }, "key 7600"},
+      {"Ins", [](Terminal& t) { t.Raw("\033[2~"); }, "key 5200"},
+      {"Del", [](Terminal& t) { t.Raw("\033[3~"); }, "key 5300"},
+      {"Left", [](Terminal& t) { t.Key(VTERM_KEY_LEFT); }, "key 4B00"},
+  };
+  for (const char* term : {"screen", "tmux-256color", "linux"}) {
+    auto t = uitest::StartDemo("keys", term);
+    ASSERT_TRUE(t.WaitForQuiet()) << term;
+    for (const KeyCase& c : cases) {
+      c.send(t);
+      EXPECT_TRUE(uitest::Reports(t, c.report)) << term << " " << c.name;
+      t.Type("a");  // the same report twice in a row would not show
+      ASSERT_TRUE(uitest::Reports(t, "key 1E61")) << term;
+    }
+  }
 }
 
 TEST(KeysScreen, ACharacterOutsideTheCodePageIsRefusedWithTheBell) {
