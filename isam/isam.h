@@ -108,7 +108,7 @@ void ApproxKeyAt(Fileblock fb, int k, uint16_t position, uint16_t scale,
 
 // Takes page buffers out of free memory while `keep` bytes stay free;
 // returns their count. Fewer than MaxHeight buffers: Ok false, 10000.
-uint16_t InitPageStack(uint32_t keep);
+uint32_t InitPageStack(uint32_t keep);
 
 // ---- Rebuild (isam/rebuild.cc) --------------------------------------------
 

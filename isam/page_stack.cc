@@ -1,7 +1,12 @@
-// The PageStack: one ring of 4001-byte page buffers shared by every open
-// Fileblock, in least-recently-used order. Head is the least recently used
-// buffer (the next victim) and Head->Prev the most recent; Next runs from
-// less to more recent.
+// The PageStack: one ring of page buffers shared by every open Fileblock,
+// in least-recently-used order. Head is the least recently used buffer (the
+// next victim) and Head->Prev() the most recent; Next runs from less to
+// more recent.
+//
+// Each buffer counts 4001 bytes in the notional heap. The buffers and the
+// lookup table lie in reserved memory that is committed only where it is
+// first written: buffers [used, count) have never held a page, are still
+// all zero, and the ring walks step over them.
 //
 // Lookup by (Owner, KeyNumber, PageNumber) goes through an open-addressing
 // table allocated with the buffers, so it costs the same for any PageCount
@@ -12,11 +17,14 @@
 //   triple, and no two owned buffers share a triple;
 // - unless scattered_ is set, the free buffers are exactly those from Head
 //   up to first_owned_ (all of them when first_owned_ is none), so Reorder
-//   after a ReturnPage is one move.
+//   after a ReturnPage is one move;
+// - the never-used buffers are free and lie together in the ring in array
+//   order; Head reaches them only through the first, so victims take them
+//   in array order, buffers[used] first.
 #include "isam/page_stack.h"
 
 #include <algorithm>
-#include <new>
+#include <cstdint>
 
 #include "isam/status.h"
 #include "platform/memory.h"
@@ -25,17 +33,22 @@ namespace isam {
 namespace {
 
 constexpr int16_t kPageStackTooSmall = 10000;
+// Ring steps are 32-bit; the notional heap's 1 GiB holds far fewer buffers.
+constexpr uint64_t MaxPageCount = INT32_MAX / 2;
 
 class PageTable {
  public:
-  void Allocate(size_t buffers) {
+  bool Allocate(size_t buffers) {
     size_t capacity = 16;
     while (capacity < 2 * buffers) capacity *= 2;
-    slots_ = new PageBuffer*[capacity]();
+    slots_ = static_cast<PageBuffer**>(
+        platform::ReserveZeroedMemory(capacity * sizeof(PageBuffer*)));
+    if (slots_ == nullptr) return false;
     mask_ = capacity - 1;
+    return true;
   }
   void Release() {
-    delete[] slots_;
+    if (slots_ != nullptr) platform::ReleaseZeroedMemory(slots_, (mask_ + 1) * sizeof(PageBuffer*));
     slots_ = nullptr;
     mask_ = 0;
   }
@@ -91,6 +104,7 @@ class PageTable {
 struct PageStackState {
   PageBuffer* buffers = nullptr;
   int count = 0;
+  int used = 0;  // buffers [used, count) have never held a page
   PageBuffer* head = nullptr;
   PageBuffer* first_owned = nullptr;
   bool scattered = false;
@@ -101,22 +115,44 @@ struct PageStackState {
 // exit procedure flushes pages after static objects may be gone.
 constinit PageStackState stack;
 
+size_t BufferBytes(int count) { return static_cast<size_t>(count) * sizeof(PageBuffer); }
+
+bool NeverUsed(const PageBuffer* b) { return b - stack.buffers >= stack.used; }
+
+// Calls visit(b) once for every buffer that has ever held a page, in ring
+// order from Head, taking the next buffer before visit may move b; the
+// never-used buffers are free and are stepped over without a touch.
+template <class Visit>
+void ForEachUsed(Visit visit) {
+  auto step_over = [](PageBuffer* b) {
+    return b == stack.buffers + stack.used ? stack.buffers[stack.count - 1].Next() : b;
+  };
+  if (stack.used == 0) return;
+  PageBuffer* b = step_over(stack.head);
+  for (int i = 0; i < stack.used; ++i) {
+    PageBuffer* next = step_over(b->Next());
+    if (!visit(b)) return;
+    b = next;
+  }
+}
+
 void Unlink(PageBuffer* b) {
-  b->Prev->Next = b->Next;
-  b->Next->Prev = b->Prev;
+  b->Prev()->SetNext(b->Next());
+  b->Next()->SetPrev(b->Prev());
 }
 
 void InsertBefore(PageBuffer* at, PageBuffer* b) {
-  b->Prev = at->Prev;
-  b->Next = at;
-  at->Prev->Next = b;
-  at->Prev = b;
+  PageBuffer* before = at->Prev();
+  b->SetPrev(before);
+  b->SetNext(at);
+  before->SetNext(b);
+  at->SetPrev(b);
 }
 
 void MakeMostRecent(PageBuffer* b) {
-  if (b == stack.head->Prev) return;
+  if (b == stack.head->Prev()) return;
   if (b == stack.head) {
-    stack.head = stack.head->Next;
+    stack.head = stack.head->Next();
     return;
   }
   Unlink(b);
@@ -125,8 +161,8 @@ void MakeMostRecent(PageBuffer* b) {
 
 // MakeMostRecent of an owned buffer, keeping first_owned_ in step.
 void Touch(PageBuffer* b) {
-  if (!stack.scattered && b == stack.first_owned && b != stack.head->Prev) {
-    stack.first_owned = b->Next;
+  if (!stack.scattered && b == stack.first_owned && b != stack.head->Prev()) {
+    stack.first_owned = b->Next();
   }
   MakeMostRecent(b);
 }
@@ -163,7 +199,7 @@ void Detach(PageBuffer* b) {
 void FreeVictim(PageBuffer* b) {
   if (b->Owner == nullptr) return;
   if (!stack.scattered) {
-    stack.first_owned = b == stack.head->Prev ? nullptr : b->Next;
+    stack.first_owned = b == stack.head->Prev() ? nullptr : b->Next();
   }
   Detach(b);
 }
@@ -176,27 +212,27 @@ PageBuffer* TakeVictim() {
     WritePage(victim, true);
     if (!IsamStatus.Ok) return nullptr;
   }
+  if (NeverUsed(victim)) ++stack.used;
   FreeVictim(victim);
   return victim;
 }
 
 PageBuffer* FirstOwnedFromHead() {
-  PageBuffer* b = stack.head;
-  for (int i = 0; i < stack.count; ++i, b = b->Next) {
-    if (b->Owner != nullptr) return b;
-  }
-  return nullptr;
+  PageBuffer* owned = nullptr;
+  ForEachUsed([&](PageBuffer* b) {
+    if (b->Owner != nullptr) owned = b;
+    return owned == nullptr;
+  });
+  return owned;
 }
 
 // Every owned buffer, in ring order from Head, goes to the most recent
 // end: the free buffers gather at the least recently used end.
 void FullReorder() {
-  PageBuffer* b = stack.head;
-  for (int i = 0; i < stack.count; ++i) {
-    PageBuffer* next = b->Next;
+  ForEachUsed([](PageBuffer* b) {
     if (b->Owner != nullptr) MakeMostRecent(b);
-    b = next;
-  }
+    return true;
+  });
   stack.first_owned = FirstOwnedFromHead();
   stack.scattered = false;
 }
@@ -206,7 +242,7 @@ void FullReorder() {
 void ReorderAfterFreeing(PageBuffer* b) {
   if (stack.scattered) return FullReorder();
   if (b == stack.first_owned) {
-    stack.first_owned = b == stack.head->Prev ? nullptr : b->Next;
+    stack.first_owned = b == stack.head->Prev() ? nullptr : b->Next();
     return;
   }
   Unlink(b);
@@ -214,45 +250,49 @@ void ReorderAfterFreeing(PageBuffer* b) {
   if (stack.first_owned == stack.head) stack.head = b;
 }
 
-void LinkRing(PageBuffer* buffers, int count) {
-  for (int i = 0; i < count; ++i) {
-    buffers[i].Next = &buffers[(i + 1) % count];
-    buffers[i].Prev = &buffers[(i + count - 1) % count];
-  }
+// Zeroed buffers are linked to their array neighbours already; only the
+// two ends close the ring.
+void CloseRing(PageBuffer* buffers, int count) {
+  buffers[count - 1].SetNext(&buffers[0]);
+  buffers[0].SetPrev(&buffers[count - 1]);
 }
 
 // Counts out buffers from the notional heap while `keep` bytes stay free.
-uint16_t TakeBufferMemory(uint32_t keep) {
-  uint16_t count = 0;
-  while (count < UINT16_MAX &&
-         platform::FreeMemory() >= uint64_t{keep} + PageBufferLen &&
-         platform::LargestFreeBlock() >= PageBufferLen &&
-         platform::TakeMemory(PageBufferLen)) {
-    ++count;
-  }
-  return count;
+uint32_t TakeBufferMemory(uint32_t keep) {
+  const uint64_t free = std::min(platform::FreeMemory(), platform::LargestFreeBlock());
+  if (free < uint64_t{keep}) return 0;
+  const uint64_t count = std::min<uint64_t>((free - keep) / PageBufferLen, MaxPageCount);
+  if (!platform::TakeMemory(count * PageBufferLen)) return 0;
+  return static_cast<uint32_t>(count);
 }
 
 }  // namespace
 
 // Built once; a second call keeps the PageStack it finds, whose buffers may
 // hold the only copy of changed pages.
-uint16_t InitPageStack(uint32_t keep) {
+uint32_t InitPageStack(uint32_t keep) {
   ClearIsamStatus();
-  if (stack.count > 0) return static_cast<uint16_t>(stack.count);
-  uint16_t count = TakeBufferMemory(keep);
+  if (stack.count > 0) return static_cast<uint32_t>(stack.count);
+  const uint32_t count = TakeBufferMemory(keep);
+  const int n = static_cast<int>(count);
   PageBuffer* buffers = nullptr;
-  if (count >= MaxHeight) buffers = new (std::nothrow) PageBuffer[count];
+  if (count >= MaxHeight) {
+    buffers = static_cast<PageBuffer*>(platform::ReserveZeroedMemory(BufferBytes(n)));
+  }
+  if (buffers != nullptr && !stack.table.Allocate(count)) {
+    platform::ReleaseZeroedMemory(buffers, BufferBytes(n));
+    buffers = nullptr;
+  }
   if (buffers == nullptr) {
     platform::GiveMemory(uint64_t{count} * PageBufferLen);
     Fail(kPageStackTooSmall);
     return count;
   }
-  LinkRing(buffers, count);
-  stack.table.Allocate(count);
+  CloseRing(buffers, n);
   stack.head = &buffers[0];
   stack.buffers = buffers;
-  stack.count = count;
+  stack.count = n;
+  stack.used = 0;
   stack.first_owned = nullptr;
   stack.scattered = false;
   return count;
@@ -262,10 +302,11 @@ int PageCount() { return stack.count; }
 
 void ReleasePageStack() {
   platform::GiveMemory(uint64_t(stack.count) * PageBufferLen);
-  delete[] stack.buffers;
+  platform::ReleaseZeroedMemory(stack.buffers, BufferBytes(stack.count));
   stack.buffers = nullptr;
   stack.table.Release();
   stack.count = 0;
+  stack.used = 0;
   stack.head = nullptr;
   stack.first_owned = nullptr;
   stack.scattered = false;
@@ -325,28 +366,31 @@ void WritePage(PageBuffer* b, bool keep_packed) {
 
 void FlushFileblockPages(FileblockDescriptor& fb, bool detach) {
   ClearIsamStatus();
-  PageBuffer* b = stack.head;
-  for (int i = 0; i < stack.count; ++i, b = b->Next) {
-    if (b->Owner != &fb) continue;
+  bool written = true;
+  ForEachUsed([&](PageBuffer* b) {
+    if (b->Owner != &fb) return true;
     if (b->Dirty) {
       WritePage(b, detach);
-      if (!IsamStatus.Ok) {
-        if (detach) stack.scattered = true;
-        return;
-      }
+      written = IsamStatus.Ok;
+      if (!written) return false;
     }
     if (detach) Detach(b);
+    return true;
+  });
+  if (!written) {
+    if (detach) stack.scattered = true;
+    return;
   }
   if (detach && stack.count > 0) FullReorder();
 }
 
 void DiscardFileblockPages(FileblockDescriptor& fb) {
-  PageBuffer* b = stack.head;
-  for (int i = 0; i < stack.count; ++i, b = b->Next) {
-    if (b->Owner != &fb) continue;
+  ForEachUsed([&](PageBuffer* b) {
+    if (b->Owner != &fb) return true;
     Detach(b);
     stack.scattered = true;
-  }
+    return true;
+  });
 }
 
 PageBuffer* LeastRecentlyUsed() { return stack.head; }

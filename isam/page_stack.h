@@ -13,15 +13,25 @@
 
 namespace isam {
 
+// Buffers lie in one array of zero-filled memory committed on first touch.
+// All-zero bytes are a free buffer linked to its neighbours in the array,
+// so the starting ring costs no memory until a buffer is used.
 struct PageBuffer {
   PageImage Page;
   FileblockDescriptor* Owner = nullptr;  // none marks a free buffer
   int32_t PageNumber = 0;
+  // Ring links, as steps from the array neighbour: 0 means the buffer
+  // just after (Next) or just before (Prev) this one.
+  int32_t NextStep = 0;
+  int32_t PrevStep = 0;
   bool Dirty = false;
   bool Logged = false;  // save mode only; always false
   uint8_t KeyNumber = 0;
-  PageBuffer* Prev = nullptr;
-  PageBuffer* Next = nullptr;
+
+  PageBuffer* Next() { return this + (NextStep + 1); }
+  PageBuffer* Prev() { return this + (PrevStep - 1); }
+  void SetNext(PageBuffer* b) { NextStep = static_cast<int32_t>(b - this) - 1; }
+  void SetPrev(PageBuffer* b) { PrevStep = static_cast<int32_t>(b - this) + 1; }
 };
 
 // Number of buffers in the PageStack (0 before InitPageStack).

@@ -1,5 +1,7 @@
 #include "platform/memory.h"
 
+#include <sys/mman.h>
+
 #include <fstream>
 #include <optional>
 #include <string>
@@ -45,5 +47,18 @@ bool TakeMemory(uint64_t bytes) {
 void GiveMemory(uint64_t bytes) { Free() += bytes; }
 
 void SetFreeMemoryForTests(uint64_t bytes) { Free() = bytes; }
+
+void* ReserveZeroedMemory(size_t bytes) {
+  void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (memory == MAP_FAILED) return nullptr;
+  // Huge pages would commit megabytes at the first touch of a few bytes.
+  ::madvise(memory, bytes, MADV_NOHUGEPAGE);
+  return memory;
+}
+
+void ReleaseZeroedMemory(void* memory, size_t bytes) {
+  if (memory != nullptr) ::munmap(memory, bytes);
+}
 
 }  // namespace platform

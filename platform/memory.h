@@ -2,8 +2,13 @@
 // from free memory as the DOS program did; here free memory is a counter
 // that starts at 64 MiB, or at what the machine has available if that is
 // less, and counts down as the engine takes buffers.
+//
+// Large, long-lived buffers (the page cache) are reserved address space
+// whose memory the machine commits page by page on first touch, so a
+// cache sized for a big collection costs a small one nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
@@ -23,5 +28,12 @@ void GiveMemory(uint64_t bytes);
 
 // Tests: makes the notional heap hold exactly `bytes` free from now on.
 void SetFreeMemoryForTests(uint64_t bytes);
+
+// Reserves `bytes` of zero-filled memory committed only where it is first
+// written; nullptr when the address space cannot be had. Counts nothing in
+// the notional heap: callers take what they stand for there themselves.
+void* ReserveZeroedMemory(size_t bytes);
+// Gives back memory from ReserveZeroedMemory of the same size.
+void ReleaseZeroedMemory(void* memory, size_t bytes);
 
 }  // namespace platform

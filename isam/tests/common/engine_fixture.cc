@@ -39,7 +39,7 @@ void EngineTest::TearDown() {
   std::filesystem::remove_all(scratch_, ignored);
 }
 
-uint16_t InitPageStackOf(int buffers) {
+uint32_t InitPageStackOf(int buffers) {
   ReleasePageStack();
   platform::SetFreeMemoryForTests(static_cast<uint64_t>(buffers) *
                                   PageBufferLen);

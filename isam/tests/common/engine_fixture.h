@@ -34,7 +34,7 @@ class EngineTest : public ::testing::Test {
 
 // Builds a PageStack of exactly `buffers` buffers (releasing any earlier
 // one); returns InitPageStack's count.
-uint16_t InitPageStackOf(int buffers);
+uint32_t InitPageStackOf(int buffers);
 
 // Switches the I/O record of platform/iofault on, from a clean slate.
 void WatchIo();

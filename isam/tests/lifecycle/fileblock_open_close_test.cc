@@ -223,7 +223,7 @@ TEST_F(FileblockOpenTest, AFailedHeaderWriteAtCloseLeavesInUseSet) {
   EXPECT_FALSE(IsOpenFileblock(closed));
   // The page that could not be written is not left to the freed descriptor.
   PageBuffer* b = LeastRecentlyUsed();
-  for (int i = 0; i < PageCount(); ++i, b = b->Next) {
+  for (int i = 0; i < PageCount(); ++i, b = b->Next()) {
     EXPECT_NE(b->Owner, closed) << "buffer " << i;
   }
 }

@@ -64,7 +64,7 @@ class ReplayBufferTest : public EngineTest {
   static std::vector<int32_t> Ring() {
     std::vector<int32_t> ring;
     PageBuffer* b = LeastRecentlyUsed();
-    for (int i = 0; i < PageCount(); ++i, b = b->Next) {
+    for (int i = 0; i < PageCount(); ++i, b = b->Next()) {
       if (b->Owner != nullptr) {
         ring.push_back(b->PageNumber);
       } else {

@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -90,13 +91,41 @@ TEST_F(PageStackTest, KeepsTheRequestedBytesFree) {
   EXPECT_TRUE(IsamStatus.Ok);
 }
 
+// Resident bytes of this process (VmRSS of /proc/self/status).
+int64_t ResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string name;
+  while (status >> name) {
+    if (name == "VmRSS:") {
+      int64_t kib = 0;
+      status >> kib;
+      return kib * 1024;
+    }
+  }
+  ADD_FAILURE() << "no VmRSS";
+  return 0;
+}
+
+TEST_F(PageStackTest, OnlyBuffersThatHeldAPageTakeMemory) {
+  const int64_t before = ResidentBytes();
+  ASSERT_EQ(InitPageStackOf(50000), 50000u);  // 200 MB of buffers
+  HandMadeFileblock fb("T", 100, {{kKeyLen, 0}});
+  Populate(*fb, 1, 30);
+  for (int32_t p = 1; p <= 30; ++p) MarkDirty(GetPage(*fb, p, 1));
+  FlushFileblockPages(*fb, true);
+  for (int32_t p = 1; p <= 30; ++p) ASSERT_NE(GetPage(*fb, p, 1), nullptr);
+  DiscardFileblockPages(*fb);
+  EXPECT_TRUE(IsamStatus.Ok);
+  EXPECT_LT(ResidentBytes() - before, int64_t{16} << 20);
+}
+
 TEST_F(PageStackTest, AllBuffersStartFree) {
   InitPageStackOf(8);
   PageBuffer* b = LeastRecentlyUsed();
-  for (int i = 0; i < 8; ++i, b = b->Next) {
+  for (int i = 0; i < 8; ++i, b = b->Next()) {
     EXPECT_EQ(b->Owner, nullptr);
     EXPECT_FALSE(b->Dirty);
-    EXPECT_EQ(b->Next->Prev, b);
+    EXPECT_EQ(b->Next()->Prev(), b);
   }
   EXPECT_EQ(b, LeastRecentlyUsed());
 }
@@ -181,7 +210,7 @@ TEST_F(PageStackTest, AReturnedPageFreesTheNextVictim) {
   EXPECT_EQ(fb->Key(1).NumberFree, 1);
   // The owned buffers keep their order behind it: 1 2 3 4 7 8 6.
   std::vector<int32_t> order;
-  for (PageBuffer* b = five->Next; b != five; b = b->Next) {
+  for (PageBuffer* b = five->Next(); b != five; b = b->Next()) {
     order.push_back(b->PageNumber);
   }
   EXPECT_EQ(order, (std::vector<int32_t>{1, 2, 3, 4, 7, 8, 6}));
@@ -203,7 +232,7 @@ TEST_F(PageStackTest, NewPageReadsNothingAndTakesASlot) {
   EXPECT_EQ(b->PageNumber, 1);
   EXPECT_EQ(b->KeyNumber, 1);
   EXPECT_FALSE(b->Dirty);
-  EXPECT_EQ(LeastRecentlyUsed()->Prev, b);
+  EXPECT_EQ(LeastRecentlyUsed()->Prev(), b);
   EXPECT_EQ(Reads("T.IX"), 0u);
   EXPECT_EQ(fb->IndexRecsAllocated, 1);
   EXPECT_EQ(GetPage(*fb, 1, 1), b);
@@ -234,8 +263,8 @@ TEST_F(PageStackTest, FlushWritesDirtyPagesAndDetachFreesThem) {
   EXPECT_TRUE(Writes("B.IX").empty());
   // A's buffers are free and first in line; B's stay cached.
   PageBuffer* x = LeastRecentlyUsed();
-  for (int i = 0; i < 5; ++i, x = x->Next) EXPECT_EQ(x->Owner, nullptr);
-  for (int i = 0; i < 3; ++i, x = x->Next) EXPECT_EQ(x->Owner, b.get());
+  for (int i = 0; i < 5; ++i, x = x->Next()) EXPECT_EQ(x->Owner, nullptr);
+  for (int i = 0; i < 3; ++i, x = x->Next()) EXPECT_EQ(x->Owner, b.get());
   for (int32_t p = 1; p <= 3; ++p) GetPage(*b, p, 1);
   EXPECT_EQ(Reads("B.IX"), 0u);
   GetPage(*a, 1, 1);
@@ -251,7 +280,7 @@ TEST_F(PageStackTest, DiscardFreesWithoutWriting) {
   DiscardFileblockPages(*fb);
   EXPECT_TRUE(Writes("T.IX").empty());
   PageBuffer* x = LeastRecentlyUsed();
-  for (int i = 0; i < 8; ++i, x = x->Next) EXPECT_EQ(x->Owner, nullptr);
+  for (int i = 0; i < 8; ++i, x = x->Next()) EXPECT_EQ(x->Owner, nullptr);
   GetPage(*fb, 1, 1);
   EXPECT_EQ(Reads("T.IX"), 1u);
 }
@@ -328,7 +357,7 @@ TEST_F(PageStackTest, AFailedFlushStopsAndDiscardLeavesNoBuffers) {
   EXPECT_EQ(Writes("T.IX").size(), 2u);
   DiscardFileblockPages(*fb);
   PageBuffer* x = LeastRecentlyUsed();
-  for (int i = 0; i < 8; ++i, x = x->Next) EXPECT_EQ(x->Owner, nullptr);
+  for (int i = 0; i < 8; ++i, x = x->Next()) EXPECT_EQ(x->Owner, nullptr);
 }
 
 // A page number handed out again while a buffer still carries it (the
@@ -433,12 +462,13 @@ void ExpectSameRing(const RingModel& model, int step) {
   PageBuffer* b = LeastRecentlyUsed();
   for (const RingModel::Entry& e : model.ring()) {
     ASSERT_EQ(b->Owner, e.owner) << "step " << step;
+    ASSERT_EQ(b->Next()->Prev(), b) << "step " << step;
     if (e.owner != nullptr) {
       ASSERT_EQ(b->KeyNumber, e.k) << "step " << step;
       ASSERT_EQ(b->PageNumber, e.page) << "step " << step;
       ASSERT_EQ(b->Dirty, e.dirty) << "step " << step;
     }
-    b = b->Next;
+    b = b->Next();
   }
   ASSERT_EQ(b, LeastRecentlyUsed());
 }
@@ -502,7 +532,7 @@ TEST_P(PageStackRingTest, MatchesTheDescribedRingOverALongRun) {
     } else if (action < 90) {
       std::vector<PageBuffer*> owned;
       PageBuffer* x = LeastRecentlyUsed();
-      for (int i = 0; i < kBuffers; ++i, x = x->Next) {
+      for (int i = 0; i < kBuffers; ++i, x = x->Next()) {
         if (x->Owner != nullptr) owned.push_back(x);
       }
       if (owned.empty()) continue;
