@@ -1,7 +1,7 @@
 // The notional free heap. The engine sizes its page cache and copy buffers
 // from free memory as the DOS program did; here free memory is a counter
-// that starts at 64 MiB, or at what the machine has available if that is
-// less, and counts down as the engine takes buffers.
+// that starts at what the machine has available, at most 1 GiB, and counts
+// down as the engine takes buffers.
 //
 // Large, long-lived buffers (the page cache) are reserved address space
 // whose memory the machine commits page by page on first touch, so a
@@ -13,7 +13,7 @@
 
 namespace platform {
 
-inline constexpr uint64_t NotionalHeapLimit = uint64_t{64} << 20;
+inline constexpr uint64_t NotionalHeapLimit = uint64_t{1} << 30;
 
 // Bytes free in the notional heap.
 uint64_t FreeMemory();

@@ -119,6 +119,13 @@ TEST_F(PageStackTest, OnlyBuffersThatHeldAPageTakeMemory) {
   EXPECT_LT(ResidentBytes() - before, int64_t{16} << 20);
 }
 
+// Half of a 1 GiB notional heap is over 130 000 buffers.
+TEST_F(PageStackTest, CountsBeyondSixteenBits) {
+  EXPECT_EQ(InitPageStackOf(140000), 140000u);
+  EXPECT_EQ(PageCount(), 140000);
+  EXPECT_TRUE(IsamStatus.Ok);
+}
+
 TEST_F(PageStackTest, AllBuffersStartFree) {
   InitPageStackOf(8);
   PageBuffer* b = LeastRecentlyUsed();
