@@ -6,10 +6,21 @@
 namespace tapedb {
 namespace {
 
+// The artist key is the whole artist, upper-cased as the search compares
+// it, so along the artist index the key alone rules a tape out.
+static_assert(records::KeyText::Capacity == TapeKeyLen);
+
 void WriteLookupError(std::string_view what) {
   const int16_t error = isam::IsamStatus.Error;
   ui::WriteLine(what);
   WriteEngineError(error);
+}
+
+// False only when the tape behind the key cannot match; along the other
+// indexes every tape must be read to tell.
+bool KeyMayMatch(int k, std::string_view key, std::string_view search) {
+  if (k != ArtistKey) return true;
+  return !key.empty() && key.find(search) != std::string_view::npos;
 }
 
 }  // namespace
@@ -24,6 +35,7 @@ bool FindNextTape(records::TapeRecord& tape, int k, int32_t& rec_num, std::strin
       WriteLookupError("Error getting NextKey");
       return false;
     }
+    if (!KeyMayMatch(k, key, search)) continue;
     isam::GetRec(TapeFileblock, rec_num, &tape);
     if (!isam::IsamStatus.Ok) {
       WriteLookupError("Error getting GetRec");

@@ -60,6 +60,24 @@ TEST_F(FindNextTapeTest, OffersEachTapeWhoseArtistHoldsTheSearchTextInIndexOrder
     EXPECT_EQ(Walk(c.k, c.pattern), c.found) << "index " << c.k << " pattern " << c.pattern;
 }
 
+TEST_F(FindNextTapeTest, AlongTheArtistIndexOnlyMatchingTapesAreRead) {
+  const struct {
+    std::string_view pattern;
+    uint32_t offered;
+  } cases[] = {{"ZZZ", 0}, {"ABBA", 3}, {"", 5}, {"M\x81LLER", 1}};
+  for (const auto& c : cases) {
+    isam::ClearKey(TapeFileblock, 1);
+    platform::RecordIo(true);
+    TapeRecord tape{};
+    int32_t rec_num = 0;
+    uint32_t offered = 0;
+    for (std::string search(c.pattern); FindNextTape(tape, 1, rec_num, search); search = c.pattern) ++offered;
+    EXPECT_EQ(offered, c.offered) << c.pattern;
+    EXPECT_EQ(platform::IoCount(DataFile, platform::IoOp::Read), c.offered) << c.pattern;
+    platform::RecordIo(false);
+  }
+}
+
 TEST_F(FindNextTapeTest, RunningPastTheLastKeyWritesTheEnginesMessage) {
   isam::ClearKey(TapeFileblock, 1);
   TapeRecord tape{};
@@ -86,7 +104,7 @@ TEST_F(FindNextTapeTest, ARecordThatCannotBeReadWritesTheEnginesMessage) {
   EXPECT_NE(error, 0);
   EXPECT_EQ(Lines(), (TextLines{"Error getting GetRec",
                              std::to_string(error) + " : " + std::string(isam::IsamErrorMessage(error))}));
-  EXPECT_EQ(rec_num, 3);
+  EXPECT_EQ(rec_num, 1);  // the first match: tape 3's empty artist is not read
   EXPECT_EQ(search, "ABBA");
 }
 
