@@ -1,6 +1,9 @@
-// The engine's side: the five steps through the tape database, as the
-// program itself drives it. Each step opens the database and closes it
-// again, so that its changes are in the files when its clock stops.
+// The engine's side: the steps through the tape database, as the program
+// itself drives it. Each step opens the database and closes it again, so
+// that its changes are in the files when its clock stops.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -77,6 +80,47 @@ void Lookups(const Workload& workload, StepClock& clock, SideRun& run) {
   clock.Stop();
 }
 
+// While it lives, standard output goes nowhere: the search tells the user
+// there that the index ran out, which is no part of the table.
+class QuietOutput {
+ public:
+  QuietOutput() : saved_(::dup(STDOUT_FILENO)) {
+    std::fflush(stdout);
+    const int nowhere = ::open("/dev/null", O_WRONLY);
+    ::dup2(nowhere, STDOUT_FILENO);
+    ::close(nowhere);
+  }
+  ~QuietOutput() {
+    std::fflush(stdout);
+    ::dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+  }
+  QuietOutput(const QuietOutput&) = delete;
+  QuietOutput& operator=(const QuietOutput&) = delete;
+
+ private:
+  int saved_;
+};
+
+// As the search by artist walks: from the start of the artist index, one
+// FindNextTape after another until none is left.
+void Search(StepClock& clock, SideRun& run) {
+  const QuietOutput quiet;
+  clock.Start();
+  Open();
+  records::TapeRecord tape{};
+  int32_t rec_num = 0;
+  isam::ClearKey(tapedb::TapeFileblock, tapedb::ArtistKey);
+  for (;;) {
+    std::string search(UnknownArtist);
+    if (!tapedb::FindNextTape(tape, tapedb::ArtistKey, rec_num, search)) break;
+    ++run.search_found;
+  }
+  Require(isam::IsamStatus.Error == NoLargerKey, "FindNextTape");
+  Close();
+  clock.Stop();
+}
+
 // As the program deletes: the tape is read, then deleted with its keys.
 void Delete(const Workload& workload, StepClock& clock) {
   clock.Start();
@@ -98,6 +142,18 @@ void Rebuild(StepClock& clock) {
   clock.Stop();
 }
 
+// As the menu's "Rebuild database" runs it on the open database; it
+// leaves the database open again.
+void MenuRebuild(StepClock& clock) {
+  Open();
+  clock.Start();
+  Close();
+  tapedb::RebuildTapeDatabase(DatabaseName);
+  Open();
+  clock.Stop();
+  Close();
+}
+
 int32_t LiveTapes() {
   Open();
   const int32_t live = isam::UsedRecCount(tapedb::TapeFileblock);
@@ -113,7 +169,9 @@ SideRun RunEngine(const Workload& workload) {
   run.steps[AddStep] = Measure([&](StepClock& clock) { Add(workload, clock); });
   run.steps[WalkStep] = Measure([&](StepClock& clock) { Walk(clock, run); });
   run.steps[LookupStep] = Measure([&](StepClock& clock) { Lookups(workload, clock, run); });
+  run.steps[SearchStep] = Measure([&](StepClock& clock) { Search(clock, run); });
   run.steps[DeleteStep] = Measure([&](StepClock& clock) { Delete(workload, clock); });
+  run.steps[MenuRebuildStep] = Measure([&](StepClock& clock) { MenuRebuild(clock); });
   run.steps[RebuildStep] = Measure([&](StepClock& clock) { Rebuild(clock); });
   run.live_after_rebuild = LiveTapes();
   return run;

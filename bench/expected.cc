@@ -24,6 +24,7 @@ Expected ExpectedOf(const Workload& workload) {
     expected.walk_order.push_back(keys[at].second);
     expected.first_of_key[static_cast<size_t>(keys[at].second)] = first;
     expected.walk_fold = Fold(expected.walk_fold, keys[at].second);
+    if (keys[at].first.find(UnknownArtist) != std::string::npos) ++expected.search_matches;
   }
   for (int32_t q = 0; q < n; ++q) {
     const int32_t target = workload.LookupTarget(q);

@@ -18,6 +18,9 @@ struct Expected {
   std::vector<int32_t> first_of_key;
   uint64_t walk_fold = 0;
   uint64_t lookup_fold = 0;
+  // Tapes whose artist key holds UnknownArtist: none, unless the workload
+  // changes.
+  int32_t search_matches = 0;
 };
 
 Expected ExpectedOf(const Workload& workload);

@@ -1,11 +1,13 @@
-// The floor: what the five steps cost at the least, as plain read and write
+// The floor: what the steps cost at the least, as plain read and write
 // calls of one record each on a file of 2439-byte slots (slot n at byte
 // n × 2439, slot 0 a header), touching the same records in the same order.
 //   add      one write per tape, appended in order
 //   walk     one read per tape, in artist order
 //   lookups  one read per lookup, of the record it finds
+//   search   nothing: no tape matches, so none need be read
 //   delete   one read of the tape and one 4-byte write of its chain link
-//   rebuild  one read per slot of the old file, one write per live tape
+//   menu rebuild, rebuild
+//            one read per slot of the old file, one write per live tape
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -138,6 +140,7 @@ SideRun RunFloor(const Workload& workload, const Expected& expected) {
   run.steps[WalkStep] = Measure([&](StepClock& clock) { Walk(expected, clock, run); });
   run.steps[LookupStep] = Measure([&](StepClock& clock) { Lookups(workload, expected, clock, run); });
   run.steps[DeleteStep] = Measure([&](StepClock& clock) { Delete(workload, clock); });
+  run.steps[MenuRebuildStep] = Measure([&](StepClock& clock) { Rebuild(clock); });
   run.steps[RebuildStep] = Measure([&](StepClock& clock) { Rebuild(clock); });
   run.live_after_rebuild = LiveTapes();
   return run;

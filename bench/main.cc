@@ -56,6 +56,7 @@ void CheckSide(std::string_view side, const SideRun& run, const Workload& worklo
     Abandon(side, "the walk did not visit every tape in artist order");
   }
   if (run.lookup_fold != expected.lookup_fold) Abandon(side, "a lookup found the wrong tape");
+  if (run.search_found != expected.search_matches) Abandon(side, "the search offered the wrong tapes");
   if (run.live_after_rebuild != LiveAfterDelete(workload.TapeCount())) {
     Abandon(side, "the rebuilt database holds the wrong number of tapes");
   }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -61,6 +62,12 @@ void SettleFiles() {
 }
 
 uint64_t ResidentMemory() { return StatusField("VmRSS:"); }
+
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 ScratchDirectory::ScratchDirectory() : previous_(std::filesystem::current_path()) {
   std::string pattern = (ProgramDirectory() / "run-XXXXXX").string();

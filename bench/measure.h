@@ -1,6 +1,7 @@
-// What the benchmark measures: wall time on the steady clock, summed over
-// the stretches a step spends in the database (making tapes is left out),
-// and the process's peak resident memory during a step.
+// What the benchmark measures: wall time on the steady clock and the
+// process's CPU time, each summed over the stretches a step spends in the
+// database (making tapes is left out), and the process's peak resident
+// memory during a step. On a busy machine the CPU time is the steadier.
 #pragma once
 
 #include <chrono>
@@ -9,19 +10,32 @@
 
 namespace bench {
 
+// CPU seconds the process has used, user and system together.
+double ProcessCpuSeconds();
+
 class StepClock {
  public:
-  void Start() { started_ = std::chrono::steady_clock::now(); }
-  void Stop() { spent_ += std::chrono::steady_clock::now() - started_; }
+  void Start() {
+    started_ = std::chrono::steady_clock::now();
+    cpu_started_ = ProcessCpuSeconds();
+  }
+  void Stop() {
+    spent_ += std::chrono::steady_clock::now() - started_;
+    cpu_spent_ += ProcessCpuSeconds() - cpu_started_;
+  }
   double Seconds() const { return std::chrono::duration<double>(spent_).count(); }
+  double CpuSeconds() const { return cpu_spent_; }
 
  private:
   std::chrono::steady_clock::time_point started_;
   std::chrono::steady_clock::duration spent_{};
+  double cpu_started_ = 0;
+  double cpu_spent_ = 0;
 };
 
 struct StepResult {
   double seconds = 0;
+  double cpu_seconds = 0;
   uint64_t peak_bytes = 0;
 };
 
@@ -43,7 +57,7 @@ StepResult Measure(Step&& step) {
   ResetPeakMemory();
   StepClock clock;
   step(clock);
-  return {clock.Seconds(), PeakMemory()};
+  return {clock.Seconds(), clock.CpuSeconds(), PeakMemory()};
 }
 
 // A fresh, empty directory beside the benchmark program, made the current

@@ -1,4 +1,4 @@
-// The three sides of the benchmark, each running the same five steps on the
+// The three sides of the benchmark, each running the same steps on the
 // same workload in its own scratch directory: the engine through the tape
 // database, SQLite, and the floor (plain read and write calls of one record
 // each on a file of records).
@@ -17,12 +17,21 @@
 
 namespace bench {
 
-enum Step : int { AddStep, WalkStep, LookupStep, DeleteStep, RebuildStep, StepCount };
+enum Step : int {
+  AddStep,
+  WalkStep,
+  LookupStep,
+  SearchStep,
+  DeleteStep,
+  MenuRebuildStep,
+  RebuildStep,
+  StepCount
+};
 inline constexpr std::array<std::string_view, StepCount> StepNames = {
-    "add", "walk", "lookups", "delete", "rebuild"};
+    "add", "walk", "lookups", "search", "delete", "menu rebuild", "rebuild"};
 using StepResults = std::array<StepResult, StepCount>;
 
-// Step 4 deletes every second tape: the even numbers.
+// The delete step deletes every second tape: the even numbers.
 constexpr bool DeletedTape(int32_t i) { return i % 2 == 0; }
 constexpr int32_t LiveAfterDelete(int32_t n) { return n - n / 2; }
 
@@ -32,6 +41,7 @@ struct SideRun {
   int32_t walked = 0;
   uint64_t walk_fold = 0;
   uint64_t lookup_fold = 0;
+  int32_t search_found = 0;
   int32_t live_after_rebuild = 0;
 };
 

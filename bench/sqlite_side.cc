@@ -1,4 +1,4 @@
-// SQLite's side: the same five steps on one table that stores each tape's
+// SQLite's side: the same steps on one table that stores each tape's
 // 2439 bytes as a blob beside its three keys, with an index on each key.
 // It runs at its fastest setting without durability (no journal, no sync,
 // exclusive locking, every step one transaction) and with as much page
@@ -163,6 +163,26 @@ void Lookups(const Workload& workload, uint64_t cache_bytes, StepClock& clock, S
   clock.Stop();
 }
 
+// Every row in artist order whose artist holds the text, as the search by
+// artist offers them.
+void Search(uint64_t cache_bytes, StepClock& clock, SideRun& run) {
+  const std::string text(UnknownArtist);
+  clock.Start();
+  Database db(cache_bytes);
+  db.Exec("BEGIN");
+  {
+    Statement search(db, "SELECT id, rec FROM tapes WHERE instr(artist, ?1) > 0 ORDER BY artist, id");
+    search.BindText(1, text);
+    records::TapeRecord tape;
+    while (search.Step()) {
+      search.CopyTape(1, tape);
+      ++run.search_found;
+    }
+  }
+  db.Exec("COMMIT");
+  clock.Stop();
+}
+
 void Delete(const Workload& workload, uint64_t cache_bytes, StepClock& clock) {
   clock.Start();
   Database db(cache_bytes);
@@ -203,7 +223,10 @@ SideRun RunSqlite(const Workload& workload, uint64_t cache_bytes) {
   run.steps[AddStep] = Measure([&](StepClock& clock) { Add(workload, cache_bytes, clock); });
   run.steps[WalkStep] = Measure([&](StepClock& clock) { Walk(cache_bytes, clock, run); });
   run.steps[LookupStep] = Measure([&](StepClock& clock) { Lookups(workload, cache_bytes, clock, run); });
+  run.steps[SearchStep] = Measure([&](StepClock& clock) { Search(cache_bytes, clock, run); });
   run.steps[DeleteStep] = Measure([&](StepClock& clock) { Delete(workload, cache_bytes, clock); });
+  // Its rebuild opens and closes the database already.
+  run.steps[MenuRebuildStep] = Measure([&](StepClock& clock) { Rebuild(cache_bytes, clock); });
   run.steps[RebuildStep] = Measure([&](StepClock& clock) { Rebuild(cache_bytes, clock); });
   run.live_after_rebuild = LiveTapes(cache_bytes);
   return run;

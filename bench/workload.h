@@ -6,12 +6,18 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "records/tape_record.h"
 
 namespace bench {
 
 inline constexpr uint64_t DefaultSeed = 1991;
+
+// A search text (upper-cased, as the search by artist makes it) that no
+// artist's name holds: the search for it goes through the whole artist
+// index and offers nothing.
+inline constexpr std::string_view UnknownArtist = "LED ZEPPELIN";
 
 class Workload {
  public:
