@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -164,6 +165,34 @@ TEST_F(DosFileTest, SeamRecordsAndFailsTheNthOperation) {
   EXPECT_EQ(IoCount("OTHER.DAT", IoOp::Write), 0u);
   DosClose(h);
   EXPECT_EQ(std::filesystem::file_size("T.DAT"), 4u);
+}
+
+// Every errno the file layer maps, as a failing seek on an open handle
+// gives it back; one without a DOS code keeps its own number.
+TEST_F(DosFileTest, ErrnoBecomesTheDosCode) {
+  const struct {
+    int error;
+    uint16_t dos;
+  } cases[] = {
+      {EMFILE, DosTooManyOpenFiles}, {ENFILE, DosTooManyOpenFiles},
+      {EACCES, DosAccessDenied},     {EPERM, DosAccessDenied},
+      {EROFS, DosAccessDenied},      {ETXTBSY, DosAccessDenied},
+      {EEXIST, DosAccessDenied},     {EISDIR, DosAccessDenied},
+      {EBADF, DosInvalidHandle},     {ENOMEM, DosNotEnoughMemory},
+      {EXDEV, DosNotSameDevice},     {ENOTDIR, DosPathNotFound},
+      {ENAMETOOLONG, DosPathNotFound},
+      {EIO, static_cast<uint16_t>(DosUnmappedErrnoBase + EIO)},
+  };
+  int h = -1;
+  ASSERT_TRUE(DosCreate("T.DAT", h).Ok());
+  RecordIo(true);
+  for (const auto& c : cases) {
+    FailIo("T.DAT", IoOp::Seek, 1, c.error);
+    const DosResult r = DosSeek(h, 0);
+    EXPECT_EQ(r.error, c.dos) << std::strerror(c.error);
+    EXPECT_FALSE(r.drive_not_ready) << std::strerror(c.error);
+  }
+  DosClose(h);
 }
 
 TEST_F(DosFileTest, StickyFaultsStrikeEveryTime) {
