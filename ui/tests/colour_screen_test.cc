@@ -1,7 +1,6 @@
 // Attribute bytes on colour and monochrome terminals.
 #include <gtest/gtest.h>
 
-#include "ui/colours.h"
 #include "ui/tests/demo_terminal.h"
 
 namespace {
@@ -23,18 +22,35 @@ TEST(ColourScreen, EveryAttributeByteShowsAsItself) {
   EXPECT_EQ(cell.bg, 4);
 }
 
+// The program's two colour sets, pair by pair, colour value / monochrome
+// value, written out here rather than taken from the table the toolkit draws
+// with, so that a wrong value there shows.
+struct Pair {
+  int colour, mono;
+};
+constexpr Pair kCommonSet[31] = {
+    {0x30, 0x07}, {0x31, 0x0F}, {0x71, 0x0F}, {0x71, 0x0F}, {0x08, 0x0F}, {0x1F, 0x70}, {0x30, 0x0F}, {0x3F, 0x07},
+    {0x17, 0x07}, {0x31, 0x0F}, {0x1F, 0x70}, {0x07, 0x07}, {0x07, 0x07}, {0x07, 0x0F}, {0x07, 0x0F}, {0x3E, 0x0F},
+    {0x3F, 0x70}, {0x1E, 0x0F}, {0x31, 0x0F}, {0x1E, 0x0F}, {0x1F, 0x70}, {0x17, 0x07}, {0x3F, 0x0F}, {0x1F, 0x0F},
+    {0x3F, 0x70}, {0x35, 0x0F}, {0x31, 0x0F}, {0x34, 0x70}, {0x3E, 0x07}, {0x3F, 0x70}, {0x4F, 0x70},
+};
+constexpr Pair kDialogSet[11] = {
+    {0x0F, 0x0F}, {0x03, 0x70}, {0x3F, 0x70}, {0x1E, 0x70}, {0x1F, 0x70}, {0x70, 0x07},
+    {0x38, 0x07}, {0x70, 0x70}, {0x07, 0x07}, {0x7F, 0x70}, {0x7F, 0x70},
+};
+
 TEST(ColourScreen, ColourPairsUseTheirColourValue) {
   auto t = uitest::StartDemo("colours");
   ASSERT_TRUE(uitest::Reports(t, "colour"));
-  for (int p = 1; p <= 31; ++p) EXPECT_EQ(t.AttrAt(4 + p, 21), ui::kCommonColours[p].colour) << p;
-  for (int p = 1; p <= 11; ++p) EXPECT_EQ(t.AttrAt(4 + p, 22), ui::kDialogColours[p].colour) << p;
+  for (int p = 1; p <= 31; ++p) EXPECT_EQ(t.AttrAt(4 + p, 21), kCommonSet[p - 1].colour) << p;
+  for (int p = 1; p <= 11; ++p) EXPECT_EQ(t.AttrAt(4 + p, 22), kDialogSet[p - 1].colour) << p;
 }
 
 TEST(MonochromeScreen, PairsUseTheirMonochromeValue) {
   auto t = uitest::StartDemo("colours", "xterm-mono");
   ASSERT_TRUE(uitest::Reports(t, "mono"));
-  for (int p = 1; p <= 31; ++p) EXPECT_EQ(t.AttrAt(4 + p, 21), ui::kCommonColours[p].mono) << p;
-  for (int p = 1; p <= 11; ++p) EXPECT_EQ(t.AttrAt(4 + p, 22), ui::kDialogColours[p].mono) << p;
+  for (int p = 1; p <= 31; ++p) EXPECT_EQ(t.AttrAt(4 + p, 21), kCommonSet[p - 1].mono) << p;
+  for (int p = 1; p <= 11; ++p) EXPECT_EQ(t.AttrAt(4 + p, 22), kDialogSet[p - 1].mono) << p;
 }
 
 TEST(MonochromeScreen, TheMonochromeValuesShowAsTheAdapterShowedThem) {
