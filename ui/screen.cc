@@ -1,5 +1,9 @@
 #include "ui/screen.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -33,6 +37,22 @@ WINDOW* background = nullptr;
 PANEL* background_panel = nullptr;
 
 bool OnScreen(int col, int row) { return col >= 1 && col <= kScreenCols && row >= 1 && row <= kScreenRows; }
+
+// Curses keeps the root of its panel deck, made with the first panel, until
+// the process ends. It is made here, where the leak checker is told to
+// leave that one allocation alone; a panel of ours left behind is reported.
+void StartPanelDeck() {
+  WINDOW* win = newwin(1, 1, 0, 0);
+  if (win == nullptr) return;
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_disable();
+#endif
+  del_panel(new_panel(win));
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_enable();
+#endif
+  delwin(win);
+}
 
 bool TerminalBigEnough() {
   const platform::TerminalSize size = platform::CurrentTerminalSize();
@@ -153,6 +173,7 @@ std::string CursesText(std::string_view cp437) { return platform::Cp437ToUtf8(cp
 bool StartScreen() {
   if (platform::TerminalStarted()) return true;
   if (!platform::StartTerminal()) return false;
+  StartPanelDeck();
   background = newwin(kScreenRows, kScreenCols, 0, 0);
   if (background == nullptr) {
     platform::EndTerminal();
@@ -252,9 +273,3 @@ void Refresh() {
 void OverrideExplodeDelay(int ms) { explode_override = ms; }
 
 }  // namespace ui
-
-#if defined(__SANITIZE_ADDRESS__)
-// Curses keeps the root of its panel deck until the process ends; it is not
-// ours to free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:new_panel\n"; }
-#endif

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "help/tests/demo/pattern.h"
-#include "tests/support/scratch.h"
 #include "tests/support/terminal.h"
 
 namespace {
@@ -60,10 +59,7 @@ class Demo {
     return 0;
   }
 
-  testsupport::ScratchDir dir;
-  // libpanel keeps one allocation for the life of the process on purpose.
-  testsupport::Terminal term{
-      testsupport::Options().Env("LSAN_OPTIONS=suppressions=" + dir.Write("lsan.supp", "leak:libpanelw\n"))};
+  testsupport::Terminal term;
 };
 
 std::string Title(std::string_view name) { return " " + std::string(name) + " "; }

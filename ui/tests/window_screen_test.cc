@@ -147,4 +147,23 @@ TEST(WindowStatus, ComponentsThatCannotBeMadeReportWhy) {
   EXPECT_TRUE(Reports(t, "window 1001 menu 1002"));
 }
 
+// Only the root of curses' panel deck is kept from the leak checker: a
+// panel that the program never gives back is still reported.
+TEST(LeakCheck, APanelNeverGivenBackIsReported) {
+#if !defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "built without the leak checker";
+#else
+  auto t = uitest::StartDemo("leakpanel");
+  ASSERT_TRUE(Reports(t, "panel made"));
+  t.Type("Q");
+  const auto code = t.WaitExit();
+  ASSERT_TRUE(code.has_value());
+  EXPECT_NE(*code, 0);
+  const std::string out = t.Output();
+  const auto report = out.find("LeakSanitizer");
+  ASSERT_NE(report, std::string::npos) << out;
+  EXPECT_NE(out.find("new_panel", report), std::string::npos) << out;
+#endif
+}
+
 }  // namespace

@@ -1,6 +1,9 @@
 // A test-only program that shows one toolkit component at a time, chosen by
 // the first argument, and reports what the component hands back on a
 // report row, so that tests can drive it through a terminal emulator.
+#include <curses.h>
+#include <panel.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -425,6 +428,17 @@ int TitleForm() {
   return 0;
 }
 
+// A panel put away and never given back, for the leak checker to find.
+int LeakPanel() {
+  WINDOW* win = newwin(1, 1, 0, 0);
+  PANEL* panel = win != nullptr ? new_panel(win) : nullptr;
+  if (panel == nullptr) return 2;
+  hide_panel(panel);
+  Report("panel made");
+  EchoKeys({});
+  return 0;
+}
+
 const std::map<std::string, std::function<int()>, std::less<>>& Scenarios();
 
 }  // namespace
@@ -452,7 +466,7 @@ const std::map<std::string, std::function<int()>, std::less<>>& Scenarios() {
       {"frames", Frames},   {"keys", Keys},       {"glyphs", Glyphs},     {"colours", Colours},
       {"menu", MenuScenario}, {"dialog", DialogScenario}, {"picklist", PickListScenario},
       {"fail", Fail},       {"textout", TextOut},   {"tapeform", TapeForm}, {"setup", SetupForm},
-      {"title", TitleForm},
+      {"title", TitleForm}, {"leakpanel", LeakPanel},
   };
   return scenarios;
 }
