@@ -110,8 +110,14 @@ TEST_F(ShellTest, TitleScreenInColourAndMonochrome) {
       EXPECT_EQ(term.At(c.col, c.row).text, c.glyph) << c.col << "," << c.row << "\n" << term.Dump();
       EXPECT_EQ(term.AttrAt(c.col, c.row), mono ? c.mono : c.colour) << c.col << "," << c.row;
     }
-    // The block letters stay in rows 5 to 9; the field is invisible.
+    // The block letters stay in rows 5 to 9, and each of the seven, in its
+    // nine columns from column 3 on, has a bar on every one of those rows.
     for (const int row : {4, 10}) EXPECT_EQ(term.Row(row), std::string(80, ' ')) << row;
+    for (int letter = 0; letter < 7; ++letter) {
+      for (int row = 5; row <= 9; ++row) {
+        EXPECT_NE(term.Text(3 + letter * 11, row, 9), std::string(9, ' ')) << "letter " << letter + 1 << ", row " << row;
+      }
+    }
     EXPECT_TRUE(term.At(55, 24).Blank());
     if (!mono) {
       EXPECT_EQ(term.AttrAt(55, 24) & 0x77, 0x00);
