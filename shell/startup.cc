@@ -72,10 +72,12 @@ void SetBackground(int colour) {
   ui::SetTextAttr(static_cast<ui::Attr>((ui::TextAttr() & 0x0F) | (colour << 4)));
 }
 
+// Giving the screen back clears it: the terminal's own screen returns. The
+// lines still on the program's screen, such as a failure to close the
+// database just now, are repeated there.
 void RestoreScreen() {
   ui::SetCursorShape(ui::CursorShape::kNormal);
   SetBackground(0);
-  ui::ClearWindow();
   ui::EndScreen();
   GiveBackSize();
 }

@@ -36,6 +36,12 @@ Spot TopAt(int col, int row, PANEL* beneath = nullptr);
 // The current text window is kept as a stack of owners and their areas.
 void PushCurrentWindow(const void* owner, Rect area);
 void RemoveCurrentWindow(const void* owner);
+// The owner of the current text window; nullptr for the whole screen.
+const void* CurrentWindowOwner();
+
+// Plain text lines written in a window that is cleared or closed are no
+// longer on the screen; nullptr (the whole screen cleared) takes them all.
+void WipeWrittenLines(const void* owner);
 
 // The hardware cursor, in screen cells (1-based).
 void PlaceCursor(int col, int row);

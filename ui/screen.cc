@@ -122,6 +122,8 @@ void RemoveCurrentWindow(const void* owner) {
   std::erase_if(current_windows, [owner](const CurrentWindow& w) { return w.owner == owner; });
 }
 
+const void* CurrentWindowOwner() { return current_windows.empty() ? nullptr : current_windows.back().owner; }
+
 void PlaceCursor(int col, int row) {
   cursor_col = std::clamp(col, 1, kScreenCols);
   cursor_row = std::clamp(row, 1, kScreenRows);
@@ -226,6 +228,7 @@ Rect CurrentWindowArea() { return current_windows.empty() ? Rect{} : current_win
 void ClearWindow() {
   const Rect area = CurrentWindowArea();
   for (int row = area.top; row <= area.bottom; ++row) FillAt(area.left, row, area.Width(), ' ', text_attr);
+  detail::WipeWrittenLines(detail::CurrentWindowOwner());
   cursor_col = area.left;
   cursor_row = area.top;
 }

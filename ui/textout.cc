@@ -1,5 +1,6 @@
 #include "ui/textout.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/codepage.h"
@@ -9,15 +10,23 @@
 namespace ui {
 namespace {
 
+// A line written while the screen owned the terminal, with the window it
+// was written in (nullptr: the screen itself), so that a clear or the
+// window's closing can take it off again.
+struct ScreenLine {
+  std::string text;
+  const void* owner;
+};
+
 // The stores outlive every exit handler: a program that ends from deep
 // inside gives the screen back (and repeats these) as it exits.
 std::vector<std::string>& Lines() {
   static auto* lines = new std::vector<std::string>;
   return *lines;
 }
-// Lines written while the screen owned the terminal, to be repeated there.
-std::vector<std::string>& ScreenLines() {
-  static auto* lines = new std::vector<std::string>;
+// The lines still on the screen, to be repeated on the normal terminal.
+std::vector<ScreenLine>& ScreenLines() {
+  static auto* lines = new std::vector<ScreenLine>;
   return *lines;
 }
 bool line_open = false;
@@ -31,10 +40,10 @@ void Record(std::string_view cp437) {
   Lines().back().append(cp437);
   if (!ScreenStarted()) return;
   if (!screen_line_open) {
-    ScreenLines().emplace_back();
+    ScreenLines().push_back({"", detail::CurrentWindowOwner()});
     screen_line_open = true;
   }
-  ScreenLines().back().append(cp437);
+  ScreenLines().back().text.append(cp437);
 }
 
 void ToTerminal(std::string_view cp437) {
@@ -43,7 +52,26 @@ void ToTerminal(std::string_view cp437) {
   std::fflush(stdout);
 }
 
+// A line end is the terminal's own, not the code page's glyph for 0x0A.
+void EndTerminalLine() {
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
 }  // namespace
+
+namespace detail {
+
+void WipeWrittenLines(const void* owner) {
+  if (owner == nullptr) {
+    ScreenLines().clear();
+  } else {
+    std::erase_if(ScreenLines(), [owner](const ScreenLine& line) { return line.owner == owner; });
+  }
+  screen_line_open = false;
+}
+
+}  // namespace detail
 
 void WriteText(std::string_view cp437) {
   Record(cp437);
@@ -59,7 +87,7 @@ void WriteLine(std::string_view cp437) {
   if (ScreenStarted()) {
     detail::NewLineAtCursor();
   } else {
-    ToTerminal("\n");
+    EndTerminalLine();
   }
   line_open = false;
   screen_line_open = false;
@@ -69,9 +97,9 @@ const std::vector<std::string>& WrittenLines() { return Lines(); }
 
 void RepeatWrittenLines() {
   if (!ScreenStarted()) {
-    for (const std::string& line : ScreenLines()) {
-      ToTerminal(line);
-      ToTerminal("\n");
+    for (const ScreenLine& line : ScreenLines()) {
+      ToTerminal(line.text);
+      EndTerminalLine();
     }
   }
   ScreenLines().clear();

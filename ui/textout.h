@@ -16,8 +16,9 @@ void WriteText(std::string_view cp437);
 void WriteLine(std::string_view cp437);
 // Every line written so far (a line in progress counts as one), in order.
 const std::vector<std::string>& WrittenLines();
-// Called when the screen is given back to the terminal: writes the lines
-// again on the normal terminal and forgets them.
+// Called when the screen is given back to the terminal: writes again on the
+// normal terminal the lines still on the screen (a clear of the window they
+// were written in, or its closing, takes them off) and forgets them all.
 void RepeatWrittenLines();
 
 }  // namespace ui

@@ -175,6 +175,7 @@ void Window::Impl::Release() {
 Window::Window() : impl_(std::make_unique<Impl>()) {}
 
 Window::~Window() {
+  if (impl_->shown) detail::WipeWrittenLines(this);
   detail::RemoveCurrentWindow(this);
   impl_->Release();
 }
@@ -264,6 +265,7 @@ void Window::Erase() {
   hide_panel(w.panel);
   w.DropShadow();
   w.shown = false;
+  detail::WipeWrittenLines(this);
   detail::RemoveCurrentWindow(this);
   w.Explode(false);
   Refresh();
@@ -296,6 +298,7 @@ void Window::Clear() {
   const Impl& w = *impl_;
   const std::string blanks(static_cast<std::size_t>(std::max(0, w.inner.Width())), ' ');
   for (int row = 1; row <= w.inner.Height(); ++row) Write(1, row, blanks, w.Colour(pair::kText));
+  detail::WipeWrittenLines(this);
 }
 
 int Window::HotSpotAt(int col, int row) const {

@@ -2,6 +2,7 @@
 // 80 x 25 terminal emulator, driven by keys, clicks and signals.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstring>
@@ -81,6 +82,29 @@ class ShellTest : public ::testing::Test {
   std::string HelpLine() { return T().Row(25); }
 };
 
+// What the program wrote on the normal terminal after leaving its own
+// screen, as bytes, without the terminal's control sequences and carriage
+// returns (the terminal adds one to every line end).
+std::string NormalTerminalText(const std::string& output) {
+  const std::string leave = "\033[?1049l";
+  const auto at = output.rfind(leave);
+  if (at == std::string::npos) return "(the screen was not left)";
+  std::string text;
+  for (std::size_t i = at + leave.size(); i < output.size(); ++i) {
+    if (output[i] == '\r') {
+      continue;
+    } else if (output[i] != '\033') {
+      text += output[i];
+    } else if (i + 1 < output.size() && output[i + 1] == '[') {
+      i += 2;
+      while (i < output.size() && (output[i] < 0x40 || output[i] > 0x7E)) ++i;
+    } else {
+      ++i;
+    }
+  }
+  return text;
+}
+
 std::string Padded(std::string text) {
   text.resize(80, ' ');
   return text;
@@ -135,6 +159,9 @@ TEST_F(ShellTest, FirstStartCreatesTheDatabaseFiles) {
   StartAtMenu();
   QuitProgram();
   ExpectClosedEmptyDatabase();
+  // The two lines about creating the files were wiped by the menu's first
+  // clear: nothing is repeated on the normal terminal.
+  EXPECT_EQ(NormalTerminalText(T().Output()), "");
   // The terminal is given back: the alternate screen is left, the cursor
   // shows again.
   EXPECT_FALSE(T().AltScreen());
@@ -335,6 +362,20 @@ TEST_F(ShellTest, AFatalMessageStaysReadableOnTheNormalTerminal) {
   EXPECT_EQ(*code, 0);
   EXPECT_FALSE(T().AltScreen());
   EXPECT_TRUE(T().Contains("Number of keys exceeds 30 or unrecognized READ error")) << T().Dump();
+}
+
+TEST_F(ShellTest, TheLinesBeforeAFatalEndAreRepeatedLineByLine) {
+  // An index file that is a folder cannot be created.
+  ASSERT_EQ(::mkdir((dir_.Path() + "/SONDRIX.IX").c_str(), 0755), 0);
+  Start();
+  ASSERT_TRUE(T().Appears("Press any key to continue."));
+  ASSERT_TRUE(T().WaitForQuiet());
+  T().Char(' ');
+  const auto code = T().WaitExit();
+  ASSERT_TRUE(code.has_value()) << T().Dump();
+  EXPECT_EQ(*code, 0);
+  EXPECT_EQ(NormalTerminalText(T().Output()),
+            "Unable to find files\nCreating new data and index files\nUnable to create file\n");
 }
 
 TEST_F(ShellTest, TooSmallTerminal) {
