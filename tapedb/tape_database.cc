@@ -48,19 +48,19 @@ bool RebuildWasCutShort(std::string_view name) {
   EndProgram(0);
 }
 
-void CreateMissingFiles(std::string_view name) {
+bool CreateMissingFiles(std::string_view name) {
   ui::WriteLine("Unable to find files");
   ui::WriteLine("Creating new data and index files");
-  if (CreateTapeFiles(name)) return;
+  if (CreateTapeFiles(name)) return true;
   const int16_t error = isam::IsamStatus.Error;
   ui::WriteLine("Unable to create file");
   WriteTapeMessage(TapeMessageColumn::Create, error);
-  EndWithNormalCursor();
+  return false;
 }
 
-[[noreturn]] void EndWithOpenMessage(int16_t error) {
+bool FailWithOpenMessage(int16_t error) {
   WriteTapeMessage(TapeMessageColumn::Open, error);
-  EndWithNormalCursor();
+  return false;
 }
 
 }  // namespace
@@ -101,17 +101,21 @@ void OpenTapeDatabase(const config::SettingsBlock& setup) {
 }
 
 void OpenTapeDatabase(std::string_view name) {
+  if (!TryOpenTapeDatabase(name)) EndWithNormalCursor();
+}
+
+bool TryOpenTapeDatabase(std::string_view name) {
   // The save file holds the only whole copy of the old data; the data file
   // beside it is half built.
   if (RebuildWasCutShort(BaseName(name))) RebuildTapeDatabase(name);
-  if (OpenTapeFiles(name)) return;
+  if (OpenTapeFiles(name)) return true;
   const int16_t error = isam::IsamStatus.Error;
   if (error == FileNotFound) return CreateMissingFiles(name);
-  if (error != NotClosedProperly) EndWithOpenMessage(error);
+  if (error != NotClosedProperly) return FailWithOpenMessage(error);
   // The indexes cannot be trusted, but the data can: rebuild them from it.
   WriteTapeMessage(TapeMessageColumn::Open, error);
   RebuildTapeDatabase(name);
-  if (!OpenTapeFiles(name)) EndWithOpenMessage(isam::IsamStatus.Error);
+  return OpenTapeFiles(name) || FailWithOpenMessage(isam::IsamStatus.Error);
 }
 
 bool CloseTapeDatabase() {

@@ -75,6 +75,10 @@ bool CreateTapeFiles(std::string_view name);
 // the program after its messages.
 void OpenTapeDatabase(const config::SettingsBlock& setup);
 void OpenTapeDatabase(std::string_view name);
+// As OpenTapeDatabase, but a database that can neither be opened nor
+// created (after its messages) gives false, with TapeFileblock empty,
+// instead of ending the program. A failed repair still ends it.
+bool TryOpenTapeDatabase(std::string_view name);
 
 // Closes TapeFileblock; on failure writes its message and returns false.
 bool CloseTapeDatabase();

@@ -111,6 +111,36 @@ TEST_F(TapeOpenTest, FilesThatCannotBeOpenedEndTheProgramWithTheOpenMessage) {
   }
 }
 
+// The database name screen goes back to the database it had when a new
+// one fails: the same messages, but the program goes on.
+TEST_F(TapeOpenTest, TryOpenReportsWhatOpenWouldEndOn) {
+  MakeDatabase({TapeOf("Tape")});
+  ASSERT_TRUE(CloseTapeDatabase());
+  Patch(DataFile, 16, std::string(1, '\xC8'));
+  struct Case {
+    std::string_view name;
+    TextLines lines;
+  };
+  const Case cases[] = {
+      {"nodir/T",
+       {"Unable to find files", "Creating new data and index files", "Unable to create file",
+        "Invalid path specified"}},
+      {"SONDRIX", {"Number of keys exceeds 30 or unrecognized READ error"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ForgetLines();
+    bool opened = true;
+    EXPECT_EQ(EndCodeOf([&] { opened = TryOpenTapeDatabase(c.name); }), std::nullopt);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(Lines(), c.lines);
+    EXPECT_EQ(TapeFileblock, nullptr);
+  }
+  ForgetLines();
+  EXPECT_TRUE(TryOpenTapeDatabase("NEW"));
+  EXPECT_EQ(Lines(), (TextLines{"Unable to find files", "Creating new data and index files"}));
+}
+
 // A run that ended without closing leaves the InUse byte set or the index
 // file behind; the data alone is enough to rebuild the indexes.
 TEST_F(TapeOpenTest, ADatabaseNotClosedProperlyIsRebuiltAndOpened) {
