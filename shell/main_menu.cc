@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/settings.h"
+#include "config/config.h"
 #include "help/help.h"
 #include "isam/isam.h"
 #include "shell/shell.h"
@@ -124,7 +124,11 @@ bool Dispatch(int key) {
       if (!CanPrint) ShowErrorDialog(kPrintError);
       break;
     case kConfigure:
+      config::PrinterSetupScreen();
       CharsetFlag = config::PrinterSetup.IbmCharset != 0;
+      break;
+    case kFilename:
+      config::DatabaseNameScreen();
       break;
     case kQuit:
       return true;

@@ -1,0 +1,72 @@
+// "Filename of database": the base name of the database files on one entry
+// screen bound to PrinterSetup, and the switch to the database of a new
+// name once the screen is accepted.
+#include <cstdlib>
+#include <string_view>
+
+#include "config/screens.h"
+#include "config/setup_screen.h"
+#include "platform/pause.h"
+#include "tapedb/tapedb.h"
+#include "ui/screen.h"
+#include "ui/textout.h"
+
+namespace config {
+namespace {
+
+constexpr ui::Rect kArea = {6, 5, 71, 17};
+
+constexpr std::string_view kIntro[] = {
+    "Please enter the filename that you would like to use for saving",
+    "the data. Do not include the extension. You may use up to 8",
+    "characters.",
+};
+constexpr int kTextCol = 2;
+
+constexpr std::string_view kNamePrompt = "Filename";
+constexpr int kNameRow = 7, kPromptCol = 24, kNameCol = 33, kNameHelp = 17;
+// Any character: the engine's own rules decide what a name means.
+constexpr std::string_view kNamePicture = "XXXXXXXX";
+static_assert(kNamePicture.size() == DatabaseBaseName::Capacity);
+
+// Long enough to read the messages of a database that would not open.
+constexpr std::uint32_t kFailurePause = platform::PauseStepsPerSecond;
+
+void AddContents(ui::EntryScreen& form) {
+  for (std::size_t i = 0; i < std::size(kIntro); ++i) {
+    form.AddText(static_cast<int>(i) + 1, kTextCol, kIntro[i], detail::kSetupTextAttr);
+  }
+  form.AddTextField(kNamePrompt, kNameRow, kPromptCol, kNameRow, kNameCol, DatabaseBaseName::Capacity, kNamePicture,
+                    kNameHelp, PrinterSetup.DatabaseName.Bytes());
+}
+
+void CloseOldDatabase() {
+  if (tapedb::CloseTapeDatabase()) return;
+  ui::ClearWindow();
+  ui::WriteLine("Error closing data and index files");
+  std::exit(0);
+}
+
+// The new name is saved only once its database is open: a name whose files
+// can be neither opened nor created must not end every later start too.
+void SwitchDatabase(const DatabaseBaseName& previous) {
+  CloseOldDatabase();
+  if (tapedb::TryOpenTapeDatabase(PrinterSetup.DatabaseName.View())) {
+    SaveSettings();
+    return;
+  }
+  ui::Refresh();
+  platform::Pause(kFailurePause);
+  PrinterSetup.DatabaseName = previous;
+  tapedb::OpenTapeDatabase(previous.View());
+}
+
+}  // namespace
+
+void DatabaseNameScreen() {
+  const SettingsBlock before = detail::RunSetupScreen(kArea, AddContents);
+  if (records::SameText(PrinterSetup.DatabaseName, before.DatabaseName)) return;
+  SwitchDatabase(before.DatabaseName);
+}
+
+}  // namespace config
