@@ -21,7 +21,6 @@ constexpr std::string_view kIntro[] = {
     "the data. Do not include the extension. You may use up to 8",
     "characters.",
 };
-constexpr int kTextCol = 2;
 
 constexpr std::string_view kNamePrompt = "Filename";
 constexpr int kNameRow = 7, kPromptCol = 24, kNameCol = 33, kNameHelp = 17;
@@ -33,9 +32,7 @@ static_assert(kNamePicture.size() == DatabaseBaseName::Capacity);
 constexpr std::uint32_t kFailurePause = platform::PauseStepsPerSecond;
 
 void AddContents(ui::EntryScreen& form) {
-  for (std::size_t i = 0; i < std::size(kIntro); ++i) {
-    form.AddText(static_cast<int>(i) + 1, kTextCol, kIntro[i], detail::kSetupTextAttr);
-  }
+  detail::AddSetupTexts(form, 1, kIntro);
   form.AddTextField(kNamePrompt, kNameRow, kPromptCol, kNameRow, kNameCol, DatabaseBaseName::Capacity, kNamePicture,
                     kNameHelp, PrinterSetup.DatabaseName.Bytes());
 }

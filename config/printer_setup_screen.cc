@@ -22,7 +22,6 @@ constexpr std::string_view kIntro[] = {
     "are for EPSON printers.",
 };
 constexpr int kIntroRow = 5;
-constexpr int kTextCol = 2;
 
 constexpr std::string_view kCharsetPrompt = "Does your printer support the IBM Extended Character set?";
 constexpr int kCharsetRow = 1, kCharsetCol = 60, kCharsetHelp = 10;
@@ -53,17 +52,15 @@ constexpr std::string_view kCodePicture = "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX";
 static_assert(kCodePicture.size() == PrinterCode::Capacity);
 
 void AddContents(ui::EntryScreen& form) {
-  for (std::size_t i = 0; i < std::size(kIntro); ++i) {
-    form.AddText(kIntroRow + static_cast<int>(i), kTextCol, kIntro[i], detail::kSetupTextAttr);
-  }
-  form.AddYesNoField(kCharsetPrompt, kCharsetRow, kTextCol, kCharsetRow, kCharsetCol, kCharsetHelp,
+  detail::AddSetupTexts(form, kIntroRow, kIntro);
+  form.AddYesNoField(kCharsetPrompt, kCharsetRow, detail::kSetupTextCol, kCharsetRow, kCharsetCol, kCharsetHelp,
                      PrinterSetup.IbmCharset);
-  form.AddPickField(kPortPrompt, kPortRow, kTextCol, kPortRow, kPortCol, PortName::Capacity, kPortHelp,
+  form.AddPickField(kPortPrompt, kPortRow, detail::kSetupTextCol, kPortRow, kPortCol, PortName::Capacity, kPortHelp,
                     PrinterSetup.PrinterPort.Bytes(), kPortListArea,
                     std::vector<std::string>(kPortChoices.begin(), kPortChoices.end()), kPortItemWidth);
   for (const CodeField& f : kCodeFields) {
-    form.AddTextField(f.prompt, f.row, kTextCol, f.row, kCodeCol, PrinterCode::Capacity, kCodePicture, f.help,
-                      (PrinterSetup.*f.code).Bytes());
+    form.AddTextField(f.prompt, f.row, detail::kSetupTextCol, f.row, kCodeCol, PrinterCode::Capacity, kCodePicture,
+                      f.help, (PrinterSetup.*f.code).Bytes());
   }
 }
 

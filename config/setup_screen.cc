@@ -14,6 +14,7 @@ constexpr unsigned kWindowOptions =
     ui::window_option::kFramed | ui::window_option::kShadow | ui::window_option::kExplode;
 constexpr int kExplodeDelay = 15;
 constexpr ui::AttrPair kMousePointer = {0x4F, 0x70};
+constexpr ui::AttrPair kTextAttr = {0x31, 0x07};
 
 // The footer on the bottom frame and its three hot spots, counted from the
 // bottom-left corner.
@@ -82,6 +83,12 @@ bool RunUntilDone(ui::EntryScreen& form) {
 }
 
 }  // namespace
+
+void AddSetupTexts(ui::EntryScreen& form, int first_row, std::span<const std::string_view> lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    form.AddText(first_row + static_cast<int>(i), kSetupTextCol, lines[i], kTextAttr);
+  }
+}
 
 SettingsBlock RunSetupScreen(ui::Rect inner, AddSetupContents add_contents) {
   const SettingsBlock backup = PrinterSetup;

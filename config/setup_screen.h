@@ -3,6 +3,9 @@
 // confirmation, left with Esc, which puts back every byte of the block.
 #pragma once
 
+#include <span>
+#include <string_view>
+
 #include "config/settings.h"
 #include "ui/entry.h"
 #include "ui/screen.h"
@@ -12,8 +15,12 @@ namespace config::detail {
 // Adds a screen's fixed texts and fields to its entry screen.
 using AddSetupContents = void (*)(ui::EntryScreen& form);
 
-// Fixed texts of both screens: blue on cyan, or normal on monochrome.
-inline constexpr ui::AttrPair kSetupTextAttr = {0x31, 0x07};
+// Texts and prompts of both screens start in this column.
+inline constexpr int kSetupTextCol = 2;
+
+// Fixed text lines from `first_row` down, in blue on cyan (normal on
+// monochrome).
+void AddSetupTexts(ui::EntryScreen& form, int first_row, std::span<const std::string_view> lines);
 
 // Shows the screen with its inner area at `inner` until it is accepted or
 // left, and returns PrinterSetup as it was when the screen opened. When the
