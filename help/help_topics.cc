@@ -403,12 +403,12 @@ NAME.IX. The name Sondrix comes with is SONDRIX.
 The files are looked for in the current directory, unless
 the name itself names another place.
 
-The name is not checked: type one that your system
-accepts as a file name. Letters and digits are always
-safe.
+The name is not checked; letters and digits are always
+safe. Accept with F2 and Ok; Esc keeps the old name.
 
-Accept with F2 and Ok; Esc keeps the old name. A name for
-which no files exist gets a new, empty database.)",
+A name for which no files exist gets a new, empty
+database. When the files can be neither opened nor made,
+Sondrix says why and goes back to the database it had.)",
 };
 
 constexpr std::string_view kEditingKeys[] = {
