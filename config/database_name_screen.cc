@@ -1,6 +1,7 @@
 // "Filename of database": the base name of the database files on one entry
 // screen bound to PrinterSetup, and the switch to the database of a new
 // name once the screen is accepted.
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 

@@ -92,6 +92,8 @@ void AddSetupTexts(ui::EntryScreen& form, int first_row, std::span<const std::st
 
 SettingsBlock RunSetupScreen(ui::Rect inner, AddSetupContents add_contents) {
   const SettingsBlock backup = PrinterSetup;
+  // The menu that called shows its pointer while it runs.
+  const bool pointer_shown = ui::MouseShown();
   ui::ClearWindow();
   PrepareEntryCommands();
   bool accepted = false;
@@ -101,7 +103,7 @@ SettingsBlock RunSetupScreen(ui::Rect inner, AddSetupContents add_contents) {
     form.Draw();
     accepted = RunUntilDone(form);
     form.Erase();
-    ui::HideMouse();
+    if (!pointer_shown) ui::HideMouse();
   }
   if (!accepted) PrinterSetup = backup;
   return backup;

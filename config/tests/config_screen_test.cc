@@ -506,6 +506,9 @@ TEST_F(ConfigScreenTest, HelpOnTheFieldWithTheCursor) {
   EXPECT_TRUE(HelpOpens(T(), " Database filename "));
   Press(VTERM_KEY_ESCAPE);
   BackAtMenu();
+  // The menu has its mouse pointer again.
+  T().MouseMove(10, 5);
+  EXPECT_TRUE(T().WaitFor([&] { return T().At(10, 5).text == "\u2666"; })) << T().Dump();
   QuitProgram();
 }
 
