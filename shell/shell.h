@@ -3,6 +3,7 @@
 #pragma once
 
 #include "records/tape_record.h"
+#include "ui/textout.h"
 
 namespace shell {
 
@@ -20,8 +21,7 @@ int RunSondrix();
 void ShowTitleScreen();
 void RunMainMenu();
 
-// Writes a line of plain text and ends the program with exit code 1: what
-// every screen does when one of its toolkit objects cannot be made.
-[[noreturn]] void FailScreenInit(const char* prefix, unsigned status);
+// What every screen does when one of its toolkit objects cannot be made.
+using ui::FailScreenInit;
 
 }  // namespace shell

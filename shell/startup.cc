@@ -102,11 +102,6 @@ void EndScreenAtExit() {
 
 }  // namespace
 
-void FailScreenInit(const char* prefix, unsigned status) {
-  ui::WriteLine(std::string(prefix) + std::to_string(status));
-  std::exit(1);
-}
-
 int RunSondrix() {
   if (!MakeRoom()) {
     GiveBackSize();

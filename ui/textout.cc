@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/codepage.h"
 #include "ui/layers.h"
@@ -106,6 +107,11 @@ void RepeatWrittenLines() {
   Lines().clear();
   line_open = false;
   screen_line_open = false;
+}
+
+void FailScreenInit(std::string_view prefix, unsigned status) {
+  WriteLine(std::string(prefix) + std::to_string(status));
+  std::exit(1);
 }
 
 }  // namespace ui

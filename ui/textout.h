@@ -16,6 +16,10 @@ void WriteText(std::string_view cp437);
 void WriteLine(std::string_view cp437);
 // Every line written so far (a line in progress counts as one), in order.
 const std::vector<std::string>& WrittenLines();
+// Writes `prefix` and the status number as a line and ends the program with
+// exit code 1: what a screen does when one of its toolkit objects cannot be
+// made ("Init error: 1001").
+[[noreturn]] void FailScreenInit(std::string_view prefix, unsigned status);
 // Called when the screen is given back to the terminal: writes again on the
 // normal terminal the lines still on the screen (a clear of the window they
 // were written in, or its closing, takes them off) and forgets them all.
