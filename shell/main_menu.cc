@@ -9,6 +9,7 @@
 #include "config/config.h"
 #include "help/help.h"
 #include "isam/isam.h"
+#include "print/print.h"
 #include "shell/shell.h"
 #include "tapedb/tapedb.h"
 #include "ui/ui.h"
@@ -121,7 +122,11 @@ bool Dispatch(int key) {
       RebuildCommand();
       break;
     case kPrint:
-      if (!CanPrint) ShowErrorDialog(kPrintError);
+      if (CanPrint) {
+        print::PrintLabel(CurrentTape, CharsetFlag);
+      } else {
+        ShowErrorDialog(kPrintError);
+      }
       break;
     case kConfigure:
       config::PrinterSetupScreen();

@@ -1,0 +1,148 @@
+// CheckPrinter on fake device nodes. Parallel statuses are written as the
+// BIOS status bytes they stand for.
+#include <sys/ioctl.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "print/print.h"
+#include "tests/support/fake_printer.h"
+
+namespace print {
+namespace {
+
+using testsupport::FakePrinterNodes;
+
+// The parallel driver's register for a BIOS status byte.
+int RegisterFor(std::uint8_t bios) { return bios ^ 0x48; }
+
+class CheckPrinterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { saved_ = config::PrinterSetup; }
+  void TearDown() override { config::PrinterSetup = saved_; }
+
+  bool CheckOn(const char* port) {
+    config::PrinterSetup.PrinterPort.Set(port);
+    return CheckPrinter();
+  }
+
+  FakePrinterNodes nodes_;
+
+ private:
+  config::SettingsBlock saved_{};
+};
+
+TEST_F(CheckPrinterTest, ParallelStatusBits) {
+  struct Case {
+    std::uint8_t bios;
+    bool passes;
+    std::uint16_t fault;
+  };
+  constexpr Case kCases[] = {
+      {0x90, true, kNoFault},     {0xD0, true, kNoFault},      {0x10, false, kBusy},
+      {0x30, false, kOutOfPaper}, {0x98, false, kIoError},     {0x80, false, kNotReady},
+      {0x00, false, kNotReady},   {0xB0, false, kOutOfPaper},  {0xB8, false, kOutOfPaper},
+      {0x18, false, kBusy},
+  };
+  for (const Case& c : kCases) {
+    nodes_.Node("/dev/lp0").status = RegisterFor(c.bios);
+    EXPECT_EQ(CheckOn("LPT1"), c.passes) << std::hex << int{c.bios};
+    EXPECT_EQ(PrinterFault, c.fault) << std::hex << int{c.bios};
+  }
+}
+
+// Which parallel nodes there are and what they answer; the port named.
+TEST_F(CheckPrinterTest, PortsWithNoPrinterPassTheQuestionOn) {
+  struct Node {
+    const char* path;
+    std::uint8_t bios;
+    int open_error;
+  };
+  struct Case {
+    const char* what;
+    const char* port;
+    std::vector<Node> nodes;
+    bool passes;
+    std::uint16_t fault;
+    std::vector<const char*> not_asked;
+  };
+  const Case cases[] = {
+      {"LPT1 answers for itself", "LPT1", {{"/dev/lp0", 0x90, 0}, {"/dev/lp1", 0x10, 0}}, true, kNoFault, {"/dev/lp1"}},
+      {"LPT1 missing, LPT2 ready", "LPT1", {{"/dev/lp1", 0x90, 0}}, true, kNoFault, {}},
+      {"LPT1 missing, LPT2 busy", "LPT1", {{"/dev/lp1", 0x10, 0}}, false, kBusy, {}},
+      {"LPT1 without hardware, LPT3 ready", "LPT1", {{"/dev/lp0", 0x90, ENXIO}, {"/dev/lp2", 0x90, 0}}, true,
+       kNoFault, {}},
+      {"LPT2 looks no further back", "LPT2", {{"/dev/lp0", 0x90, 0}}, false, kNoSuchPort, {"/dev/lp0"}},
+      {"LPT3 missing", "LPT3", {{"/dev/lp0", 0x90, 0}, {"/dev/lp1", 0x90, 0}}, false, kNoSuchPort,
+       {"/dev/lp0", "/dev/lp1"}},
+      {"no printer at all", "LPT1", {}, false, kNoSuchPort, {}},
+      {"USB printer", "LPT1", {{"/dev/usb/lp0", 0x90, 0}}, true, kNoFault, {}},
+      {"no permission", "LPT1", {{"/dev/lp0", 0x90, EACCES}, {"/dev/lp1", 0x90, 0}}, false, kNoPermission,
+       {"/dev/lp1"}},
+      {"held by another program", "LPT1", {{"/dev/lp0", 0x90, EBUSY}}, false, kBusy, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePrinterNodes nodes;
+    for (const Node& n : c.nodes) {
+      // A USB port status: selected and not in error.
+      nodes.Node(n.path).status = std::string(n.path).find("usb") != std::string::npos ? 0x18 : RegisterFor(n.bios);
+      nodes.Node(n.path).open_error = n.open_error;
+    }
+    EXPECT_EQ(CheckOn(c.port), c.passes);
+    EXPECT_EQ(PrinterFault, c.fault);
+    for (const char* path : c.not_asked) EXPECT_EQ(nodes.Node(path).opens, 0) << path;
+    EXPECT_EQ(nodes.OpenCount(), 0);
+  }
+}
+
+TEST_F(CheckPrinterTest, AFailedStatusQuestionIsAnIoError) {
+  nodes_.Node("/dev/lp0").status_error = EIO;
+  EXPECT_FALSE(CheckOn("LPT1"));
+  EXPECT_EQ(PrinterFault, kIoError);
+}
+
+TEST_F(CheckPrinterTest, SerialPortsNeedDataSetReadyAndClearToSend) {
+  struct Case {
+    const char* port;
+    const char* node;
+    int lines;
+    int open_error;
+    bool passes;
+    std::uint16_t fault;
+  };
+  constexpr Case kCases[] = {
+      {"COM1", "/dev/ttyS0", TIOCM_DSR | TIOCM_CTS, 0, true, kNoFault},
+      {"COM2", "/dev/ttyS1", TIOCM_DSR, 0, false, kNoFault},
+      {"COM2", "/dev/ttyS1", TIOCM_CTS | TIOCM_CAR, 0, false, kNoFault},
+      {"COM1", "/dev/ttyS0", 0, 0, false, kNoFault},
+      {"COM1", "/dev/ttyS0", TIOCM_DSR | TIOCM_CTS, EACCES, false, kNoPermission},
+      {"COM1", "/dev/ttyS0", TIOCM_DSR | TIOCM_CTS, EBUSY, false, kBusy},
+      {"COM2", "/dev/ttyS1", TIOCM_DSR | TIOCM_CTS, EIO, false, kNoSuchPort},
+      {"COM2", "/dev/ttyS0", TIOCM_DSR | TIOCM_CTS, 0, false, kNoSuchPort},  // ttyS1 missing
+  };
+  for (const Case& c : kCases) {
+    FakePrinterNodes nodes;
+    nodes.Node(c.node).status = c.lines;
+    nodes.Node(c.node).open_error = c.open_error;
+    // A reason left by an earlier check is not shown for a serial port.
+    PrinterFault = kOutOfPaper;
+    EXPECT_EQ(CheckOn(c.port), c.passes) << c.port << " " << c.lines << " " << c.open_error;
+    EXPECT_EQ(PrinterFault, c.fault) << c.port << " " << c.lines << " " << c.open_error;
+  }
+}
+
+TEST_F(CheckPrinterTest, AFilePortAsksNoDevice) {
+  PrinterFault = kBusy;
+  EXPECT_TRUE(CheckOn("OUT"));
+  EXPECT_EQ(PrinterFault, kNoFault);
+  EXPECT_TRUE(CheckOn("lpt1"));
+}
+
+}  // namespace
+}  // namespace print
