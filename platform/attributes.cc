@@ -37,8 +37,12 @@ CursesLook MonochromeLook(std::uint8_t attribute) {
   CursesLook look;
   const int fg = attribute & 0x0F;
   const int bg = (attribute >> 4) & 0x07;
+  // 0x77 is the light grey background the program paints on a monochrome
+  // screen: reverse video, so that the windows and shadows on it stand out
+  // and plain text written on it shows dark on light.
+  const bool light_ground = bg == 7 && (fg & 7) == 7;
   if (attribute & 0x80) look.attrs |= A_BLINK;
-  if (bg != 0 && (fg & 7) == 0) {
+  if ((bg != 0 && (fg & 7) == 0) || light_ground) {
     look.attrs |= A_REVERSE;  // 0x70: dark letters on a light ground
   } else if (bg == 0 && fg == 0) {
     look.invisible = true;    // 0x00: nothing shows

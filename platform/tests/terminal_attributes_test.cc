@@ -22,6 +22,8 @@ TEST(TerminalAttributes, MonochromeReadsTheByteAsTheMonochromeAdapter) {
       {0x07, 0, false},        {0x0F, A_BOLD, false},           {0x70, A_REVERSE, false},
       {0x00, 0, true},         {0x87, A_BLINK, false},          {0xF0, A_BLINK | A_REVERSE, false},
       {0x01, A_UNDERLINE, false}, {0x8F, A_BLINK | A_BOLD, false},
+      // The light grey background of a monochrome screen, and other grounds.
+      {0x77, A_REVERSE, false},   {0x7F, A_REVERSE | A_BOLD, false}, {0x17, 0, false},
   };
   for (const MonoCase& c : cases) {
     const platform::CursesLook look = platform::MonochromeLook(c.attr);

@@ -202,6 +202,33 @@ TEST_F(ShellTest, MenuFrameItemsAndHelpLine) {
   ASSERT_TRUE(T().WaitFor([&] { return HelpLine() == Padded("Update a record in the database."); }));
 }
 
+// On a terminal without colours the light grey background is reverse
+// video; the menu window, its frame, its shadow and the help line on it are
+// not.
+TEST_F(ShellTest, MonochromeBackgroundWindowAndShadowAreToldApart) {
+  StartAtMenu(Options().Term("xterm-mono"));
+  const struct {
+    int col, row;
+    bool reverse, bold;
+    uint8_t attr;
+  } cells[] = {
+      {1, 1, true, false, 0x70},    // background
+      {5, 20, true, false, 0x70},   // background
+      {55, 12, false, false, 0x07},  // shadow right of the frame
+      {30, 19, false, false, 0x07},  // shadow below it
+      {26, 12, false, true, 0x0F},   // frame
+      {40, 16, false, false, 0x07},  // inside the window
+      {60, 25, false, false, 0x07},  // help line
+  };
+  for (const auto& c : cells) {
+    const testsupport::Cell cell = T().At(c.col, c.row);
+    EXPECT_EQ(cell.reverse, c.reverse) << c.col << "," << c.row << "\n" << T().DumpAttrs();
+    EXPECT_EQ(cell.bold, c.bold) << c.col << "," << c.row;
+    EXPECT_EQ(T().AttrAt(c.col, c.row), c.attr) << c.col << "," << c.row;
+  }
+  QuitProgram();
+}
+
 TEST_F(ShellTest, TheMousePointerIsADiamondOnTheMenu) {
   StartAtMenu();
   T().MouseMove(10, 5);

@@ -199,7 +199,8 @@ int AnsiColour(int pc);
 // A cell's colours as the PC attribute byte, following the toolkit's mapping:
 // fg -1 -> 7, bg -1 -> 0 (and an index outside 0-15 likewise); reverse swaps
 // the two; bold brightens a foreground 0-7; a background 8-15 or blink sets
-// bit 7.
+// bit 7. On a terminal without colours the light grey background (0x77)
+// shows in reverse video like 0x70, and so reads as 0x70.
 uint8_t DosAttr(const Cell& cell);
 
 }  // namespace testsupport
