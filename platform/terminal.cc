@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -64,16 +65,35 @@ void SendInputModes() {
   }
 }
 
+// Curses is told the terminal's real size, but never less than the PC
+// screen, so that it always has the screen's cells to draw into. Knowing
+// where the terminal's edges are, it writes the screen's last cell as any
+// other and clears nothing right of column 80 or below row 25 in a colour.
+// A window as wide or as high as the terminal grows with it; the cells it
+// gains lie outside the screen and stay blank.
+void FitCursesToTerminal() {
+  const TerminalSize size = CurrentTerminalSize();
+  const int rows = std::max(size.rows, kScreenRows);
+  const int cols = std::max(size.cols, kScreenCols);
+  if (rows != LINES || cols != COLS) resize_term(rows, cols);
+}
+
+Input Resized() {
+  resized = 0;
+  FitCursesToTerminal();
+  return {InputKind::kResize, 0, {}};
+}
+
 void SetUpCurses() {
   raw();
   noecho();
   nonl();
   set_escdelay(kEscapeDelayMs);
-  if (has_colors()) start_color();
+  // Every cell of the screen has a colour pair of its own; the terminal's
+  // own colours are left for the cells beyond it.
+  if (has_colors() && start_color() == OK) use_default_colors();
   ForgetColourPairs();
-  // Curses sees exactly the PC screen whatever the terminal's size, so it
-  // never writes outside it nor reshapes a window when the terminal changes.
-  resize_term(kScreenRows, kScreenCols);
+  FitCursesToTerminal();
   input_pad = newpad(1, 1);
   keypad(input_pad, TRUE);
   LearnExtendedKeys();
@@ -99,7 +119,7 @@ Input KeyOfCursesCode(wint_t code) {
     if (event.kind == MouseEventKind::kNone) return {};
     return {InputKind::kMouse, 0, event};
   }
-  if (code == KEY_RESIZE) return {InputKind::kResize, 0, {}};
+  if (code == KEY_RESIZE) return Resized();
   const auto pc = PcKeyOfCursesKey(static_cast<int>(code));
   if (!pc) return {};
   return {InputKind::kKey, *pc, {}};
@@ -139,20 +159,11 @@ bool TerminalStarted() { return screen != nullptr; }
 bool TerminalHasMouse() { return screen != nullptr && mouse_present; }
 
 Input ReadInput(int timeout_ms) {
-  if (resized) {
-    resized = 0;
-    return {InputKind::kResize, 0, {}};
-  }
+  if (resized) return Resized();
   wtimeout(input_pad, timeout_ms);
   wint_t ch = 0;
   const int got = wget_wch(input_pad, &ch);
-  if (got == ERR) {
-    if (resized) {
-      resized = 0;
-      return {InputKind::kResize, 0, {}};
-    }
-    return {};
-  }
+  if (got == ERR) return resized ? Resized() : Input{};
   return got == KEY_CODE_YES ? KeyOfCursesCode(ch) : KeyOfCharacter(ch);
 }
 

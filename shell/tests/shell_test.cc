@@ -405,6 +405,58 @@ TEST_F(ShellTest, TheLinesBeforeAFatalEndAreRepeatedLineByLine) {
             "Unable to find files\nCreating new data and index files\nUnable to create file\n");
 }
 
+// The first cell right of column 80 or below row 25 that is not a blank
+// in the terminal's own colours, as "col,row"; "" when there is none.
+std::string SomethingOutsideTheScreen(Terminal& term) {
+  const auto [cols, rows] = term.Size();
+  for (int row = 1; row <= rows; ++row) {
+    for (int col = row > 25 ? 1 : 81; col <= cols; ++col) {
+      const testsupport::Cell cell = term.At(col, row);
+      if (!cell.Blank() || cell.fg != -1 || cell.bg != -1 || cell.reverse) {
+        return std::to_string(col) + "," + std::to_string(row);
+      }
+    }
+  }
+  return "";
+}
+
+// On a terminal larger than the screen nothing shows outside columns 1-80
+// and rows 1-25, whether it started so or grew, for terminals whose last
+// cell curses writes by turning auto-margins off (xterm) or by inserting
+// (screen).
+TEST_F(ShellTest, NothingShowsOutsideTheScreenOnALargerTerminal) {
+  for (const char* name : {"xterm-256color", "screen-256color"}) {
+    SCOPED_TRACE(name);
+    ScratchDir dir;
+    Terminal term = testsupport::StartSondrix(dir, Options().Size(100, 30).Term(name));
+    ASSERT_TRUE(term.Appears("Press any key to continue."));
+    ASSERT_TRUE(term.WaitForQuiet());
+    EXPECT_EQ(SomethingOutsideTheScreen(term), "") << term.DumpAttrs();
+    term.Char(' ');
+    ASSERT_TRUE(term.Appears("Quit program"));
+    term.Key(VTERM_KEY_DOWN);
+    ASSERT_TRUE(term.Appears("Delete a record from the database."));
+    ASSERT_TRUE(term.WaitForQuiet());
+    EXPECT_EQ(SomethingOutsideTheScreen(term), "") << term.DumpAttrs();
+    EXPECT_EQ(term.Text(1, 25, 80), Padded("Delete a record from the database."));
+    EXPECT_EQ(term.AttrAt(80, 25), 0x1E);
+    // Back to 80 x 25 and larger again.
+    term.Resize(80, 25);
+    ASSERT_TRUE(term.WaitForQuiet());
+    term.Resize(110, 32);
+    ASSERT_TRUE(term.WaitForQuiet());
+    term.Key(VTERM_KEY_UP);
+    ASSERT_TRUE(term.WaitFor([&] { return term.Text(1, 25, 80) == Padded("Add a new record to the database."); }))
+        << term.Dump();
+    ASSERT_TRUE(term.WaitForQuiet());
+    EXPECT_EQ(SomethingOutsideTheScreen(term), "") << term.DumpAttrs();
+    EXPECT_TRUE(term.Contains("Quit program"));
+    EXPECT_EQ(term.At(26, 8).text, "\u2554");
+    term.Char('Q');
+    EXPECT_EQ(term.WaitExit(), 0);
+  }
+}
+
 TEST_F(ShellTest, TooSmallTerminal) {
   // A terminal that will not grow is told so, and the program ends with 1.
   Start(Options().Size(60, 20).HonourResizeRequests(false));
