@@ -4,7 +4,6 @@
 
 #include "help/help.h"
 #include "records/records.h"
-#include "records/screen_fail.h"
 #include "ui/ui.h"
 
 namespace records {
@@ -35,7 +34,7 @@ constexpr int kButtonWidth = 8;
 bool ConfirmFinishedEditing() {
   ui::Dialog dialog;
   const std::uint16_t status = dialog.Init(kDialogArea, ui::CommonColours(), ui::kDialogColours, kDialogOptions);
-  if (status != ui::status::kOk) FailScreenInit("Init error: ", status);
+  if (status != ui::status::kOk) ui::FailScreenInit("Init error: ", status);
   dialog.Frame().SetExplodeDelay(kExplodeDelay);
   dialog.Frame().AddHeader(" Confirmation ", ui::HeaderPos::kTopCentre);
   // The second line is padded to the first's length so both start in one column.
@@ -44,7 +43,7 @@ bool ConfirmFinishedEditing() {
   for (const Button& b : kButtons) {
     dialog.AddButton(b.name, kButtonRow, b.col, kButtonWidth, kButtonHelp, b.command, b.is_default);
   }
-  if (dialog.Status() != ui::status::kOk) FailScreenInit("Init error: ", dialog.Status());
+  if (dialog.Status() != ui::status::kOk) ui::FailScreenInit("Init error: ", dialog.Status());
   ui::DialogCommands().SetHelpProc(help::ShowHelp);
   dialog.Draw();
   int command = ui::cmd::kNone;

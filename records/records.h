@@ -2,15 +2,56 @@
 // form, "Add a new record", and the search by artist to update and delete.
 #pragma once
 
+#include <cstdint>
+
+#include "isam/isam.h"
 #include "records/counted_string.h"
 #include "records/tape_record.h"
 
 namespace records {
+
+// True when the user left an add, an edit or a search without saving.
+// "Add a new record", the search operations and the main menu share it.
+extern bool EditCancelled;
 
 // The " Confirmation " dialog that every entry screen shows before its
 // values are taken: true for Ok, false for Cancel or Esc. Help stays in it.
 // Ends the program (exit code 1, "Init error: " and the status) when the
 // dialog cannot be made.
 bool ConfirmFinishedEditing();
+
+// ---- The tape entry form --------------------------------------------------
+
+// The tape that the form edits in place. Callers point it at their buffer
+// (the CurrentTape) before RunTapeForm; it keeps pointing at the last tape
+// edited.
+void SetTapeFormTape(TapeRecord* tape);
+TapeRecord* TapeFormTape();
+
+// Builds the form on the tape SetTapeFormTape named: 0, else the toolkit's
+// status of the step that failed.
+std::uint16_t BuildTapeForm();
+
+// Clears the current text window, builds, shows and runs the form until the
+// user accepts it (F2 or "<F2>", then Ok in the confirmation) or leaves it
+// (Esc, F4, the right button or "<Esc>"), then closes it. Sets `cancelled`
+// when the user left; never clears it. Ends the program (exit code 1) when
+// the form cannot be made.
+void RunTapeForm(bool& cancelled);
+
+// "Add a new record": makes `tape` a blank tape dated today, runs the form
+// on it (EditCancelled as its flag) and, when it was accepted, stores it.
+void AddNewTape(TapeRecord& tape);
+
+// ---- A store that failed ----------------------------------------------------
+
+// After AddTape, UpdateTape or DeleteTape failed with `status` (the engine's
+// IsamStatus): clears the current text window and writes at column 10,
+// row 12 why, the program's own text for the error number where it has one,
+// else the number and the engine's message; the message stays for about a
+// second before the caller draws its next screen. UpdateTape also answers
+// false when it had nothing to store: clear IsamStatus before the call and
+// report only when it is no longer Ok.
+void ReportStoreFailure(const isam::IsamStatusRecord& status);
 
 }  // namespace records

@@ -1,10 +1,11 @@
-// The end of the program when a screen's toolkit object cannot be made.
+// The end of the program when a screen's toolkit object cannot be made:
+// one line of plain text with the toolkit's status, then exit code 1.
 #pragma once
+
+#include "ui/textout.h"
 
 namespace records {
 
-// Writes the prefix and the toolkit's status as one line of plain text and
-// ends the program with exit code 1.
-[[noreturn]] void FailScreenInit(const char* prefix, unsigned status);
+using ui::FailScreenInit;
 
 }  // namespace records

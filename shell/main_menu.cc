@@ -10,6 +10,7 @@
 #include "help/help.h"
 #include "isam/isam.h"
 #include "print/print.h"
+#include "records/records.h"
 #include "shell/shell.h"
 #include "tapedb/tapedb.h"
 #include "ui/ui.h"
@@ -115,6 +116,10 @@ void RebuildCommand() {
 // whose screens are not here yet come straight back to the menu.
 bool Dispatch(int key) {
   switch (key) {
+    case kAdd:
+      records::AddNewTape(CurrentTape);
+      CanPrint = !records::EditCancelled;
+      break;
     case kBrowse:
       if (isam::UsedRecCount(tapedb::TapeFileblock) <= 0) ShowErrorDialog(kBrowseError);
       break;

@@ -1,15 +1,26 @@
 // A test-only program that runs one screen of the tape editing at a time,
 // chosen by the first argument, and reports its outcome on row 1.
+//
+//   records_probe confirm              the confirmation, again after each answer
+//   records_probe store OP NTH ERRNO   OP (add, edit or delete) on the database
+//                                      SONDRIX of the current folder, with the
+//                                      NTH write to its data file failing
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/iofault.h"
 #include "records/records.h"
+#include "tapedb/tapedb.h"
 #include "ui/ui.h"
 
 namespace {
+
+using Args = std::vector<std::string>;
 
 void Report(std::string_view text) {
   std::string line(text);
@@ -18,16 +29,36 @@ void Report(std::string_view text) {
   ui::Refresh();
 }
 
-// Asks again after every answer, numbering the answers.
-int Confirm() {
+int Confirm(const Args&) {
   for (int n = 1;; ++n) {
     const bool ok = records::ConfirmFinishedEditing();
     Report("answer " + std::to_string(n) + ": " + (ok ? "ok" : "cancel"));
   }
 }
 
-const std::map<std::string, std::function<int()>, std::less<>> kScenarios = {
+const std::map<std::string, void (*)(records::TapeRecord&), std::less<>> kStores = {
+    {"add", records::AddNewTape},
+};
+
+int Store(const Args& args) {
+  if (args.size() != 3 || !kStores.contains(args[0])) return 2;
+  tapedb::InitTapeCache();
+  tapedb::OpenTapeDatabase("SONDRIX");
+  platform::RecordIo(true);
+  platform::FailIo("SONDRIX.DAT", platform::IoOp::Write, static_cast<std::uint32_t>(std::stoul(args[1])),
+                   std::stoi(args[2]));
+  records::TapeRecord tape{};
+  kStores.at(args[0])(tape);
+  platform::RecordIo(false);
+  const bool closed = tapedb::CloseTapeDatabase();
+  Report(std::string(records::EditCancelled ? "cancelled" : "not cancelled") + (closed ? ", closed" : ", not closed"));
+  ui::ReadKey();
+  return 0;
+}
+
+const std::map<std::string, std::function<int(const Args&)>, std::less<>> kScenarios = {
     {"confirm", Confirm},
+    {"store", Store},
 };
 
 }  // namespace
@@ -41,7 +72,7 @@ int main(int argc, char** argv) {
   if (!ui::StartScreen()) return 3;
   ui::SetTextAttr(0x17);
   ui::ClearWindow();
-  const int code = it->second();
+  const int code = it->second(Args(argv + 2, argv + argc));
   ui::EndScreen();
   return code;
 }

@@ -1,0 +1,30 @@
+// What the program's entry screens share: the keys added to the toolkit's
+// entry-screen command set, the footer's hot spots, the help and error
+// procedures, and the loop that runs an entry screen to its end.
+#pragma once
+
+#include <functional>
+
+#include "ui/ui.h"
+
+namespace records {
+
+// F2 accept, F3 delete to the end of the field, F4 quit, F5 clear the
+// field, in the entry-screen command set that all entry screens share; and
+// the mouse pointer and mouse support when there is a mouse.
+void PrepareEntryScreens();
+
+// The hot spots of the footer " <F1>Help  <F2>Accept  <Esc>Quit ".
+void AddFooterHotSpots(ui::Window& frame);
+
+// The field-entry hook, the error routine (the bell only) and the help and
+// key procedures of the shared command set.
+void InstallFormProcedures(ui::EntryScreen& form, std::function<void(int field)> entry_hook);
+
+enum class EntryOutcome { kQuit, kAccept };
+// Processes the drawn form until the user leaves it (Esc, F4, the right
+// button, "<Esc>") or accepts it (F2, "<F2>") and `confirm` agrees; "<F1>"
+// shows help on the current field.
+EntryOutcome RunEntryScreen(ui::EntryScreen& form, const std::function<bool()>& confirm);
+
+}  // namespace records

@@ -1,0 +1,34 @@
+// A store that failed is never silent: AddTape, UpdateTape and DeleteTape
+// have undone their own partial work, and the user is told why the tape is
+// not stored, changed or deleted before the next screen hides the message.
+#include "records/store_failure.h"
+
+#include "platform/pause.h"
+#include "records/records.h"
+#include "tapedb/tapedb.h"
+#include "ui/ui.h"
+
+namespace records {
+namespace {
+
+constexpr int kMessageCol = 10;
+constexpr int kMessageRow = 12;
+constexpr std::uint32_t kMessagePause = 350'000;
+
+}  // namespace
+
+std::string StoreFailureText(const isam::IsamStatusRecord& status) {
+  const std::string_view own = tapedb::TapeMessage(tapedb::TapeMessageColumn::Add, status.Error);
+  if (!own.empty()) return std::string(own);
+  return std::to_string(status.Error) + " : " + std::string(isam::IsamErrorMessage(status.Error));
+}
+
+void ReportStoreFailure(const isam::IsamStatusRecord& status) {
+  ui::ClearWindow();
+  ui::GotoXY(kMessageCol, kMessageRow);
+  ui::WriteLine(StoreFailureText(status));
+  ui::Refresh();
+  platform::Pause(kMessagePause);
+}
+
+}  // namespace records

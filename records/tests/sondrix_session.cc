@@ -1,0 +1,114 @@
+#include "records/tests/sondrix_session.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include "tapedb/tapedb.h"
+
+namespace recordstest {
+
+using testsupport::Options;
+
+void SondrixSession::StartAtMenu(const std::string& term) {
+  term_.emplace(testsupport::StartSondrix(dir_, Options().Term(term)));
+  ASSERT_TRUE(T().Appears("Press any key to continue."));
+  ASSERT_TRUE(T().WaitForQuiet());
+  T().Char(' ');
+  ASSERT_TRUE(BackAtMenu());
+}
+
+::testing::AssertionResult SondrixSession::BackAtMenu() {
+  if (!T().WaitFor([&] { return T().Contains("Sondrix 3.0") && T().Contains("Quit program"); })) {
+    return ::testing::AssertionFailure() << "the main menu did not come back\n" << T().Dump();
+  }
+  if (!T().WaitForQuiet()) return ::testing::AssertionFailure() << "the screen did not settle\n" << T().Dump();
+  return ::testing::AssertionSuccess();
+}
+
+void SondrixSession::Choose(char letter) { T().Char(static_cast<char32_t>(letter)); }
+
+void SondrixSession::Quit() {
+  Choose('Q');
+  const auto code = T().WaitExit();
+  ASSERT_TRUE(code.has_value()) << T().Dump();
+  EXPECT_EQ(*code, 0);
+}
+
+void SondrixSession::OpenAddForm() {
+  Choose('A');
+  ASSERT_TRUE(T().Appears("CASSETTE TAPE DATABASE"));
+  ASSERT_TRUE(T().WaitForQuiet());
+}
+
+void SondrixSession::Accept() {
+  T().Key(testsupport::FKey(2));
+  ASSERT_TRUE(T().Appears("finished editing."));
+  ASSERT_TRUE(T().WaitForQuiet());
+  T().Key(VTERM_KEY_ENTER);
+}
+
+std::string SondrixSession::DataRecord(int rec) {
+  const std::string dat = dir_.Read("SONDRIX.DAT");
+  const std::size_t at = static_cast<std::size_t>(rec) * records::TapeRecordLength;
+  if (dat.size() < at + records::TapeRecordLength) return {};
+  return dat.substr(at, records::TapeRecordLength);
+}
+
+std::int32_t SondrixSession::DataHeaderField(std::size_t offset) {
+  const std::string dat = dir_.Read("SONDRIX.DAT");
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(dat.at(offset + static_cast<std::size_t>(i)));
+  return static_cast<std::int32_t>(v);
+}
+
+bool SondrixSession::IndexHolds(std::string_view key) {
+  std::string counted(1, static_cast<char>(key.size()));
+  counted += key;
+  return dir_.Read("SONDRIX.IX").find(counted) != std::string::npos;
+}
+
+records::TapeRecord SondrixSession::StoredTape(int rec) {
+  records::TapeRecord tape{};
+  const std::string bytes = DataRecord(rec);
+  if (bytes.size() == sizeof tape) std::memcpy(&tape, bytes.data(), sizeof tape);
+  return tape;
+}
+
+void SondrixSession::MakeDatabase(const std::vector<records::TapeRecord>& tapes) {
+  static const bool cache_ready = [] {
+    tapedb::InitTapeCache();
+    return true;
+  }();
+  (void)cache_ready;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.Path());
+  ASSERT_TRUE(tapedb::CreateTapeFiles("SONDRIX"));
+  for (const records::TapeRecord& tape : tapes) EXPECT_TRUE(tapedb::AddTape(tape));
+  EXPECT_TRUE(tapedb::CloseTapeDatabase());
+  std::filesystem::current_path(previous);
+}
+
+std::string SondrixSession::DatabaseFiles() { return dir_.Read("SONDRIX.DAT") + dir_.Read("SONDRIX.IX"); }
+
+std::string Bytes(const records::TapeRecord& tape) {
+  const auto bytes = records::RecordBytes(tape);
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+records::TapeRecord BlankTape() {
+  records::TapeRecord tape;
+  records::MakeBlankTape(tape);
+  return tape;
+}
+
+records::TapeRecord TapeOf(std::string_view artist, std::string_view side_a, std::string_view side_b) {
+  records::TapeRecord tape = BlankTape();
+  tape.Artist.Set(artist);
+  tape.SideATitle.Set(side_a);
+  tape.SideBTitle.Set(side_b);
+  tape.SideATracks[0].Set(std::string(side_a.substr(0, 20)) + " one");
+  tape.SideBTracks[0].Set(std::string(side_b.substr(0, 20)) + " one");
+  return tape;
+}
+
+}  // namespace recordstest

@@ -1,0 +1,63 @@
+// A copy of the whole program in a scratch folder, driven in the terminal
+// emulator from its main menu, and the database files it leaves.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/tape_record.h"
+#include "tests/support/terminal.h"
+
+namespace recordstest {
+
+class SondrixSession : public ::testing::Test {
+ protected:
+  testsupport::ScratchDir dir_;
+  std::optional<testsupport::Terminal> term_;
+
+  testsupport::Terminal& T() { return *term_; }
+
+  // Starts the program and waits for the main menu.
+  void StartAtMenu(const std::string& term = "xterm-256color");
+  // Waits until the main menu takes keys again.
+  ::testing::AssertionResult BackAtMenu();
+  // Chooses a menu item by its letter.
+  void Choose(char letter);
+  // "Quit program" and exit code 0.
+  void Quit();
+
+  // "Add a new record" up to the form with the cursor in "Date Recorded".
+  void OpenAddForm();
+  // F2 and Ok in the confirmation.
+  void Accept();
+
+  // Record `rec` of the data file (all its bytes), or "" past the end.
+  std::string DataRecord(int rec);
+  std::int32_t DataHeaderField(std::size_t offset);
+  // The index file holds the key (as a counted string).
+  bool IndexHolds(std::string_view key);
+  // The tape stored as record `rec`.
+  records::TapeRecord StoredTape(int rec);
+
+  // Makes the database of the scratch folder with these tapes, as records
+  // 1, 2, ... in this order, before the program starts.
+  void MakeDatabase(const std::vector<records::TapeRecord>& tapes);
+  // Both database files, to compare before and after.
+  std::string DatabaseFiles();
+};
+
+// The bytes of a tape as the data file holds them.
+std::string Bytes(const records::TapeRecord& tape);
+
+// A tape as the form makes it from a blank one: the values in every field
+// stand after the bytes the blank tape had.
+records::TapeRecord BlankTape();
+// A blank tape with these texts and a first track on each side.
+records::TapeRecord TapeOf(std::string_view artist, std::string_view side_a, std::string_view side_b);
+
+}  // namespace recordstest

@@ -1,0 +1,288 @@
+// The tape entry form and "Add a new record", as a user meets them in the
+// whole program; the files are checked after the program has ended.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "records/tests/sondrix_session.h"
+
+namespace {
+
+using recordstest::SondrixSession;
+using testsupport::FKey;
+
+class TapeForm : public SondrixSession {
+ protected:
+  void Enter(int times = 1) {
+    for (int i = 0; i < times; ++i) T().Key(VTERM_KEY_ENTER);
+  }
+
+  // The prompt left of the cursor: the last word before the field.
+  std::string PromptAtCursor() {
+    const auto [col, row] = T().Cursor();
+    std::string text = T().Text(2, row, col - 2);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text.substr(text.find_last_of(' ') + 1);
+  }
+
+  // The help window's title for the key that asks for help, and the help
+  // window closed again.
+  std::string HelpTitle(const std::function<void()>& ask) {
+    ask();
+    if (!T().WaitForText("<F1>Index")) return "no help window";
+    std::string title = T().Text(10, 2, 60);
+    const auto first = title.find_first_not_of("═ ");
+    title = title.substr(first, title.find_last_not_of("═ ") - first + 1);
+    T().Key(VTERM_KEY_ESCAPE);
+    T().WaitFor([&] { return !T().Contains("<F1>Index"); });
+    T().WaitForQuiet();
+    return title;
+  }
+  std::string HelpTitle() {
+    return HelpTitle([&] { T().Key(FKey(1)); });
+  }
+
+  // The field the cursor is in, as its prompt and help topic show it.
+  std::string Where() {
+    T().WaitForQuiet();
+    const std::string prompt = PromptAtCursor();
+    return prompt + " / " + HelpTitle();
+  }
+
+  bool HintShown() { return T().Text(40, 25, 27) == "Press <+>, <->, or <Space> "; }
+};
+
+TEST_F(TapeForm, FrameTextsAndFieldsInColourAndMonochrome) {
+  for (const bool mono : {false, true}) {
+    SCOPED_TRACE(mono ? "monochrome" : "colour");
+    StartAtMenu(mono ? "xterm-mono" : "xterm-256color");
+    OpenAddForm();
+    EXPECT_EQ(T().At(1, 1).text, "╔");
+    EXPECT_EQ(T().At(80, 1).text, "╗");
+    EXPECT_EQ(T().At(1, 24).text, "╚");
+    EXPECT_EQ(T().At(80, 24).text, "╝");
+    EXPECT_EQ(T().At(1, 12).text, "║");
+    EXPECT_EQ(T().Text(30, 1, 22), "CASSETTE TAPE DATABASE");
+    EXPECT_EQ(T().Text(2, 24, 33), " <F1>Help  <F2>Accept  <Esc>Quit ");
+    EXPECT_EQ(T().Text(69, 24, 11), " PgUp/PgDn ");
+    EXPECT_EQ(T().At(80, 3).text, "↑");
+    EXPECT_EQ(T().At(80, 22).text, "↓");
+    EXPECT_EQ(T().Text(2, 5, 63), " Please enter the following information in the fields provided.");
+    EXPECT_EQ(T().Text(5, 8, 13), "Date Recorded");
+    EXPECT_EQ(T().Text(5, 10, 15), "Noise Reduction");
+    EXPECT_EQ(T().Text(21, 10, 7), "Yes    ");
+    EXPECT_EQ(T().Text(21, 12, 7), "Chrome ");
+    EXPECT_EQ(T().Text(5, 14, 6), "Artist");
+    EXPECT_EQ(T().Text(33, 20, 16), "Tracks On Side A");
+    EXPECT_EQ(T().Text(4, 22, 2), "1 ");
+    EXPECT_EQ(T().Text(44, 22, 2), "19");
+    EXPECT_EQ(T().Cursor(), std::make_pair(21, 8));
+    EXPECT_EQ(T().AttrAt(2, 5), mono ? 0x07 : 0x30) << T().DumpAttrs();  // fixed text
+    EXPECT_EQ(T().AttrAt(5, 14), mono ? 0x0F : 0x31);                    // prompt
+    EXPECT_EQ(T().AttrAt(21, 14), mono ? 0x70 : 0x1F);                   // field
+    EXPECT_EQ(T().AttrAt(75, 14), mono ? 0x70 : 0x1F);                   // its 55th cell
+    EXPECT_EQ(T().AttrAt(76, 14), mono ? 0x07 : 0x30);
+    T().Key(VTERM_KEY_ESCAPE);
+    ASSERT_TRUE(BackAtMenu());
+    Quit();
+  }
+}
+
+// A tape typed into every field, stored byte for byte with its three keys.
+TEST_F(TapeForm, AddsEveryFieldAndAllSeventyTwoTracks) {
+  StartAtMenu();
+  OpenAddForm();
+  records::TapeRecord tape = recordstest::BlankTape();
+  T().Key(FKey(5));
+  T().Type("September 30, 1991");
+  tape.DateRecorded.Set("September 30, 1991");
+  Enter();
+  T().Type(" +");  // Yes, Dolby B, Dolby C
+  tape.NoiseReduction.Set("Dolby C");
+  Enter();
+  T().Type("--");  // Chrome, Normal, FeCr: the bytes after "FeCr" stay as "Normal" left them
+  tape.Bias.Set("Normal");
+  tape.Bias.Set("FeCr");
+  Enter();
+  const int bells = T().Bells();
+  T().Type("Bj\u20ACörk");  // the euro sign has no code page 437 byte
+  tape.Artist.Set("Bj\x94rk");
+  Enter();
+  T().Type("Homogenic");
+  tape.SideATitle.Set("Homogenic");
+  Enter();
+  T().Type("Vespertine");
+  tape.SideBTitle.Set("Vespertine");
+  for (const char side : {'A', 'B'}) {
+    records::SideTracks& tracks = side == 'A' ? tape.SideATracks : tape.SideBTracks;
+    for (int n = 1; n <= 36; ++n) {
+      std::string title = std::string(1, side) + std::to_string(n) + " track";
+      if (side == 'B' && n == 36) title = std::string(30, 'z');
+      Enter();
+      T().Type(title);
+      tracks[static_cast<std::size_t>(n - 1)].Set(title);
+    }
+  }
+  T().Type("!");  // past the end of the last track
+  ASSERT_TRUE(T().WaitFor([&] { return T().Bells() >= bells + 2; })) << T().Bells() - bells;
+  Accept();
+  ASSERT_TRUE(BackAtMenu());
+  EXPECT_EQ(T().Bells(), bells + 2);
+  Quit();
+
+  EXPECT_EQ(DataHeaderField(8), 1) << "NumRec";
+  const std::string stored = DataRecord(1);
+  const std::string expected = recordstest::Bytes(tape);
+  ASSERT_EQ(stored.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(static_cast<int>(static_cast<unsigned char>(stored[i])),
+              static_cast<int>(static_cast<unsigned char>(expected[i])))
+        << "byte " << i;
+  }
+  EXPECT_TRUE(IndexHolds("BJ\x94RK"));
+  EXPECT_TRUE(IndexHolds("Homogenic"));
+  EXPECT_TRUE(IndexHolds("Vespertine"));
+}
+
+TEST_F(TapeForm, LeavingStoresNothing) {
+  StartAtMenu();
+  const struct {
+    const char* name;
+    std::function<void()> leave;
+  } cases[] = {
+      {"Esc", [&] { T().Key(VTERM_KEY_ESCAPE); }},
+      {"F4", [&] { T().Key(FKey(4)); }},
+      {"right button", [&] { T().Click(40, 12, 3); }},
+      {"<Esc>", [&] { T().Click(27, 24); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenAddForm();
+    Enter(3);
+    T().Type("Left behind");
+    c.leave();
+    ASSERT_TRUE(BackAtMenu());
+  }
+  // The menu shows the mouse pointer again.
+  T().MouseMove(60, 20);
+  EXPECT_TRUE(T().WaitFor([&] { return T().At(60, 20).text == "\u2666"; })) << T().Dump();
+  // Nothing to print either.
+  Choose('P');
+  ASSERT_TRUE(T().Appears(" Print Error "));
+  T().Key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(BackAtMenu());
+  Quit();
+  EXPECT_EQ(DataHeaderField(8), 0) << "NumRec";
+  EXPECT_EQ(dir_.Read("SONDRIX.DAT").size(), records::TapeRecordLength);
+}
+
+TEST_F(TapeForm, CancelInTheConfirmationKeepsWhatWasTyped) {
+  StartAtMenu();
+  OpenAddForm();
+  Enter(3);
+  T().Type("Kept");
+  Enter(3);
+  T().Type("Track one");
+  T().Key(FKey(2));
+  ASSERT_TRUE(T().Appears("finished editing."));
+  T().Key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(T().WaitFor([&] { return !T().Contains("finished editing."); }));
+  T().Click(14, 24);  // "<F2>"
+  ASSERT_TRUE(T().Appears("finished editing."));
+  ASSERT_TRUE(T().WaitForQuiet());
+  T().Click(40, 13);  // Cancel
+  ASSERT_TRUE(T().WaitFor([&] { return !T().Contains("finished editing."); }));
+  ASSERT_TRUE(T().WaitForQuiet());
+  EXPECT_EQ(T().Text(21, 14, 5), "Kept ") << T().Dump();
+  EXPECT_EQ(T().Text(7, 22, 10), "Track one ");
+  T().Type(" more");  // the cursor stands where it was
+  Accept();
+  ASSERT_TRUE(BackAtMenu());
+  Quit();
+  records::TapeRecord tape;
+  std::memcpy(&tape, DataRecord(1).data(), sizeof tape);
+  EXPECT_EQ(tape.Artist.View(), "Kept");
+  EXPECT_EQ(tape.SideATracks[0].View(), "Track one more");
+}
+
+TEST_F(TapeForm, FieldOrderRunsDownEachColumnAndWraps) {
+  StartAtMenu();
+  OpenAddForm();
+  EXPECT_EQ(Where(), "Recorded / Date Recorded");
+  Enter(6 + 17);
+  EXPECT_EQ(Where(), "18 / Tracks On Side A");
+  Enter();
+  EXPECT_EQ(Where(), "19 / Tracks On Side A");
+  T().Key(VTERM_KEY_TAB, VTERM_MOD_SHIFT);
+  EXPECT_EQ(Where(), "18 / Tracks On Side A");
+  Enter(1 + 17);
+  EXPECT_EQ(Where(), "36 / Tracks On Side A");
+  Enter();
+  EXPECT_EQ(Where(), "1 / Tracks On Side B");
+  Enter(35);
+  EXPECT_EQ(Where(), "36 / Tracks On Side B");
+  Enter();
+  EXPECT_EQ(Where(), "Recorded / Date Recorded");
+  T().Key(VTERM_KEY_UP);
+  EXPECT_EQ(Where(), "36 / Tracks On Side B");
+  T().Key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(BackAtMenu());
+}
+
+TEST_F(TapeForm, ChoiceHintHelpAndHotSpots) {
+  StartAtMenu();
+  OpenAddForm();
+  EXPECT_EQ(T().Text(40, 25, 27), std::string(27, ' '));
+  EXPECT_EQ(T().AttrAt(40, 25), 0x0F);
+  for (const char* field : {"Noise Reduction", "Bias"}) {
+    Enter();
+    ASSERT_TRUE(T().WaitFor([&] { return HintShown(); })) << field << "\n" << T().Dump();
+    EXPECT_EQ(T().AttrAt(40, 25), 0x0F);
+    EXPECT_EQ(T().AttrAt(65, 25), 0x0F);
+    EXPECT_EQ(HelpTitle(), field);
+  }
+  Enter();
+  ASSERT_TRUE(T().WaitFor([&] { return T().Text(40, 25, 27) == std::string(27, ' '); })) << T().Dump();
+  EXPECT_EQ(T().AttrAt(66, 25), 0x0F);
+  EXPECT_EQ(HelpTitle([&] { T().Click(4, 24); }), "Artist");  // "<F1>"
+  EXPECT_EQ(HelpTitle([&] { T().Key(FKey(6)); }), "Help and the function keys");
+  T().Click(70, 24);  // on the frame but no hot spot
+  T().Key(FKey(2));
+  ASSERT_TRUE(T().Appears("finished editing."));
+  T().Key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(T().WaitFor([&] { return !T().Contains("finished editing."); }));
+  T().Key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(BackAtMenu());
+}
+
+TEST_F(TapeForm, ScrollBarArrowsAndPages) {
+  StartAtMenu();
+  OpenAddForm();
+  const auto text_row = [&](std::string_view text) {
+    const auto at = T().Find(text);
+    return at ? at->second : 0;
+  };
+  EXPECT_EQ(text_row("Please enter"), 5);
+  T().Click(80, 22);  // down arrow
+  ASSERT_TRUE(T().WaitFor([&] { return text_row("Please enter") == 4; })) << T().Dump();
+  T().Click(80, 22);
+  ASSERT_TRUE(T().WaitFor([&] { return text_row("Please enter") == 3; })) << T().Dump();
+  T().Click(80, 3);  // up arrow
+  ASSERT_TRUE(T().WaitFor([&] { return text_row("Please enter") == 4; })) << T().Dump();
+  T().Key(VTERM_KEY_PAGEDOWN);
+  ASSERT_TRUE(T().WaitFor([&] { return text_row("Tracks On Side B") > 0; })) << T().Dump();
+  const int slider_row = T().Find("▓")->second;
+  T().Key(VTERM_KEY_PAGEDOWN);
+  ASSERT_TRUE(T().WaitFor([&] { return text_row("Tracks On Side B") == 4; })) << T().Dump();
+  EXPECT_GT(T().Find("▓")->second, slider_row) << "the slider follows the form";
+  T().Key(VTERM_KEY_PAGEUP);
+  T().Key(VTERM_KEY_PAGEUP);
+  T().Key(VTERM_KEY_PAGEUP);
+  ASSERT_TRUE(T().WaitFor([&] { return text_row("Please enter") == 5; })) << T().Dump();
+  T().Key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(BackAtMenu());
+}
+
+}  // namespace
