@@ -147,7 +147,9 @@ TEST_F(ShellTest, TitleScreenInColourAndMonochrome) {
       EXPECT_EQ(term.AttrAt(55, 24) & 0x77, 0x00);
     }
     term.Char('x');
-    ASSERT_TRUE(term.Appears("Sondrix 3.0"));
+    // The menu's header shows before its items are drawn.
+    ASSERT_TRUE(term.Appears("Update a record"));
+    ASSERT_TRUE(term.WaitForQuiet());
     // The colour set is the usual one again: menu items in 0x30/0x07.
     const auto at = term.Find("Update a record");
     ASSERT_TRUE(at.has_value());
