@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/end_request.h"
 #include "platform/printer_nodes.h"
 
 namespace platform {
@@ -106,10 +107,10 @@ OpenedPort OpenPort(std::string_view name) {
 }
 
 // Waits for the device, unless it has taken nothing since `last_progress`
-// for the stall limit: then false.
+// for the stall limit, or the program was asked to end: then false.
 bool WaitForDevice(PrinterNodes& nodes, int fd, Clock::time_point last_progress) {
   const auto idle = nodes.Now() - last_progress;
-  if (idle >= kPrinterStallLimit) return false;
+  if (idle >= kPrinterStallLimit || EndRequested()) return false;
   nodes.WaitForRoom(fd, std::chrono::ceil<std::chrono::milliseconds>(kPrinterStallLimit - idle));
   return true;
 }

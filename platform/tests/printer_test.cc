@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <string>
 
+#include "platform/end_request.h"
 #include "platform/printer.h"
 #include "tests/support/fake_printer.h"
 #include "tests/support/scratch.h"
@@ -204,6 +207,19 @@ TEST(PrinterTest, ADeviceThatTakesNothingForTenSecondsIsGivenUp) {
     EXPECT_EQ(lp.discards, 1);
     EXPECT_EQ(nodes.OpenCount(), 0);
   }
+}
+
+TEST(PrinterTest, AStalledSendStopsAtOnceWhenTheProgramIsAskedToEnd) {
+  EXPECT_EXIT(
+      {
+        CatchEndRequests([] {});
+        raise(SIGTERM);
+        FakePrinterNodes nodes;
+        nodes.Node("/dev/lp0").capacity = 100;
+        const bool stopped = SendToPrinter("LPT1", Label()) == PortError::kFailed;
+        std::_Exit(stopped && nodes.Elapsed() == std::chrono::milliseconds(0) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(PrinterTest, SendFailures) {
