@@ -134,6 +134,12 @@ void RenameIsamFile(IsamFile& f, std::string_view new_name) {
 
 void SeekIsamFile(IsamFile& f, int64_t position) { Seek(f, position); }
 
+int64_t SeekIsamFileEnd(IsamFile& f) {
+  int64_t end = 0;
+  Done(platform::DosSeekEnd(f.Handle, end), DosFunction::Seek);
+  return end;
+}
+
 uint32_t ReadIsamFile(IsamFile& f, void* buffer, uint32_t count) {
   uint32_t done = 0;
   Read(f, buffer, count, done);

@@ -28,6 +28,9 @@ void EraseIsamFile(IsamFile& f);
 void RenameIsamFile(IsamFile& f, std::string_view new_name);
 // Positions are 64-bit so that large files are never cut by overflow.
 void SeekIsamFile(IsamFile& f, int64_t position);
+// Moves to the end of the file and returns that position, its size (0 when
+// the seek failed).
+int64_t SeekIsamFileEnd(IsamFile& f);
 uint32_t ReadIsamFile(IsamFile& f, void* buffer, uint32_t count);
 void ReadIsamFileExact(IsamFile& f, void* buffer, uint32_t count);
 // A count of 0 cuts the file at the current position.

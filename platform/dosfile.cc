@@ -262,6 +262,17 @@ DosResult DosSeek(int handle, int64_t position) {
   return {};
 }
 
+DosResult DosSeekEnd(int handle, int64_t& position) {
+  position = 0;
+  HandleState* state = Find(handle);
+  if (!state) return DosResult{DosInvalidHandle, false};
+  if (int e = NoteIo(state->name, IoOp::Seek, -1, 0)) return FromErrno(e);
+  struct stat st {};
+  if (::fstat(handle, &st) != 0) return FromErrno(errno);
+  state->position = position = st.st_size;
+  return {};
+}
+
 DosResult DosErase(const char* name) {
   DieIfDue(IoOp::Erase, name);
   if (int e = NoteIo(name, IoOp::Erase, 0, 0)) {

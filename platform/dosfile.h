@@ -54,6 +54,9 @@ DosResult DosWrite(int handle, const void* buffer, uint32_t count,
                    uint32_t& done);
 // Move the file pointer from the start (4200h); positions are 64-bit.
 DosResult DosSeek(int handle, int64_t position);
+// Move the file pointer to the end (4202h); position receives it, which is
+// the file's size.
+DosResult DosSeekEnd(int handle, int64_t& position);
 // Delete (41h).
 DosResult DosErase(const char* name);
 // Rename (56h); never replaces an existing file of the new name (DOS 5).

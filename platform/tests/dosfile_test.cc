@@ -132,6 +132,21 @@ TEST_F(DosFileTest, ReadsAndWritesFollowTheFilePointer) {
   EXPECT_EQ(std::filesystem::file_size("T.DAT"), 3u);
 }
 
+TEST_F(DosFileTest, SeekingToTheEndGivesTheSize) {
+  int h = -1;
+  ASSERT_TRUE(DosCreate("T.DAT", h).Ok());
+  uint32_t done = 0;
+  ASSERT_TRUE(DosWrite(h, "hello", 5, done).Ok());
+  ASSERT_TRUE(DosSeek(h, 1).Ok());
+  int64_t end = 0;
+  ASSERT_TRUE(DosSeekEnd(h, end).Ok());
+  EXPECT_EQ(end, 5);
+  ASSERT_TRUE(DosWrite(h, "!", 1, done).Ok());  // at the end
+  DosClose(h);
+  EXPECT_EQ(std::filesystem::file_size("T.DAT"), 6u);
+  EXPECT_EQ(DosSeekEnd(h, end).error, DosInvalidHandle);
+}
+
 TEST_F(DosFileTest, RenameRefusesAnExistingTarget) {
   Put("A.DAT", "a");
   Put("B.DAT", "b");
