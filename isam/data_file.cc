@@ -20,6 +20,10 @@
 // header only at close.
 #include "isam/data_file.h"
 
+#include <algorithm>
+#include <climits>
+
+#include "isam/damage.h"
 #include "isam/index_page.h"
 #include "isam/isam.h"
 #include "isam/little_endian.h"
@@ -77,14 +81,17 @@ void MarkInUse(FileblockDescriptor& fb) {
   }) && Succeeds([&] { FlushIsamFile(fb.DataFile, false); });
 }
 
-void TakeFreeSlot(IsamFile& file, int64_t position, KeyDescriptor& d) {
+bool TakeFreeSlot(IsamFile& file, int64_t position, KeyDescriptor& d,
+                  int32_t highest) {
   uint8_t link[kLinkLen];
   if (!Succeeds([&] { ReadIsamBlock(file, position, kLinkLen, link); })) {
-    return;
+    return true;
   }
+  if (!FreeLinkIsSound(d, highest, GetInt32(link))) return false;
   d.FirstFree = GetInt32(link);
   d.NumberFree -= 1;
   d.LastSlotWasReused = true;
+  return true;
 }
 
 void ReleaseSlot(IsamFile& file, int64_t position, KeyDescriptor& d,
@@ -105,9 +112,16 @@ void NewRecordSlot(FileblockDescriptor& fb, int32_t& slot) {
   KeyDescriptor& d = fb.Key(0);
   d.HeaderModified = true;
   if (d.FirstFree != -1) {
+    if (!FreeHeadIsSound(d, d.NumRec)) return DataDamaged(fb);
     slot = d.FirstFree;
-    return TakeFreeSlot(fb.DataFile, RecordPosition(fb, slot), d);
+    if (!TakeFreeSlot(fb.DataFile, RecordPosition(fb, slot), d, d.NumRec)) {
+      DataDamaged(fb);
+    }
+    return;
   }
+  // Record numbers are 32-bit: a header that has handed out the last one
+  // was not written by this engine.
+  if (d.NumRec == INT32_MAX) return DataDamaged(fb);
   d.LastSlotWasReused = false;
   d.NumRec += 1;
   slot = d.NumRec;
@@ -155,9 +169,13 @@ void DeleteRec(Fileblock fb, int32_t rec_num) {
   FreeSlot(*fb, rec_num, 0);
 }
 
+// Computed in 64 bits: the open refuses counts that cannot be, but deleting
+// numbers never handed out can still push NumberFree past NumRec.
 int32_t UsedRecCount(Fileblock fb) {
   ClearIsamStatus();
-  return fb->Key(0).NumRec - fb->Key(0).NumberFree;
+  const int64_t used =
+      int64_t{fb->Key(0).NumRec} - int64_t{fb->Key(0).NumberFree};
+  return static_cast<int32_t>(std::clamp<int64_t>(used, 0, INT32_MAX));
 }
 
 int32_t RecordLength(Fileblock fb) { return fb->Key(0).RecLen; }

@@ -20,8 +20,11 @@ inline int64_t RecordPosition(FileblockDescriptor& fb, int32_t n) {
 // The free chains of both files. A released slot holds the next released
 // one (or -1) in its first four bytes, at `position`; the chain's head and
 // length are FirstFree and NumberFree of its descriptor. Last in, first out.
-// Takes the head off the chain (slot = d.FirstFree) by reading its link.
-void TakeFreeSlot(IsamFile& file, int64_t position, KeyDescriptor& d);
+// Takes the head off the chain (slot = d.FirstFree, one of the slots
+// 1 … highest) by reading its link. False, with nothing changed and no
+// error set, when the link cannot follow the head: the chain is damaged.
+bool TakeFreeSlot(IsamFile& file, int64_t position, KeyDescriptor& d,
+                  int32_t highest);
 // Puts slot at the head of the chain by writing the old head into it.
 void ReleaseSlot(IsamFile& file, int64_t position, KeyDescriptor& d,
                  int32_t slot);

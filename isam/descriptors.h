@@ -51,6 +51,9 @@ struct FileblockDescriptor {
   int32_t IndexRecsAllocated = 0;  // index records present after record 0
   std::vector<std::unique_ptr<KeyDescriptor>> Keys;  // KeyCount + 1 entries
   bool InUseWritten = false;
+  // Damage was found in its files while open: the close leaves the InUse
+  // byte set, so that the next open calls for a rebuild.
+  bool Damaged = false;
   bool SaveMode = false;  // always false in this program
   void* NetInfo = nullptr;  // always empty in this program
 

@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 
+#include "isam/damage.h"
 #include "isam/data_file.h"
 #include "isam/descriptors.h"
 #include "isam/dialog_replay.h"
@@ -235,6 +236,30 @@ bool LoadIndexDescriptors(FileblockDescriptor& fb) {
   return true;
 }
 
+// Header values no Fileblock can have (isam/damage.h) are refused with
+// 10430 for the data file and 10010 for an index, as is an index file too
+// short for the pages its headers count.
+bool HeadersAreSound(FileblockDescriptor& fb) {
+  if (!DataHeaderIsSound(fb.Key(0))) {
+    Fail(DamagedDataError);
+    return false;
+  }
+  if (fb.KeyCount == 0) return true;
+  for (int k = 1; k <= fb.KeyCount; ++k) {
+    if (!IndexHeaderIsSound(fb.Key(k))) {
+      Fail(DamagedIndexError);
+      return false;
+    }
+  }
+  const int64_t size = SeekIsamFileEnd(fb.IndexFile);
+  if (!IsamStatus.Ok) return false;
+  if ((int64_t{fb.IndexRecsAllocated} + 1) * fb.IndexRecLen > size) {
+    Fail(DamagedIndexError);
+    return false;
+  }
+  return true;
+}
+
 // Opens the files and loads the descriptors; on failure the files opened
 // so far are still open and the status tells why.
 bool LoadFileblock(FileblockDescriptor& fb, const FileblockNames& names) {
@@ -262,6 +287,7 @@ bool LoadFileblock(FileblockDescriptor& fb, const FileblockNames& names) {
     Fail(10010);
     return false;
   }
+  if (!HeadersAreSound(fb)) return false;
   fb.InUseWritten = false;
   return true;
 }
@@ -345,7 +371,8 @@ void Close(Fileblock& fb, bool finished) {
     CloseIsamFile(fb->IndexFile);
     ok = ok && IsamStatus.Ok;
   }
-  ok = WriteBackData(*fb, ok, finished);
+  // Damage found while open leaves the Fileblock marked for a rebuild.
+  ok = WriteBackData(*fb, ok && !fb->Damaged, finished);
   CloseIsamFile(fb->DataFile);
   ok = ok && IsamStatus.Ok;
   // After a failed write-back some buffers may still name this Fileblock;

@@ -30,7 +30,9 @@
 #include "isam/index_page.h"
 
 #include <algorithm>
+#include <climits>
 
+#include "isam/damage.h"
 #include "isam/data_file.h"
 #include "isam/little_endian.h"
 #include "isam/status.h"
@@ -92,6 +94,7 @@ void PageImage::SetPageRef(int i, int32_t p) {
 std::string_view PageImage::Key(int i) const {
   return KeyOfField(Item(i) + kKeyAt);
 }
+uint8_t PageImage::KeyLength(int i) const { return Item(i)[kKeyAt]; }
 void PageImage::SetKey(int i, std::string_view key) {
   SetKeyField(Item(i) + kKeyAt, key);
 }
@@ -207,9 +210,17 @@ void NewPageSlot(FileblockDescriptor& fb, int k, int32_t& page) {
   KeyDescriptor& d = fb.Key(k);
   d.HeaderModified = true;
   if (d.FirstFree != -1) {
+    if (!FreeHeadIsSound(d, d.NumPages())) return IndexDamaged(fb);
     page = d.FirstFree;
-    return TakeFreeSlot(fb.IndexFile, PagePosition(fb, k, page), d);
+    if (!TakeFreeSlot(fb.IndexFile, PagePosition(fb, k, page), d,
+                      d.NumPages())) {
+      IndexDamaged(fb);
+    }
+    return;
   }
+  // Page numbers are 32-bit: a header that has used the last one was not
+  // written by this engine.
+  if (d.NumPages() == INT32_MAX) return IndexDamaged(fb);
   d.LastSlotWasReused = false;
   d.NumPages() += 1;
   page = d.NumPages();

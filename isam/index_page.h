@@ -38,6 +38,9 @@ struct PageImage {
   void SetPageRef(int i, int32_t p);
   // The key of item i (its length byte and characters).
   std::string_view Key(int i) const;
+  // The length byte of item i's key as stored, which a damaged page may
+  // give beyond the key field.
+  uint8_t KeyLength(int i) const;
   // Stores key (at most 55 characters), zeroing the rest of the field.
   void SetKey(int i, std::string_view key);
   // Child below the first `smaller` items: Leftmost for 0, else that

@@ -52,10 +52,14 @@ constexpr int16_t BadKeyEnableSeq = 10390;
 constexpr int16_t BadKeyDisableSeq = 10393;
 constexpr int16_t BadKeySeqEnabled = 10396;
 
-// Adds a level to the path; a tree deeper than the path is a damaged file.
-bool EnterLevel(KeyDescriptor& kd, int32_t page, int index) {
-  if (kd.Depth >= MaxHeight) {
-    Fail(DamagedIndexError);
+// Adds a level to the path. A tree deeper than the path, or a page met
+// twice on the way down (a cycle of page references), is a damaged file.
+bool EnterLevel(FileblockDescriptor& fb, KeyDescriptor& kd, int32_t page,
+                int index) {
+  bool seen = kd.Depth >= MaxHeight;
+  for (int d = 1; d <= kd.Depth && !seen; ++d) seen = kd.Path[d].page == page;
+  if (seen) {
+    IndexDamaged(fb);
     return false;
   }
   ++kd.Depth;
@@ -103,7 +107,9 @@ void StepForward(FileblockDescriptor& fb, int k, KeyDescriptor& kd,
   }
   // Down to the leftmost leaf below the current entry.
   while (page != 0) {
-    if (!EnterLevel(kd, page, 0) || !(b = FetchTreePage(fb, page, k))) return;
+    if (!EnterLevel(fb, kd, page, 0) || !(b = FetchTreePage(fb, page, k))) {
+      return;
+    }
     page = b->Page.Leftmost();
   }
   if (kd.Depth > 0) {
@@ -136,7 +142,7 @@ void StepBackward(FileblockDescriptor& fb, int k, KeyDescriptor& kd,
   while (page != 0) {
     if (!(b = FetchTreePage(fb, page, k))) return;
     const int count = b->Page.ItemCount();
-    if (!EnterLevel(kd, page, count)) return;
+    if (!EnterLevel(fb, kd, page, count)) return;
     page = b->Page.PageRef(count);
   }
   if (kd.Depth > 0) {
@@ -217,7 +223,7 @@ bool FindPath(FileblockDescriptor& fb, int k, std::string_view s, int32_t& rs) {
   bool found = false;
   int32_t page = kd.Root;
   while (page != 0 && !found) {
-    if (!EnterLevel(kd, page, 0)) return false;
+    if (!EnterLevel(fb, kd, page, 0)) return false;
     const PageBuffer* b = FetchTreePage(fb, page, k);
     if (!b) return false;
     const PageSearch hit = SearchPage(b->Page, s, rs, kd.AllowDup);
@@ -238,11 +244,15 @@ bool FindPath(FileblockDescriptor& fb, int k, std::string_view s, int32_t& rs) {
 }
 
 PageBuffer* FetchTreePage(FileblockDescriptor& fb, int32_t page, int k) {
-  PageBuffer* b = GetPage(fb, page, k);
+  if (page < 1 || page > fb.Key(k).NumPages()) {
+    IndexDamaged(fb);
+    return nullptr;
+  }
+  PageBuffer* b = GetPage(fb, page, k, PageIsSound);
   if (!IsamStatus.Ok) return nullptr;
   const int count = b->Page.ItemCount();
   if (count < 1 || count > PageSize) {
-    Fail(DamagedIndexError);
+    IndexDamaged(fb);
     return nullptr;
   }
   return b;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "isam/damage.h"
 #include "isam/descriptors.h"
 #include "isam/index_page.h"
 
@@ -39,15 +40,10 @@ bool FindPath(FileblockDescriptor& fb, int k, std::string_view s,
 // bad_key when fb is empty or k lies outside 1 … KeyCount.
 KeyDescriptor* IndexForKeyOp(Fileblock fb, int k, int16_t bad_key);
 
-// A damaged index file: a descent deeper than MaxHeight (a cycle of page
-// references) or a page holding no items or more than PageSize. The
-// operation fails with this error instead of running off the position
-// path or the page.
-inline constexpr int16_t DamagedIndexError = 10010;
-
 // GetPage of a page that is part of index k's tree, or nullptr when the
-// fetch failed or the page holds a count of items no tree page can have
-// (Ok false with DamagedIndexError).
+// fetch failed, or when the page number lies outside the index's pages or
+// the page holds no items (Ok false with DamagedIndexError, see
+// isam/damage.h).
 struct PageBuffer;
 PageBuffer* FetchTreePage(FileblockDescriptor& fb, int32_t page, int k);
 

@@ -13,6 +13,7 @@
 // number. Within one step at most four pages are in use (a page, its
 // parent, one neighbour and a new page), well inside the eight buffers
 // the PageStack holds at least.
+#include <climits>
 #include <cstring>
 #include <string_view>
 
@@ -104,6 +105,38 @@ struct KeyChange {
   std::string_view s;
   int32_t r;
   int level = 0;  // depth of the page being worked on, the root's 0
+
+  // Enters page p at the current level. A page met again on the way down,
+  // or a descent deeper than a tree can be, is a damaged index (reported).
+  bool Enter(int32_t p) {
+    if (level >= MaxHeight || OnPath(p)) return Damaged();
+    path[level] = p;
+    depth = level + 1;
+    return true;
+  }
+  // Whether p is one of the pages this change has descended through: none
+  // of them can also be a neighbour or a free page.
+  bool OnPath(int32_t p) const {
+    for (int d = 0; d < depth; ++d) {
+      if (path[d] == p) return true;
+    }
+    return false;
+  }
+  // A page on the free chain is never cached (its buffer is freed when it
+  // is released): a head that is cached, or that this change stands on, is
+  // a page the tree still uses, and a new page would be laid over it.
+  bool FreeHeadInUse() const {
+    return kd.FirstFree != -1 &&
+           (OnPath(kd.FirstFree) || IsCached(fb, k, kd.FirstFree));
+  }
+  bool Damaged() {
+    IndexDamaged(fb);
+    return false;
+  }
+
+ private:
+  int32_t path[MaxHeight] = {};
+  int depth = 0;
 };
 
 // The one neighbour a page at place `place` in parent Q deals with: the
@@ -113,6 +146,18 @@ struct Neighbour {
   int separator;
   int32_t page;
 };
+
+// Whether page p is still the child at `place` of parent Q: a damaged
+// index can make a page turn up twice, so a place found before a recursion
+// is checked before it is used after it.
+bool IsChildAt(const PageImage& q, int place, int32_t p) {
+  return place >= 0 && place <= q.ItemCount() && q.Child(place) == p;
+}
+
+// Neighbours lie on the same level: both leaves or both inner pages.
+bool SameLevel(const PageImage& a, const PageImage& b) {
+  return (a.Leftmost() == 0) == (b.Leftmost() == 0);
+}
 
 Neighbour NeighbourOf(const PageImage& q, int place) {
   if (place < q.ItemCount())
@@ -143,9 +188,13 @@ bool Redistribute(Insertion& in, PageBuffer* P, int32_t p, int after, int rp,
                   int32_t q) {
   PageBuffer* Q = FetchTreePage(in.fb, q, in.k);
   if (!Q) return false;
+  if (!IsChildAt(Q->Page, rp, p)) return in.Damaged();
   const auto [right, sep, s_no] = NeighbourOf(Q->Page, rp);
+  if (in.OnPath(s_no)) return in.Damaged();
   PageBuffer* S = FetchTreePage(in.fb, s_no, in.k);
-  if (!S || S->Page.ItemCount() == PageSize) return false;
+  if (!S) return false;
+  if (!SameLevel(S->Page, P->Page)) return in.Damaged();
+  if (S->Page.ItemCount() == PageSize) return false;
   ItemRun run;
   if (right) {
     AddWithX(run, P->Page, after, in.x);
@@ -168,6 +217,10 @@ bool Redistribute(Insertion& in, PageBuffer* P, int32_t p, int after, int rp,
 // Splits the full page P with x after item `after`: 31 items stay, 31 go
 // to a new page, and the median waits in x to go up one level.
 void Split(Insertion& in, PageBuffer* P, int after) {
+  if (in.FreeHeadInUse()) {
+    in.Damaged();
+    return;
+  }
   int32_t n = 0;
   PageBuffer* N = NewPage(in.fb, in.k, n);
   if (!IsamStatus.Ok) return;
@@ -183,6 +236,10 @@ void InsertItem(Insertion& in, int32_t p, int after, int rp, int32_t q) {
   PageBuffer* P = FetchTreePage(in.fb, p, in.k);
   if (!P) return;
   const int count = P->Page.ItemCount();
+  if (after > count) {
+    in.Damaged();
+    return;
+  }
   if (count < PageSize) {
     P->Page.MoveItems(after + 2, after + 1, count);
     in.x.StoreIn(P->Page, after + 1);
@@ -208,7 +265,7 @@ void Insert(Insertion& in, int32_t p, int rp, int32_t q) {
     in.grow = true;
     return;
   }
-  if (in.level >= MaxHeight) return Fail(DamagedIndexError);
+  if (!in.Enter(p)) return;
   const PageBuffer* P = FetchTreePage(in.fb, p, in.k);
   if (!P) return;
   const PageSearch hit = SearchPage(P->Page, in.s, in.r, in.kd.AllowDup);
@@ -226,6 +283,10 @@ void Insert(Insertion& in, int32_t p, int rp, int32_t q) {
 // The root split (or the index was empty): x becomes the only item of a
 // new root above the old one.
 void GrowRoot(Insertion& in) {
+  if (in.FreeHeadInUse()) {
+    in.Damaged();
+    return;
+  }
   int32_t root = 0;
   PageBuffer* b = NewPage(in.fb, in.k, root);
   if (!IsamStatus.Ok) return;
@@ -262,9 +323,21 @@ void Fix(Deletion& del, int32_t q, int32_t c, int rc) {
   if (!Q) return;
   PageBuffer* C = FetchTreePage(del.fb, c, del.k);
   if (!C) return;
+  if (!IsChildAt(Q->Page, rc, c)) {
+    del.Damaged();
+    return;
+  }
   const auto [right, sep, s_no] = NeighbourOf(Q->Page, rc);
+  if (del.OnPath(s_no)) {
+    del.Damaged();
+    return;
+  }
   PageBuffer* S = FetchTreePage(del.fb, s_no, del.k);
   if (!S) return;
+  if (!SameLevel(S->Page, C->Page)) {
+    del.Damaged();
+    return;
+  }
   const int s = S->Page.ItemCount();
   const int borrow = (s - (Order - 1)) / 2;
   // Lower page, separator, upper page.
@@ -283,18 +356,19 @@ void Fix(Deletion& del, int32_t q, int32_t c, int rc) {
   } else {
     run.PutAll(lower->Page);
     RemoveItem(del, Q->Page, sep);
-    ReturnPage(upper);
-    if (!IsamStatus.Ok) return;
   }
+  // Marked before the merge gives its page back, so that a failure there
+  // cannot leave the changes to these two unmarked.
   MarkDirty(lower);
   MarkDirty(Q);
+  if (borrow <= 0) ReturnPage(upper);
 }
 
 // The entry found as item m of page p is an inner item: it is replaced by
 // the largest entry below Child(m − 1) (page c), taken from a leaf, and
 // the pages on the way are mended as the recursion returns.
 void ReplaceByPredecessor(Deletion& del, int32_t c, int32_t p, int m) {
-  if (del.level >= MaxHeight) return Fail(DamagedIndexError);
+  if (!del.Enter(c)) return;
   PageBuffer* L = FetchTreePage(del.fb, c, del.k);
   if (!L) return;
   const int last = L->Page.ItemCount();
@@ -308,6 +382,10 @@ void ReplaceByPredecessor(Deletion& del, int32_t c, int32_t p, int m) {
   }
   PageBuffer* P = FetchTreePage(del.fb, p, del.k);
   if (!P) return;
+  if (m > P->Page.ItemCount()) {
+    del.Damaged();
+    return;
+  }
   L->Page.SetPageRef(last, P->Page.PageRef(m));
   P->Page.CopyItem(m, L->Page, last);
   L->Page.SetItemCount(last - 1);
@@ -322,7 +400,7 @@ void Delete(Deletion& del, int32_t p) {
     del.underflow = false;
     return;
   }
-  if (del.level >= MaxHeight) return Fail(DamagedIndexError);
+  if (!del.Enter(p)) return;
   PageBuffer* P = FetchTreePage(del.fb, p, del.k);
   if (!P) return;
   const PageSearch hit = SearchPage(P->Page, del.s, del.r, del.kd.AllowDup);
@@ -359,6 +437,7 @@ void AddKey(Fileblock fb, int k, int32_t rec_num, std::string_view key) {
   KeyDescriptor* kd = IndexForKeyOp(fb, k, BadKeyAdd);
   if (!kd) return;
   if (s.size() > kd->KeyLen) return Fail(KeyTooLong);
+  if (kd->NumKeys == INT32_MAX) return IndexDamaged(*fb);  // cannot count one more
   MarkInUse(*fb);
   if (!IsamStatus.Ok) return;
   kd->PosValid = false;

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "isam/damage.h"
 #include "isam/status.h"
 #include "platform/memory.h"
 
@@ -312,7 +313,8 @@ void ReleasePageStack() {
   stack.scattered = false;
 }
 
-PageBuffer* GetPage(FileblockDescriptor& fb, int32_t page, int k) {
+PageBuffer* GetPage(FileblockDescriptor& fb, int32_t page, int k,
+                    PageCheck read_check) {
   ClearIsamStatus();
   if (PageBuffer* hit = stack.table.Find(&fb, k, page)) {
     Touch(hit);
@@ -325,6 +327,10 @@ PageBuffer* GetPage(FileblockDescriptor& fb, int32_t page, int k) {
                 b->Page.bytes);
   if (!IsamStatus.Ok) return nullptr;
   Unpack(b->Page, d.KeyLen);
+  if (read_check != nullptr && !read_check(b->Page, d)) {
+    IndexDamaged(fb);
+    return nullptr;
+  }
   Assign(b, fb, k, page);
   return b;
 }
@@ -391,6 +397,10 @@ void DiscardFileblockPages(FileblockDescriptor& fb) {
     stack.scattered = true;
     return true;
   });
+}
+
+bool IsCached(const FileblockDescriptor& fb, int k, int32_t page) {
+  return stack.table.Find(&fb, k, page) != nullptr;
 }
 
 PageBuffer* LeastRecentlyUsed() { return stack.head; }

@@ -39,13 +39,22 @@ int PageCount();
 // Releases the PageStack (tests only: the program keeps it to the end).
 void ReleasePageStack();
 
-PageBuffer* GetPage(FileblockDescriptor& fb, int32_t page, int k);
+// What a page read from the file must pass before it is served (a tree
+// page's checks, for the tree code).
+using PageCheck = bool (*)(const PageImage& page, const KeyDescriptor& index);
+
+// A page read from the file that fails read_check is not served: the
+// buffer stays free, and the Fileblock is marked damaged (Ok false, 10010).
+PageBuffer* GetPage(FileblockDescriptor& fb, int32_t page, int k,
+                    PageCheck read_check = nullptr);
 PageBuffer* NewPage(FileblockDescriptor& fb, int k, int32_t& page);
 inline void MarkDirty(PageBuffer* b) { b->Dirty = true; }
 void ReturnPage(PageBuffer* b);
 void WritePage(PageBuffer* b, bool keep_packed);
 void FlushFileblockPages(FileblockDescriptor& fb, bool detach);
 void DiscardFileblockPages(FileblockDescriptor& fb);
+// Whether a buffer holds page `page` of index k of fb.
+bool IsCached(const FileblockDescriptor& fb, int k, int32_t page);
 // The least recently used buffer, the next victim.
 PageBuffer* LeastRecentlyUsed();
 // Gives up the next victim for a page that is not to stay cached (the

@@ -1,6 +1,7 @@
 // Opening and closing a Fileblock: what each refusal reports, what the
 // open reads back, and that a close writes exactly what changed.
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,6 +10,7 @@
 #include "isam/isam.h"
 #include "isam/page_stack.h"
 #include "isam/tests/common/engine_fixture.h"
+#include "isam/tests/common/page_stack_check.h"
 #include "isam/tests/lifecycle/lifecycle_support.h"
 #include "platform/iofault.h"
 
@@ -55,6 +57,7 @@ class FileblockOpenTest : public EngineTest {
 TEST_F(FileblockOpenTest, OpenReadsTheDescriptorsBack) {
   Patch("SONDRIX.IX", 8, Le32(3));             // NumPages of index 1
   Patch("SONDRIX.IX", PageLen1 + 8, Le32(5));  // NumPages of index 2
+  fs::resize_file("SONDRIX.IX", 6 * (PageLen1 + PageLen2));  // pages 1 … 5
   Fileblock fb = nullptr;
   OpenFileblock(fb, "SONDRIX");
   ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
@@ -111,6 +114,62 @@ TEST_F(FileblockOpenTest, RefusedOpensReportTheirErrorAndLeaveNothingOpen) {
     EXPECT_TRUE(IsamStatus.Ok) << c.what;
     fs::remove("SONDRIX.DAT");
     fs::remove("SONDRIX.IX");
+  }
+}
+
+// Header values no Fileblock can have are damage: the open fails with
+// 10430 for the data file, 10010 for an index, before anything is used.
+TEST_F(FileblockOpenTest, HeaderValuesThatCannotBeAreRefused) {
+  struct Case {
+    const char* what;
+    const char* file;
+    int offset;  // of the first of the header fields patched
+    std::string values;
+    int16_t error;
+  };
+  const int32_t kMax = INT32_MAX;
+  // Data header: FirstFree 0, NumberFree 4, NumRec 8, RecLen 12.
+  // Index header: FirstFree 0, NumberFree 4, NumPages 8, PageLen 12,
+  // Root 16, NumKeys 22. The index file holds pages 1 and 2 of both.
+  const Case cases[] = {
+      {"more free than records", "SONDRIX.DAT", 0,
+       Le32(1) + Le32(3) + Le32(2), 10430},
+      {"free count negative", "SONDRIX.DAT", 4, Le32(-1) + Le32(kMax), 10430},
+      {"record count negative", "SONDRIX.DAT", 8, Le32(-1), 10430},
+      {"free chain past the records", "SONDRIX.DAT", 0,
+       Le32(5) + Le32(1) + Le32(2), 10430},
+      {"free chain empty, count 1", "SONDRIX.DAT", 0,
+       Le32(-1) + Le32(1) + Le32(2), 10430},
+      {"free chain 1, count 0", "SONDRIX.DAT", 0, Le32(1) + Le32(0), 10430},
+      {"record length 20", "SONDRIX.DAT", 12, Le32(20), 10430},
+      {"pages past the file", "SONDRIX.IX", 8, Le32(3), 10010},
+      {"page count 7FFFFFFFh", "SONDRIX.IX", PageLen1 + 8, Le32(kMax), 10010},
+      {"page count negative", "SONDRIX.IX", 8, Le32(-1), 10010},
+      {"more free than pages", "SONDRIX.IX", 0,
+       Le32(1) + Le32(3) + Le32(2), 10010},
+      {"free chain at page 0", "SONDRIX.IX", 0,
+       Le32(0) + Le32(1) + Le32(2), 10010},
+      {"root past the pages", "SONDRIX.IX", PageLen1 + 8,
+       Le32(2) + Le32(PageLen2) + Le32(3), 10010},
+      {"key count negative", "SONDRIX.IX", 22, Le32(-1), 10010},
+  };
+  for (const Case& c : cases) {
+    MakeSondrix();
+    fs::resize_file("SONDRIX.IX", 3 * (PageLen1 + PageLen2));
+    Patch(c.file, c.offset, c.values);
+    Fileblock fb = nullptr;
+    OpenFileblock(fb, "SONDRIX");
+    EXPECT_FALSE(IsamStatus.Ok) << c.what;
+    EXPECT_EQ(IsamStatus.Error, c.error) << c.what;
+    if (fb != nullptr) {
+      // Opened all the same: what the values would lead to.
+      EXPECT_GE(UsedRecCount(fb), 0) << c.what;
+      for (int n = 0; n < PageSize + 1; ++n) {
+        AddKey(fb, 2, n + 1, std::string(1, static_cast<char>('A' + n % 26)));
+      }
+      CloseFileblock(fb);
+    }
+    EXPECT_EQ(PageStackFault(true), "") << c.what;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "isam/index_page.h"
 #include "isam/little_endian.h"
 #include "isam/page_stack.h"
+#include "isam/tests/common/page_stack_check.h"
 #include "isam/tests/tree/tree_fixture.h"
 
 namespace isam::test {
@@ -34,6 +35,26 @@ class DamagedIndex : public TreeTest {
     std::vector<uint8_t> b(4);
     PutInt32(b.data(), v);
     return b;
+  }
+
+  // On disk, item i of a page of index 1 (KeyLen 10) begins at
+  // 6 + (i − 1) × 19; its PageRef 4 bytes later.
+  static int PageRefAt(int i) { return 6 + (i - 1) * 19 + 4; }
+
+  // The refusal of a damaged index leaves nothing in the PageStack that a
+  // later eviction would trip over.
+  void ExpectRefusedCleanly(const char* what) {
+    EXPECT_FALSE(IsamStatus.Ok) << what;
+    EXPECT_EQ(IsamStatus.Error, 10010) << what;
+    EXPECT_EQ(PageStackFault(), "") << what;
+    // A sound index of its own takes every buffer over: a free buffer left
+    // dirty would be written for an owner it no longer has.
+    for (int n = 1; n <= 20 * PageSize; ++n) {
+      AddKey(fb(), Dup, n, NumKey(n));
+      ASSERT_TRUE(IsamStatus.Ok) << what << ": " << IsamStatus.Error;
+    }
+    EXPECT_TRUE(TreeIsSound(**fb_, Dup)) << what;
+    EXPECT_EQ(PageStackFault(), "") << what;
   }
 
   // Every operation that descends to the smallest keys (the approximate
@@ -88,6 +109,78 @@ TEST_F(DamagedIndex, APageCountNoPageCanHoldIsRefused) {
     ApproxKeyPos(fb(), Unique, position, 10, NumKey(1), 0);
     EXPECT_EQ(IsamStatus.Error, 10010);
   }
+}
+
+// Two levels, pages full: the root (page 3) over leaf 1 (100 … 3100 and
+// 101 … 131) and leaf 2 (3300 … 6300 and 3301 … 3331), 62 items each.
+class DamagedFullLeaves : public DamagedIndex {
+ protected:
+  void SetUp() override {
+    DamagedIndex::SetUp();
+    AddRange(Unique, 100, 6300, 100);
+    AddRange(Unique, 101, 131);
+    AddRange(Unique, 3301, 3331);
+    ASSERT_EQ(Page(Unique, 1).item_count, 62);
+    ASSERT_EQ(Page(Unique, 2).item_count, 62);
+  }
+};
+
+TEST_F(DamagedIndex, AMergeWithTheChildOrTheParentAsNeighbourIsRefused) {
+  // Item 1 of the root points at the root's Leftmost (leaf 1) or at the
+  // root itself: deleting from leaf 1 must merge it with its right
+  // neighbour, which is then the same page as the child or the parent.
+  for (int32_t neighbour : {1, 3}) {
+    fb_.reset();
+    fb_ = std::make_unique<HandMadeFileblock>(
+        "TREE", 64,
+        std::initializer_list<KeyListEntry>{{10, 0}, {10, 1}, {55, 0}});
+    AddRange(Unique, 100, 6300, 100);
+    Damage(3, PageRefAt(1), Int32(neighbour));
+    DeleteKey(fb(), Unique, 100, NumKey(100));
+    ExpectRefusedCleanly(neighbour == 1 ? "the child" : "the parent");
+  }
+}
+
+TEST_F(DamagedFullLeaves, AFreeChainHoldingThePageToSplitIsRefused) {
+  // The free chain starts at leaf 2, which the tree still uses: the split
+  // of leaf 2 would be handed its own number as the new page.
+  index(Unique).FirstFree = 2;
+  index(Unique).NumberFree = 1;
+  AddKey(fb(), Unique, 3332, NumKey(3332));
+  ExpectRefusedCleanly("split of leaf 2");
+  EXPECT_EQ(index(Unique).FirstFree, 2);
+  EXPECT_EQ(index(Unique).NumberFree, 1);
+}
+
+TEST_F(DamagedIndex, AFreeChainStartingAtTheRootOfAFullIndexIsRefused) {
+  // Keys ascending until the root holds 62 items and the last two leaves
+  // are full: the next key splits the rightmost leaf, and a free chain
+  // starting at the root would give the new leaf the root's number.
+  int n = 0;
+  for (;;) {
+    Add(Unique, ++n);
+    const DiskPage root = Root(Unique);
+    if (root.item_count < PageSize) continue;
+    if (Page(Unique, root.items[61].page_ref).item_count == PageSize &&
+        Page(Unique, root.items[60].page_ref).item_count == PageSize) {
+      break;
+    }
+  }
+  index(Unique).FirstFree = index(Unique).Root;
+  index(Unique).NumberFree = 1;
+  AddKey(fb(), Unique, n + 1, NumKey(n + 1));
+  ExpectRefusedCleanly("split of the rightmost leaf");
+  EXPECT_EQ(Root(Unique).item_count, PageSize);
+}
+
+TEST_F(DamagedIndex, APageCountThatCannotGrowIsRefused) {
+  Add(Unique, 1);
+  index(Unique).NumPages() = INT32_MAX;
+  AddRange(Unique, 2, 62);  // fits the root leaf: no new page
+  AddKey(fb(), Unique, 63, NumKey(63));
+  ExpectRefusedCleanly("a 63rd key");
+  EXPECT_EQ(index(Unique).NumPages(), INT32_MAX);
+  EXPECT_EQ(index(Unique).Root, 1);
 }
 
 }  // namespace
