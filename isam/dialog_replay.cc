@@ -23,12 +23,18 @@
 //
 // A log that ends early is applied as far as it goes. Anything that does
 // not fit the Fileblock it is replayed into is a corrupt log: a slot number
-// below 1 (it would write over the headers or before the file), or a header
-// whose shape (KeyCount, RecLen, PageLen) differs from the open Fileblock's.
+// below 1 (it would write over the headers or before the file), a header
+// whose shape (KeyCount, RecLen, PageLen) differs from the open Fileblock's,
+// or header values that the open would refuse (isam/damage.h).
+//
+// Every page the log places, and every page a header counts, is left
+// readable as a page the engine adds itself is: the index file holds its
+// whole index record afterwards.
 #include "isam/dialog_replay.h"
 
 #include <cstring>
 
+#include "isam/damage.h"
 #include "isam/data_file.h"
 #include "isam/file_layer.h"
 #include "isam/index_page.h"
@@ -53,6 +59,20 @@ bool Corrupt() {
   return false;
 }
 
+// Makes the index file hold index records 0 … records (zero bytes where
+// nothing was written), and counts them as present.
+bool HoldRecords(FileblockDescriptor& fb, int32_t records) {
+  const int64_t end = (int64_t{records} + 1) * fb.IndexRecLen;
+  const int64_t size = SeekIsamFileEnd(fb.IndexFile);
+  if (IsamStatus.Ok && size < end) {
+    SeekIsamFile(fb.IndexFile, end);
+    if (IsamStatus.Ok) WriteIsamFile(fb.IndexFile, nullptr, 0);  // sets the size
+  }
+  if (!IsamStatus.Ok) return false;
+  if (records > fb.IndexRecsAllocated) fb.IndexRecsAllocated = records;
+  return true;
+}
+
 // Writes a page's image through the least recently used buffer, as the
 // PageStack would write it back, and leaves that buffer free.
 bool WriteLoggedPage(FileblockDescriptor& fb, int k, int item_count,
@@ -74,7 +94,7 @@ bool WriteLoggedPage(FileblockDescriptor& fb, int k, int item_count,
   // The buffer holds no page afterwards, whether or not the image got out.
   b->Owner = nullptr;
   b->Dirty = false;
-  return IsamStatus.Ok;
+  return IsamStatus.Ok && HoldRecords(fb, page);
 }
 
 bool ReplayPage(FileblockDescriptor& fb, IsamFile& log, int item_count) {
@@ -115,24 +135,34 @@ bool WriteFreeLink(FileblockDescriptor& fb, int k, int32_t slot,
   return IsamStatus.Ok;
 }
 
-void LoadImage(FileblockDescriptor& fb, int k, const uint8_t* image) {
-  KeyDescriptor& d = fb.Key(k);
+// The header fields of an image, into a descriptor of key k.
+void DecodeImage(int k, const uint8_t* image, KeyDescriptor& d) {
   d.FirstFree = GetInt32(image + 0);
   d.NumberFree = GetInt32(image + 4);
   d.NumRec = GetInt32(image + 8);
   d.RecLen = GetInt32(image + 12);
-  if (k == 0) {
-    fb.KeyCount = static_cast<int8_t>(image[16]);
-    return;
-  }
+  if (k == 0) return;
   d.Root = GetInt32(image + 16);
   d.AllowDup = image[20] != 0;
   d.NumKeys = GetInt32(image + 22);
-  // Pages the log brought into the file count as present, so that a new
-  // page is never laid over one of them.
-  if (d.NumPages() > fb.IndexRecsAllocated) {
-    fb.IndexRecsAllocated = d.NumPages();
+}
+
+bool ImageIsSound(FileblockDescriptor& fb, int k, const uint8_t* image) {
+  KeyDescriptor d = fb.Key(k);
+  DecodeImage(k, image, d);
+  return k == 0 ? DataHeaderIsSound(d) : IndexHeaderIsSound(d);
+}
+
+// The pages the image counts are present afterwards, so that none of them
+// is short to read and a new page is never laid over one of them.
+bool LoadImage(FileblockDescriptor& fb, int k, const uint8_t* image) {
+  KeyDescriptor& d = fb.Key(k);
+  DecodeImage(k, image, d);
+  if (k == 0) {
+    fb.KeyCount = static_cast<int8_t>(image[16]);
+    return true;
   }
+  return HoldRecords(fb, d.NumPages());
 }
 
 bool ReplayHeader(FileblockDescriptor& fb, IsamFile& log) {
@@ -141,12 +171,15 @@ bool ReplayHeader(FileblockDescriptor& fb, IsamFile& log) {
   if (!IsamStatus.Ok) return false;
   const int k = GetUint16(record);
   const uint8_t* image = record + ImageOffset;
-  if (k > fb.KeyCount || !FitsFileblock(fb, k, image)) return Corrupt();
+  if (k > fb.KeyCount || !FitsFileblock(fb, k, image) ||
+      !ImageIsSound(fb, k, image)) {
+    return Corrupt();
+  }
   if (GetInt32(record + LinkOffset) != NoLink &&
       !WriteFreeLink(fb, k, GetInt32(image), record + LinkOffset)) {
     return false;
   }
-  LoadImage(fb, k, image);
+  if (!LoadImage(fb, k, image)) return false;
   WriteHeader(fb, k, 0);
   fb.Key(k).HeaderModified = false;
   return IsamStatus.Ok;

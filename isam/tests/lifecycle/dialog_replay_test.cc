@@ -132,13 +132,42 @@ TEST_F(DialogReplayTest, APageRecordLandsPackedAtItsPlace) {
   const int64_t place = 4 * IndexRecLen + PageLen1;
   const size_t len = 6 + 3 * (20 + 9);
   const std::string index = FileBytes("SONDRIX.IX");
-  ASSERT_EQ(index.size(), static_cast<size_t>(place) + len);
+  // The file then holds the page's whole index record, as it would if
+  // the engine had added the page itself.
+  ASSERT_EQ(index.size(), size_t{5 * IndexRecLen});
   EXPECT_EQ(index.substr(place, len), Le16(3) + Le32(7) + items);
   EXPECT_EQ(index.substr(0, index_.size()), index_);
   const std::vector<platform::IoEvent> writes = Writes("SONDRIX.IX");
-  ASSERT_EQ(writes.size(), 1u);
+  ASSERT_EQ(writes.size(), 2u);
   EXPECT_EQ(writes[0].position, place);
   EXPECT_EQ(writes[0].bytes, len);
+  EXPECT_EQ(writes[1].position, 5 * IndexRecLen);  // the size is set there
+  EXPECT_EQ(writes[1].bytes, 0u);
+}
+
+// A logged page beyond the end of the index file is readable afterwards,
+// as a page the engine adds itself: the file holds its whole index record.
+TEST_F(DialogReplayTest, APageBeyondTheEndCanBeReadAfterwards) {
+  const std::string items =
+      Item2(3, 0, "alpha") + Item2(1, 0, "beta") + Item2(2, 0, "gamma");
+  OpenWith(Log(PageRecord(3, 2, items, 4, 0) +
+               HeaderRecord(2, IndexImage(-1, 0, 4, PageLen2, 4, 1, 3), -2) +
+               EndRecord()));
+  ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  EXPECT_EQ(FileBytes("SONDRIX.IX").size(), size_t{5 * IndexRecLen});
+  ClearKey(fb_, 2);
+  std::vector<std::string> keys;
+  for (int i = 0; i < 3; ++i) {
+    int32_t rec = 0;
+    std::string key;
+    NextKey(fb_, 2, rec, key);
+    ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+    keys.push_back(key);
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"alpha", "beta", "gamma"}));
+  CloseFileblock(fb_);
+  OpenFileblock(fb_, "SONDRIX");
+  EXPECT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
 }
 
 TEST_F(DialogReplayTest, TheBufferTakenIsWrittenBackFirstWhenDirty) {
@@ -220,7 +249,7 @@ TEST_F(DialogReplayTest, ALogCutShortIsAppliedAsFarAsItGoes) {
   const std::string index = FileBytes("SONDRIX.IX");
   EXPECT_EQ(index.substr(IndexRecLen + PageLen1, 6 + 29),
             Le16(1) + Le32(0) + Item2(1, 0, "one"));
-  EXPECT_EQ(index.size(), size_t{IndexRecLen + PageLen1 + 6 + 29});
+  EXPECT_EQ(index.size(), size_t{2 * IndexRecLen});
 }
 
 TEST_F(DialogReplayTest, ALogThatDoesNotFitFailsTheOpenAndStays) {
