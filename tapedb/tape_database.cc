@@ -111,9 +111,15 @@ bool TryOpenTapeDatabase(std::string_view name) {
   if (OpenTapeFiles(name)) return true;
   const int16_t error = isam::IsamStatus.Error;
   if (error == FileNotFound) return CreateMissingFiles(name);
-  if (error != NotClosedProperly) return FailWithOpenMessage(error);
-  // The indexes cannot be trusted, but the data can: rebuild them from it.
-  WriteTapeMessage(TapeMessageColumn::Open, error);
+  if (!IsDamage(error)) return FailWithOpenMessage(error);
+  // The indexes cannot be trusted, but the records can: the rebuild makes
+  // the database again from them alone. (10010 is also how the engine
+  // reports a database that was not closed properly.)
+  if (error == NotClosedProperly) {
+    WriteTapeMessage(TapeMessageColumn::Open, error);
+  } else {
+    WriteEngineError(error);
+  }
   RebuildTapeDatabase(name);
   return OpenTapeFiles(name) || FailWithOpenMessage(isam::IsamStatus.Error);
 }

@@ -1,6 +1,7 @@
 #include "tapedb/tape_keys.h"
 
 #include "tapedb/program_end.h"
+#include "tapedb/tape_messages.h"
 
 namespace tapedb {
 
@@ -16,6 +17,14 @@ bool DoneOrAlreadySo(int16_t refusal) {
   if (isam::IsamStatus.Error != refusal) return false;
   isam::ClearIsamStatus();
   return true;
+}
+
+// An undo step that cannot be made ends the program, unless the engine
+// refused it for damage: it has then marked the database, and the rebuild
+// at the next start makes every index again from the records alone.
+void UndoStepFailed() {
+  if (!IsDamage(isam::IsamStatus.Error)) EndProgram(0);
+  isam::ClearIsamStatus();
 }
 
 }  // namespace
@@ -43,7 +52,7 @@ void AddTapeKeys(const records::TapeRecord& tape, int32_t rec_num, TapeKeySet ke
   for (int k = 1; k <= TapeKeyCount; ++k) {
     if (!keys.test(k)) continue;
     isam::AddKey(TapeFileblock, k, rec_num, TapeKey(tape, k));
-    if (!DoneOrAlreadySo(DuplicateKey)) EndProgram(0);
+    if (!DoneOrAlreadySo(DuplicateKey)) UndoStepFailed();
   }
 }
 
@@ -51,7 +60,7 @@ void DeleteTapeKeys(const records::TapeRecord& tape, int32_t rec_num, TapeKeySet
   for (int k = 1; k <= TapeKeyCount; ++k) {
     if (!keys.test(k)) continue;
     isam::DeleteKey(TapeFileblock, k, rec_num, TapeKey(tape, k));
-    if (!DoneOrAlreadySo(KeyNotFound)) EndProgram(0);
+    if (!DoneOrAlreadySo(KeyNotFound)) UndoStepFailed();
   }
 }
 

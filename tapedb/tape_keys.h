@@ -30,7 +30,8 @@ bool KeyChangeMayHaveHappened();
 // Bring the tape's entries for `keys` back in, or take them out, after a
 // failed change: an entry already in (or already out) is left so. These run
 // only to undo, so any other failure ends the program at once, writing
-// nothing; the engine's exit procedure closes the Fileblock.
+// nothing; the engine's exit procedure closes the Fileblock. An index found
+// damaged is left as it is: the next start rebuilds every index.
 void AddTapeKeys(const records::TapeRecord& tape, int32_t rec_num, TapeKeySet keys);
 void DeleteTapeKeys(const records::TapeRecord& tape, int32_t rec_num, TapeKeySet keys);
 

@@ -50,6 +50,9 @@ constexpr std::array<MessageRow, 17> MessageTable = {{
     {10180, "Repair attempt of fileblock failed. Manual recovery required.", "", "", ""},
 }};
 
+constexpr int16_t DamagedIndex = 10010;
+constexpr int16_t DamagedData = 10430;
+
 std::string_view InColumn(const MessageRow& row, TapeMessageColumn column) {
   switch (column) {
     case TapeMessageColumn::Open:
@@ -79,6 +82,14 @@ void WriteTapeMessage(TapeMessageColumn column, int16_t error) {
 
 void WriteEngineError(int16_t error) {
   ui::WriteLine(std::to_string(error) + " : " + std::string(isam::IsamErrorMessage(error)));
+}
+
+bool IsDamage(int16_t error) { return error == DamagedIndex || error == DamagedData; }
+
+void ReportDamage() {
+  if (!isam::IsamStatus.Ok && IsDamage(isam::IsamStatus.Error)) {
+    WriteEngineError(isam::IsamStatus.Error);
+  }
 }
 
 }  // namespace tapedb

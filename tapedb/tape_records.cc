@@ -73,11 +73,13 @@ bool AddTape(const TapeRecord& tape) {
   isam::AddRec(TapeFileblock, rec_num, &tape);
   if (!EngineOk()) {
     WriteTapeMessage(TapeMessageColumn::Add, isam::IsamStatus.Error);
+    ReportDamage();
     return false;
   }
   for (int k = 1; k <= TapeKeyCount; ++k) {
     isam::AddKey(TapeFileblock, k, rec_num, TapeKey(tape, k));
     if (EngineOk()) continue;
+    ReportDamage();
     TapeKeySet added = FirstTapeKeys(k - 1);
     if (KeyChangeMayHaveHappened()) added.set(k);
     const KeptFailure failure;
@@ -96,6 +98,7 @@ bool UpdateTape(const TapeRecord& new_tape, const TapeRecord& old_tape, int32_t 
   for (int k = 1; k <= TapeKeyCount; ++k) {
     if (TapeKey(new_tape, k) == TapeKey(old_tape, k)) continue;
     if (!ReplaceKey(new_tape, old_tape, rec_num, k, done)) {
+      ReportDamage();
       RestoreTape(new_tape, old_tape, rec_num, done);
       return false;
     }
@@ -110,6 +113,7 @@ bool DeleteTape(const TapeRecord& tape, int32_t rec_num) {
     const KeyRemoval removal = RemoveTapeKey(tape, rec_num, k);
     if (removal == KeyRemoval::Removed) removed.set(k);
     if (removal != KeyRemoval::Failed) continue;
+    ReportDamage();
     if (KeyChangeMayHaveHappened()) removed.set(k);
     const KeptFailure failure;
     AddTapeKeys(tape, rec_num, removed);

@@ -188,6 +188,61 @@ TEST_F(TapeOpenTest, ADatabaseNotClosedProperlyIsRebuiltAndOpened) {
   }
 }
 
+// Header values that cannot be: the engine's line, then the repair from
+// the records, as for a database not closed properly.
+TEST_F(TapeOpenTest, ADamagedHeaderIsRebuiltAndOpened) {
+  struct Case {
+    const char* what;
+    std::string_view file;
+    size_t offset;
+    std::string bytes;
+    TextLines lines;
+  };
+  const Case cases[] = {
+      {"more free records than records", DataFile, 4, Int32Bytes(3),
+       {"10430 : Data file or header corrupt"}},
+      {"pages past the end of the index file", IndexFile, IndexPageLen + 8, Int32Bytes(9),
+       {"Index file not properly closed last session"}},
+  };
+  const std::vector<TapeRecord> tapes = {TapeOf("First"), TapeOf("Second")};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeDatabase(tapes);
+    const DatabaseContents whole = Contents();
+    ASSERT_TRUE(CloseTapeDatabase());
+    Patch(c.file, c.offset, c.bytes);
+    EXPECT_EQ(Open(), std::nullopt);
+    EXPECT_EQ(Lines(), c.lines);
+    ASSERT_NE(TapeFileblock, nullptr);
+    EXPECT_EQ(Contents(), whole);
+    ASSERT_TRUE(CloseTapeDatabase());
+  }
+}
+
+// A damaged index page met while the program runs: the operation fails and
+// says so, the close leaves the database marked, and the next start
+// rebuilds it from the records.
+TEST_F(TapeOpenTest, DamageFoundWhileRunningIsRepairedAtTheNextStart) {
+  const std::vector<TapeRecord> tapes = {TapeOf("First"), TapeOf("Second")};
+  MakeDatabase(tapes);
+  const DatabaseContents whole = Contents();
+  ASSERT_TRUE(CloseTapeDatabase());
+  // The length byte of the first key on the artist index's root page
+  // (page 1 of index 1: items from byte 6, the key 8 bytes into an item).
+  Patch(IndexFile, IndexRecLen + 6 + 8, std::string(1, '\xC8'));
+  ASSERT_TRUE(OpenTapeFiles("SONDRIX"));
+  ForgetLines();
+  EXPECT_FALSE(DeleteTape(StoredTape(1), 1));
+  EXPECT_EQ(Lines(), TextLines{"10010 : Index file probably corrupt"});
+  ForgetLines();
+  EXPECT_FALSE(CloseTapeDatabase());
+  EXPECT_EQ(Lines(), TextLines{"Unable to close fileblock"});
+  EXPECT_EQ(Open(), std::nullopt);
+  EXPECT_EQ(Lines(), TextLines{"Index file not properly closed last session"});
+  EXPECT_EQ(Contents(), whole);
+  ASSERT_TRUE(CloseTapeDatabase());
+}
+
 TEST_F(TapeOpenTest, ARepairThatFailsEndsTheProgramAfterTheEnginesMessage) {
   MakeDatabase({TapeOf("Tape")});
   ASSERT_TRUE(CloseTapeDatabase());
