@@ -39,7 +39,8 @@ void PrepareEntryScreens() {
   commands.SetMouse(true);
 }
 
-void AddFooterHotSpots(ui::Window& frame) {
+void AddFooter(ui::Window& frame) {
+  frame.AddHeader(" <F1>Help  <F2>Accept  <Esc>Quit ", ui::HeaderPos::kBottomLeft);
   for (const HotSpot& h : kFooterHotSpots) frame.AddHotSpot(ui::Corner::kBottomLeft, h.offset, h.width, h.code);
 }
 

@@ -14,8 +14,9 @@ namespace records {
 // the mouse pointer and mouse support when there is a mouse.
 void PrepareEntryScreens();
 
-// The hot spots of the footer " <F1>Help  <F2>Accept  <Esc>Quit ".
-void AddFooterHotSpots(ui::Window& frame);
+// The footer " <F1>Help  <F2>Accept  <Esc>Quit " at the bottom left, with
+// its three hot spots.
+void AddFooter(ui::Window& frame);
 
 // The field-entry hook, the error routine (the bell only) and the help and
 // key procedures of the shared command set.

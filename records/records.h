@@ -43,6 +43,17 @@ void RunTapeForm(bool& cancelled);
 // on it (EditCancelled as its flag) and, when it was accepted, stores it.
 void AddNewTape(TapeRecord& tape);
 
+// ---- Search by artist to update and delete ---------------------------------
+
+// "Update a record": asks for part of an artist's name, offers each tape
+// whose artist holds it (any case) in artist order until one is taken with Y,
+// runs the form on it in `tape` and stores the change. EditCancelled is false
+// afterwards only when a tape was chosen, edited and accepted.
+void EditTapeBySearch(TapeRecord& tape);
+// "Delete an existing record": the same search; the tape taken with Y is
+// deleted at once.
+void DeleteTapeBySearch(TapeRecord& tape);
+
 // ---- A store that failed ----------------------------------------------------
 
 // After AddTape, UpdateTape or DeleteTape failed with `status` (the engine's

@@ -155,13 +155,12 @@ std::vector<int> FieldOrder() {
 }
 
 void AddFrame(ui::Window& frame) {
-  frame.AddHeader(" <F1>Help  <F2>Accept  <Esc>Quit ", ui::HeaderPos::kBottomLeft);
+  AddFooter(frame);
   frame.AddHeader(" PgUp/PgDn ", ui::HeaderPos::kBottomRight);
   frame.SetFrame(ui::kDoubleFrame);
   frame.SetExplodeDelay(kExplodeDelay);
   frame.AddHeader("CASSETTE TAPE DATABASE", ui::HeaderPos::kTopCentre);
   frame.AddScrollBar(ui::Edge::kRight, 2, 0, kFormRows);
-  AddFooterHotSpots(frame);
   frame.SetSlider(ui::Edge::kRight, 0);
 }
 

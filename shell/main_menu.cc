@@ -120,6 +120,14 @@ bool Dispatch(int key) {
       records::AddNewTape(CurrentTape);
       CanPrint = !records::EditCancelled;
       break;
+    case kDelete:
+      records::DeleteTapeBySearch(CurrentTape);
+      CanPrint = false;
+      break;
+    case kUpdate:
+      records::EditTapeBySearch(CurrentTape);
+      CanPrint = !records::EditCancelled;
+      break;
     case kBrowse:
       if (isam::UsedRecCount(tapedb::TapeFileblock) <= 0) ShowErrorDialog(kBrowseError);
       break;

@@ -84,4 +84,31 @@ TEST_F(StoreFailure, AddThatFailsWithAnErrorOfItsOwnSaysItInItsWords) {
   ExpectReported("Invalid file descriptor ", "not cancelled");
 }
 
+TEST_F(StoreFailure, UpdateThatFailsLeavesTheOldTape) {
+  MakeDatabase({TapeOf("Kept", "Side A", "Side B")});
+  const std::string before = DatabaseFiles();
+  StartProbe("edit");
+  Offer("kept");
+  T().Char('y');
+  ASSERT_TRUE(T().Appears("CASSETTE TAPE DATABASE"));
+  ASSERT_TRUE(T().WaitForQuiet());
+  T().Key(VTERM_KEY_ENTER);
+  T().Key(VTERM_KEY_ENTER);
+  T().Key(VTERM_KEY_ENTER);
+  T().Type(" changed");
+  Accept();
+  ExpectReported("10075 : File write error", "not cancelled");
+  EXPECT_EQ(DatabaseFiles(), before);
+}
+
+TEST_F(StoreFailure, DeleteThatFailsLeavesTheTapeAndItsKeys) {
+  MakeDatabase({TapeOf("Kept", "Side A", "Side B")});
+  const std::string before = DatabaseFiles();
+  StartProbe("delete");
+  Offer("KEPT");
+  T().Char('Y');
+  ExpectReported("10075 : File write error", "not cancelled");
+  EXPECT_EQ(DatabaseFiles(), before);
+}
+
 }  // namespace

@@ -38,6 +38,8 @@ int Confirm(const Args&) {
 
 const std::map<std::string, void (*)(records::TapeRecord&), std::less<>> kStores = {
     {"add", records::AddNewTape},
+    {"edit", records::EditTapeBySearch},
+    {"delete", records::DeleteTapeBySearch},
 };
 
 int Store(const Args& args) {
