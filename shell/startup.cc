@@ -24,7 +24,6 @@ namespace {
 
 constexpr int kNeededCols = 80;
 constexpr int kNeededRows = 25;
-constexpr char kTooSmall[] = "Sondrix needs a terminal of at least 80 columns and 25 rows.";
 constexpr char kNoTerminal[] = "Sondrix cannot drive this terminal.";
 
 struct Size {
@@ -105,7 +104,7 @@ void EndScreenAtExit() {
 int RunSondrix() {
   if (!MakeRoom()) {
     GiveBackSize();
-    std::puts(kTooSmall);
+    std::puts(ui::kTooSmallNotice);
     return 1;
   }
   if (!ui::StartScreen()) {

@@ -70,8 +70,21 @@ std::optional<std::uint16_t> TakeMouse(const platform::MouseEvent& event) {
   return event.button;
 }
 
+// A key or a click while the terminal shows the size notice would act on a
+// screen that the user cannot see: it is refused with the bell.
+bool WouldActUnseen(const platform::Input& input) {
+  const bool acts = input.kind == platform::InputKind::kKey || input.kind == platform::InputKind::kRefused ||
+                    (input.kind == platform::InputKind::kMouse &&
+                     input.mouse.kind != platform::MouseEventKind::kMotion);
+  return acts && !detail::TerminalBigEnough();
+}
+
 // What an input event means to the keyboard reader.
 std::optional<std::uint16_t> Take(const platform::Input& input) {
+  if (WouldActUnseen(input)) {
+    Bell();
+    return std::nullopt;
+  }
   switch (input.kind) {
     case platform::InputKind::kKey:
       return input.key;

@@ -59,7 +59,8 @@ constexpr bool IsMouseButton(std::uint16_t k) { return k == kLeftButton || k == 
 
 // Waits for the next key or mouse click. Keys put into the keyboard buffer
 // come first. A typed character that code page 437 lacks is refused with
-// the error bell and not returned.
+// the error bell and not returned; so is every key and click while the
+// terminal is too small to show the screen.
 std::uint16_t ReadKey();
 // True when a key is waiting.
 bool KeyPressed();

@@ -57,6 +57,13 @@ int ExplodeDelay(int requested_ms);
 // Paints the whole terminal again at the next refresh.
 void RepaintAll();
 
+// True when the terminal can show the whole screen.
+bool TerminalBigEnough();
+// While it cannot, the terminal shows only kTooSmallNotice. Hiding the
+// notice readies every window to be painted again; false when none showed.
+void ShowSizeNotice();
+bool HideSizeNotice();
+
 // Converts a code page 437 text to the UTF-8 that curses menus and forms take.
 std::string CursesText(std::string_view cp437);
 

@@ -54,11 +54,6 @@ void StartPanelDeck() {
   delwin(win);
 }
 
-bool TerminalBigEnough() {
-  const platform::TerminalSize size = platform::CurrentTerminalSize();
-  return size.cols >= kScreenCols && size.rows >= kScreenRows;
-}
-
 }  // namespace
 
 namespace detail {
@@ -170,6 +165,11 @@ void RepaintAll() { repaint_all = true; }
 
 std::string CursesText(std::string_view cp437) { return platform::Cp437ToUtf8(cp437); }
 
+bool TerminalBigEnough() {
+  const platform::TerminalSize size = platform::CurrentTerminalSize();
+  return size.cols >= kScreenCols && size.rows >= kScreenRows;
+}
+
 }  // namespace detail
 
 bool StartScreen() {
@@ -191,6 +191,7 @@ bool StartScreen() {
 
 void EndScreen() {
   if (!platform::TerminalStarted()) return;
+  detail::HideSizeNotice();
   detail::ForgetPointer();
   del_panel(background_panel);
   delwin(background);
@@ -259,13 +260,18 @@ void Refresh() {
   if (!ScreenStarted()) return;
   detail::KeepPointerOnTop();
   update_panels();
-  setsyx(cursor_row - 1, cursor_col - 1);
-  // A terminal smaller than the screen would cut lines and move the rest;
-  // drawing waits until it is big enough again and then paints it all.
-  if (!TerminalBigEnough()) {
-    repaint_all = true;
+  // A terminal smaller than the screen would cut lines and move the rest:
+  // it shows the notice until it is big enough again, then all of the
+  // screen anew.
+  if (!detail::TerminalBigEnough()) {
+    detail::ShowSizeNotice();
     return;
   }
+  if (detail::HideSizeNotice()) {
+    update_panels();
+    repaint_all = true;
+  }
+  setsyx(cursor_row - 1, cursor_col - 1);
   if (repaint_all) {
     clearok(curscr, TRUE);
     repaint_all = false;

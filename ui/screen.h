@@ -24,6 +24,10 @@ struct Rect {
   constexpr bool operator==(const Rect&) const = default;
 };
 
+// What a terminal too small for the screen is told: at start, and while it
+// is too small, in the place of the screen, whose keys are then refused.
+inline constexpr char kTooSmallNotice[] = "Sondrix needs a terminal of at least 80 columns and 25 rows.";
+
 // Takes over the terminal; false when it cannot be driven. Text output
 // written before goes on as before; after this it lands on the screen.
 bool StartScreen();

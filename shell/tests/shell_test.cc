@@ -459,6 +459,35 @@ TEST_F(ShellTest, NothingShowsOutsideTheScreenOnALargerTerminal) {
   }
 }
 
+// A terminal shrunk below 80 x 25 shows the size notice and refuses the
+// keys typed meanwhile with the bell; grown again, it shows the menu as it
+// was. A "Q" typed blind does not quit.
+TEST_F(ShellTest, AShrunkTerminalShowsTheNoticeAndRefusesKeys) {
+  StartAtMenu();
+  T().Resize(60, 20);
+  ASSERT_TRUE(T().WaitFor([&] {
+    return T().Text(1, 1, 54) == "Sondrix needs a terminal of at least 80 columns and 25" && T().Text(1, 2, 5) == "rows.";
+  })) << T().Dump();
+  ASSERT_TRUE(T().WaitForQuiet());
+  EXPECT_EQ(T().Row(3), std::string(60, ' ')) << T().Dump();
+  const int bells = T().Bells();
+  T().Key(VTERM_KEY_DOWN);
+  T().Char('Q');
+  ASSERT_TRUE(T().WaitFor([&] { return T().Bells() == bells + 2; })) << T().Bells() - bells;
+  EXPECT_TRUE(T().Running());
+  T().Resize(80, 25);
+  ASSERT_TRUE(T().Appears("Quit program"));
+  ASSERT_TRUE(T().WaitForQuiet());
+  EXPECT_FALSE(T().Contains("Sondrix needs a terminal"));
+  EXPECT_EQ(HelpLine(), Padded("Add a new record to the database."));
+  EXPECT_EQ(T().At(26, 8).text, "\u2554");
+  EXPECT_EQ(T().AttrAt(1, 1), 0x17);
+  // The keys act again.
+  T().Key(VTERM_KEY_DOWN);
+  ASSERT_TRUE(T().WaitFor([&] { return HelpLine() == Padded("Delete a record from the database."); }));
+  QuitProgram();
+}
+
 TEST_F(ShellTest, TooSmallTerminal) {
   // A terminal that will not grow is told so, and the program ends with 1.
   Start(Options().Size(60, 20).HonourResizeRequests(false));
