@@ -1,0 +1,147 @@
+// "Print label" in the whole program: a copy of it in a scratch folder,
+// its settings block naming the port, a tape added through the form.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "config/settings.h"
+#include "print/print.h"
+#include "tests/support/terminal.h"
+
+namespace {
+
+using testsupport::ScratchDir;
+using testsupport::Terminal;
+
+std::string BlockBytes(const config::SettingsBlock& block) {
+  return std::string(reinterpret_cast<const char*>(&block), config::PrinterSetupSize);
+}
+
+// A copy of the program whose settings block names `port`.
+std::string CopyWithPort(const ScratchDir& dir, const std::string& port) {
+  std::ifstream in(testsupport::SondrixBinary(), std::ios::binary);
+  std::string program{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string fresh = BlockBytes(config::NewProgramFileSettings);
+  const std::size_t at = program.find(fresh);
+  EXPECT_NE(at, std::string::npos) << "no settings block in the program";
+  EXPECT_EQ(program.find(fresh, at + 1), std::string::npos) << "two settings blocks in the program";
+  config::SettingsBlock block = config::NewProgramFileSettings;
+  block.PrinterPort.Set(port);
+  if (at != std::string::npos) program.replace(at, config::PrinterSetupSize, BlockBytes(block));
+  return dir.Write("sondrix", program, 0755);
+}
+
+bool AnyPrinterNode() {
+  for (const char* prefix : {"/dev/lp", "/dev/usb/lp"}) {
+    for (int n = 0; n < 3; ++n) {
+      struct stat st {};
+      if (stat((prefix + std::to_string(n)).c_str(), &st) == 0) return true;
+    }
+  }
+  return false;
+}
+
+class PrintProgramTest : public ::testing::Test {
+ protected:
+  void StartWithPort(const std::string& port) {
+    const std::string program = CopyWithPort(dir_, port);
+    t_.emplace(testsupport::Options().Cwd(dir_.Path()));
+    T().Start({program});
+    ASSERT_TRUE(T().Appears("Press any key to continue."));
+    ASSERT_TRUE(T().WaitForQuiet());
+    T().Char(' ');
+    ASSERT_TRUE(AtMenu());
+  }
+  ::testing::AssertionResult AtMenu() {
+    if (!T().WaitFor([&] { return T().Contains("Sondrix 3.0") && T().Contains("Quit program"); })) {
+      return ::testing::AssertionFailure() << "no main menu\n" << T().Dump();
+    }
+    if (!T().WaitForQuiet()) return ::testing::AssertionFailure() << "the screen does not settle";
+    return ::testing::AssertionSuccess();
+  }
+  ::testing::AssertionResult Shows(const std::string& text) {
+    if (!T().Appears(text)) return ::testing::AssertionFailure() << "no \"" << text << "\"\n" << T().Dump();
+    if (!T().WaitForQuiet()) return ::testing::AssertionFailure() << "the screen does not settle";
+    return ::testing::AssertionSuccess();
+  }
+  // Types the artist (the fourth field, after the date and the two choices).
+  void AddTape(const std::string& artist) {
+    T().Char('A');
+    ASSERT_TRUE(Shows("CASSETTE TAPE DATABASE"));
+    for (int i = 0; i < 3; ++i) T().Key(VTERM_KEY_TAB);
+    T().Type(artist);
+    T().Key(testsupport::FKey(2));
+    ASSERT_TRUE(Shows("finished editing."));
+    T().Key(VTERM_KEY_ENTER);
+    ASSERT_TRUE(AtMenu());
+  }
+  void OpenPrintUtility() {
+    T().Char('P');
+    ASSERT_TRUE(Shows("Make sure that your printer is turned on"));
+  }
+  // The first tape of the database, as stored.
+  records::TapeRecord StoredTape() {
+    records::TapeRecord tape{};
+    const std::string dat = dir_.Read("SONDRIX.DAT");
+    EXPECT_GE(dat.size(), 2 * sizeof tape);
+    if (dat.size() >= 2 * sizeof tape) std::memcpy(&tape, dat.data() + sizeof tape, sizeof tape);
+    return tape;
+  }
+  void Quit() {
+    T().Char('Q');
+    EXPECT_EQ(T().WaitExit(), 0);
+  }
+  Terminal& T() { return *t_; }
+
+  ScratchDir dir_;
+  std::optional<Terminal> t_;
+};
+
+TEST_F(PrintProgramTest, AFilePortReceivesExactlyTheLabelOfTheAddedTape) {
+  StartWithPort("OUT");
+  AddTape("Miles Davis");
+
+  OpenPrintUtility();
+  T().Key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(AtMenu());
+  OpenPrintUtility();
+  T().Key(VTERM_KEY_TAB);
+  T().Key(VTERM_KEY_ENTER);  // Cancel
+  ASSERT_TRUE(AtMenu());
+  EXPECT_FALSE(dir_.Exists("OUT")) << "Cancel or Esc opened the port";
+  EXPECT_EQ(T().Row(25).substr(0, 48), "Print a label for the currently selected record.") << T().Dump();
+
+  OpenPrintUtility();
+  T().Key(VTERM_KEY_ENTER);  // Ok
+  ASSERT_TRUE(AtMenu());
+  EXPECT_EQ(T().Row(25).substr(0, 48), "Print a label for the currently selected record.");
+  Quit();
+  const records::TapeRecord tape = StoredTape();
+  EXPECT_EQ(tape.Artist.View(), "Miles Davis");
+  const std::string label =
+      print::ComposeLabel(tape, true, print::DecodePrinterCodes(config::NewProgramFileSettings));
+  EXPECT_EQ(dir_.Read("OUT"), label);
+  EXPECT_NE(label.find("Miles Davis"), std::string::npos);
+}
+
+TEST_F(PrintProgramTest, OkOnAMachineWithoutAPrinterShowsThatThePortDoesNotExist) {
+  if (AnyPrinterNode()) GTEST_SKIP() << "this machine has a printer node; the test would use it";
+  StartWithPort("LPT1");
+  AddTape("Miles Davis");
+  OpenPrintUtility();
+  T().Key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(Shows("Your printer is not responding."));
+  EXPECT_EQ(T().Text(25, 14, 31), "Printer port does not exist.   ");
+  T().Key(VTERM_KEY_ENTER);  // Cancel
+  ASSERT_TRUE(Shows("Make sure that your printer is turned on"));
+  T().Key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(AtMenu());
+  Quit();
+}
+
+}  // namespace
