@@ -7,6 +7,9 @@
 //   offset 21..   zero up to RecLen
 // A new index file is one index record of IndexRecLen zero bytes: the
 // sections of record 0 that the first close fills with the index headers.
+// The index file is made first; the data file is written as <data>.NEW and
+// renamed to <data>.DAT once complete, so that the data file, by which the
+// open knows a Fileblock is there, is never seen half made.
 //
 // Running out of memory for a descriptor is the engine's error, not a crash.
 #include <cstdlib>
@@ -106,7 +109,18 @@ void CloseIfOpen(IsamFile& f) {
   if (f.IsOpen()) CloseIsamFile(f);
 }
 
+// The names of the files a Fileblock keeps open.
+void AssignNames(FileblockDescriptor& fb, const FileblockNames& names) {
+  AssignIsamFile(fb.DataFile, ForceExtension(names.data, "DAT"));
+  AssignIsamFile(fb.IndexFile, ForceExtension(names.index, "IX"));
+}
+
 // ---- Make ---------------------------------------------------------------------
+
+// A data file is made under this extension and takes its own name only once
+// it is complete, after the index file: a process killed while making a
+// Fileblock leaves no data file (the next start makes one) or a whole one.
+constexpr std::string_view NewDataExtension = "NEW";
 
 // Undoes a make whose files exist: nothing of it stays, on disk or in memory.
 void DiscardMade(Fileblock& fb) {
@@ -121,25 +135,49 @@ void DiscardMade(Fileblock& fb) {
   fb = nullptr;
 }
 
-// The files of a new Fileblock: the data file, and the index file when
-// there are indexes (otherwise a leftover one of that name goes).
-bool CreateFiles(FileblockDescriptor& fb, const FileblockNames& names,
-                 int key_count) {
-  AssignIsamFile(fb.DataFile, ForceExtension(names.data, "DAT"));
-  CreateIsamFile(fb.DataFile);
-  if (!IsamStatus.Ok) return false;
-  AssignIsamFile(fb.IndexFile, ForceExtension(names.index, "IX"));
-  if (key_count == 0) {
+// A file of a make that failed goes, whether or not it is still open; the
+// failure stays in IsamStatus. Always false.
+bool Drop(IsamFile& f) {
+  KeepingStatus([&] {
+    if (f.IsOpen()) CloseIsamFile(f);
+    EraseIsamFile(f);
+  });
+  return false;
+}
+
+// The index file with record 0 of zeros when there are indexes; otherwise
+// a leftover one of that name goes.
+bool MakeIndexFile(FileblockDescriptor& fb) {
+  if (fb.KeyCount == 0) {
     EraseIfPresent(fb.IndexFile.Name);
     return true;
   }
   CreateIsamFile(fb.IndexFile);
-  if (IsamStatus.Ok) return true;
-  KeepingStatus([&] {
-    CloseIsamFile(fb.DataFile);
-    EraseIsamFile(fb.DataFile);
-  });
-  return false;
+  if (IsamStatus.Ok) ExtendIsamFile(fb.IndexFile, 0, fb.IndexRecLen);
+  return IsamStatus.Ok;
+}
+
+// Slot 0 of zeros, then the header bytes with only InUse set.
+void WriteNewDataFile(IsamFile& file, int32_t rec_len) {
+  ExtendIsamFile(file, 0, rec_len);
+  if (!IsamStatus.Ok) return;
+  uint8_t header[DataHeaderLen] = {};
+  header[InUseOffset] = 1;
+  WriteIsamBlock(file, 0, sizeof header, header);
+}
+
+// The complete new data file replaces any of the data file's name (one a
+// rebuild left beside its save file) and is opened under that name.
+bool MakeDataFile(FileblockDescriptor& fb, IsamFile& fresh, int32_t rec_len) {
+  CreateIsamFile(fresh);
+  if (!IsamStatus.Ok) return false;
+  WriteNewDataFile(fresh, rec_len);
+  if (IsamStatus.Ok) CloseIsamFile(fresh);
+  if (IsamStatus.Ok && IsamFileExists(fb.DataFile.Name)) EraseIsamFile(fb.DataFile);
+  if (IsamStatus.Ok) RenameIsamFile(fresh, fb.DataFile.Name);
+  if (!IsamStatus.Ok) return Drop(fresh);
+  OpenIsamFile(fb.DataFile, false);
+  return IsamStatus.Ok || Drop(fb.DataFile);
 }
 
 void InitDataDescriptor(KeyDescriptor& d, int32_t rec_len) {
@@ -149,15 +187,6 @@ void InitDataDescriptor(KeyDescriptor& d, int32_t rec_len) {
   d.RecLen = rec_len;
   d.HeaderModified = true;
   d.LastSlotWasReused = true;
-}
-
-// Slot 0 of zeros, then the header bytes with only InUse set.
-void WriteNewDataFile(FileblockDescriptor& fb, int32_t rec_len) {
-  ExtendIsamFile(fb.DataFile, 0, rec_len);
-  if (!IsamStatus.Ok) return;
-  uint8_t header[DataHeaderLen] = {};
-  header[InUseOffset] = 1;
-  WriteIsamBlock(fb.DataFile, 0, sizeof header, header);
 }
 
 // An index just made or opened has no position and no sequential search
@@ -201,8 +230,7 @@ void FailOpen(FileblockDescriptor* fb) {
   });
 }
 
-bool OpenIndexFile(FileblockDescriptor& fb, const FileblockNames& names) {
-  AssignIsamFile(fb.IndexFile, ForceExtension(names.index, "IX"));
+bool OpenIndexFile(FileblockDescriptor& fb) {
   if (fb.KeyCount == 0) return true;
   OpenIsamFile(fb.IndexFile, false);
   if (IsamStatus.Ok) return true;
@@ -263,7 +291,7 @@ bool HeadersAreSound(FileblockDescriptor& fb) {
 // Opens the files and loads the descriptors; on failure the files opened
 // so far are still open and the status tells why.
 bool LoadFileblock(FileblockDescriptor& fb, const FileblockNames& names) {
-  AssignIsamFile(fb.DataFile, ForceExtension(names.data, "DAT"));
+  AssignNames(fb, names);
   OpenIsamFile(fb.DataFile, false);
   if (!IsamStatus.Ok) return false;
   uint8_t in_use = 0;
@@ -278,7 +306,7 @@ bool LoadFileblock(FileblockDescriptor& fb, const FileblockNames& names) {
     Fail(10030);
     return false;
   }
-  if (!OpenIndexFile(fb, names)) return false;
+  if (!OpenIndexFile(fb)) return false;
   fb.Key(0).HeaderModified = false;
   fb.Key(0).LastSlotWasReused = false;
   if (!LoadIndexDescriptors(fb)) return false;
@@ -435,26 +463,23 @@ void MakeFileblock(Fileblock& fb, std::string_view name, int32_t rec_len,
     fb = nullptr;
     return Fail(10040);
   }
-  if (!CreateFiles(*fb, names, key_count)) {
+  AssignNames(*fb, names);
+  InitDataDescriptor(fb->Key(0), rec_len);
+  fb->InUseWritten = true;
+  fb->KeyCount = static_cast<int8_t>(key_count);
+  fb->IndexRecLen = 0;
+  fb->IndexRecsAllocated = 0;
+  // Checked before any file is touched, so that a refused key list leaves
+  // the files of that name as they were.
+  if (!InitIndexDescriptors(*fb, keys)) Fail(10055);
+  if (!IsamStatus.Ok) {
     KeepingStatus([&] { FreeDescriptor(fb); });
     fb = nullptr;
     return;
   }
-  InitDataDescriptor(fb->Key(0), rec_len);
-  fb->InUseWritten = true;
-  WriteNewDataFile(*fb, rec_len);
-  if (!IsamStatus.Ok) return DiscardMade(fb);
-  fb->KeyCount = static_cast<int8_t>(key_count);
-  fb->IndexRecLen = 0;
-  fb->IndexRecsAllocated = 0;
-  if (!InitIndexDescriptors(*fb, keys)) {
-    Fail(10055);
-    return DiscardMade(fb);
-  }
-  if (key_count > 0) {
-    ExtendIsamFile(fb->IndexFile, 0, fb->IndexRecLen);
-    if (!IsamStatus.Ok) return DiscardMade(fb);
-  }
+  IsamFile fresh;
+  AssignIsamFile(fresh, ForceExtension(names.data, NewDataExtension));
+  if (!MakeIndexFile(*fb) || !MakeDataFile(*fb, fresh, rec_len)) return DiscardMade(fb);
   if (!AddToOpenList(fb)) {
     Fail(10090);
     return DiscardMade(fb);

@@ -8,6 +8,7 @@
 #include "isam/isam.h"
 #include "isam/tests/common/engine_fixture.h"
 #include "isam/tests/lifecycle/lifecycle_support.h"
+#include "tests/support/crash_sweep.h"
 
 namespace isam::test {
 namespace {
@@ -244,6 +245,43 @@ TEST_F(FileblockMakeTest, DeleteGoesOnWithoutIndexOrDialogFile) {
   DeleteFileblock("SONDRIX");
   EXPECT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
   EXPECT_FALSE(fs::exists("SONDRIX.DAT"));
+}
+
+// The data file is how the next open knows a Fileblock is there: a make
+// killed at any moment leaves none, or a whole one beside a whole index
+// file (which the open refuses as not properly closed, to be rebuilt).
+// Files left over from an earlier attempt change nothing.
+TEST_F(FileblockMakeTest, AKillWhileMakingLeavesNoDataFileOrAWholeOne) {
+  const KeyList keys = MakeKeyList({{55, 1}, {55, 1}, {55, 1}});
+  const auto start = [] {
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove(entry.path());
+    WriteFile("SONDRIX.IX", "left over");
+    WriteFile("SONDRIX.NEW", "left over");
+  };
+  const auto work = [&] {
+    Fileblock fb = nullptr;
+    MakeFileblock(fb, "SONDRIX", 2439, 3, keys);
+  };
+  std::string made(2439, '\0');
+  made[20] = 1;
+  start();
+  for (const testsupport::Kill& kill : testsupport::KillPoints(testsupport::ChangingCallsOf(work))) {
+    SCOPED_TRACE(::testing::PrintToString(kill));
+    start();
+    ASSERT_TRUE(testsupport::RunKilledAt(kill, work).killed);
+    Fileblock fb = nullptr;
+    OpenFileblock(fb, "SONDRIX");
+    if (fs::exists("SONDRIX.DAT")) {
+      EXPECT_TRUE(FileBytes("SONDRIX.DAT") == made);
+      EXPECT_TRUE(FileBytes("SONDRIX.IX") == std::string(11922, '\0'));
+      EXPECT_EQ(IsamStatus.Error, 10010);
+    } else {
+      EXPECT_EQ(IsamStatus.Error, 9903);
+      MakeFileblock(fb, "SONDRIX", 2439, 3, keys);
+      EXPECT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+      CloseFileblock(fb);
+    }
+  }
 }
 
 }  // namespace
