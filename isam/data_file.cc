@@ -17,7 +17,8 @@
 //
 // All integers are little-endian, 32-bit values two's complement. The
 // counters live in descriptor 0 while the Fileblock is open and reach the
-// header only at close.
+// header only at close. Every write into a record slot goes through the
+// record journal (journal.cc), so that a kill cannot leave it half done.
 #include "isam/data_file.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "isam/damage.h"
 #include "isam/index_page.h"
 #include "isam/isam.h"
+#include "isam/journal.h"
 #include "isam/little_endian.h"
 #include "isam/status.h"
 
@@ -96,14 +98,9 @@ bool TakeFreeSlot(IsamFile& file, int64_t position, KeyDescriptor& d,
 
 void ReleaseSlot(IsamFile& file, int64_t position, KeyDescriptor& d,
                  int32_t slot) {
-  d.HeaderModified = true;
-  uint8_t link[kLinkLen];
-  PutInt32(link, d.FirstFree);
-  if (!Succeeds([&] { WriteIsamBlock(file, position, kLinkLen, link); })) {
-    return;
-  }
-  d.FirstFree = slot;
-  d.NumberFree += 1;
+  ReleaseSlotWith(d, slot, [&](const uint8_t* link) {
+    WriteIsamBlock(file, position, kLinkLen, link);
+  });
 }
 
 // A new slot is only counted here; it comes into being when its record is
@@ -128,7 +125,9 @@ void NewRecordSlot(FileblockDescriptor& fb, int32_t& slot) {
 }
 
 void FreeRecordSlot(FileblockDescriptor& fb, int32_t slot) {
-  ReleaseSlot(fb.DataFile, RecordPosition(fb, slot), fb.Key(0), slot);
+  ReleaseSlotWith(fb.Key(0), slot, [&](const uint8_t* link) {
+    WriteRecordBytes(fb, slot, kLinkLen, link);
+  });
 }
 
 void AddRec(Fileblock fb, int32_t& rec_num, const void* rec) {
@@ -140,7 +139,7 @@ void AddRec(Fileblock fb, int32_t& rec_num, const void* rec) {
   if (!IsamStatus.Ok) return;
   rec_num = slot;
   KeyDescriptor& d = fb->Key(0);
-  WriteIsamBlock(fb->DataFile, RecordPosition(*fb, slot), d.RecLen, rec);
+  WriteRecordBytes(*fb, slot, d.RecLen, rec);
   // An append that did not reach the file is undone; a reused slot stays
   // off the chain.
   if (!IsamStatus.Ok && !d.LastSlotWasReused) d.NumRec -= 1;
@@ -157,8 +156,7 @@ void PutRec(Fileblock fb, int32_t rec_num, const void* rec) {
   if (rec_num == 0) return Fail(kPutRecordZero);
   MarkInUse(*fb);
   if (!IsamStatus.Ok) return;
-  WriteIsamBlock(fb->DataFile, RecordPosition(*fb, rec_num),
-                 fb->Key(0).RecLen, rec);
+  WriteRecordBytes(*fb, rec_num, fb->Key(0).RecLen, rec);
 }
 
 void DeleteRec(Fileblock fb, int32_t rec_num) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "isam/descriptors.h"
+#include "isam/little_endian.h"
+#include "isam/status.h"
 
 namespace isam {
 
@@ -28,11 +30,24 @@ bool TakeFreeSlot(IsamFile& file, int64_t position, KeyDescriptor& d,
 // Puts slot at the head of the chain by writing the old head into it.
 void ReleaseSlot(IsamFile& file, int64_t position, KeyDescriptor& d,
                  int32_t slot);
+// The same, with the link written by `write_link(const uint8_t link[4])`.
+template <class WriteLink>
+void ReleaseSlotWith(KeyDescriptor& d, int32_t slot, WriteLink write_link);
 
 // The k = 0 sides of ReadHeader, WriteHeader, NewSlot and FreeSlot.
 void ReadDataHeader(FileblockDescriptor& fb, uint8_t& in_use);
 void WriteDataHeader(FileblockDescriptor& fb, uint8_t in_use);
 void NewRecordSlot(FileblockDescriptor& fb, int32_t& slot);
 void FreeRecordSlot(FileblockDescriptor& fb, int32_t slot);
+
+template <class WriteLink>
+void ReleaseSlotWith(KeyDescriptor& d, int32_t slot, WriteLink write_link) {
+  d.HeaderModified = true;
+  uint8_t link[4];
+  PutInt32(link, d.FirstFree);
+  if (!Succeeds([&] { write_link(link); })) return;
+  d.FirstFree = slot;
+  d.NumberFree += 1;
+}
 
 }  // namespace isam

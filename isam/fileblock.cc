@@ -23,6 +23,7 @@
 #include "isam/file_layer.h"
 #include "isam/index_page.h"
 #include "isam/isam.h"
+#include "isam/journal.h"
 #include "isam/page_stack.h"
 #include "isam/status.h"
 
@@ -113,6 +114,7 @@ void CloseIfOpen(IsamFile& f) {
 void AssignNames(FileblockDescriptor& fb, const FileblockNames& names) {
   AssignIsamFile(fb.DataFile, ForceExtension(names.data, "DAT"));
   AssignIsamFile(fb.IndexFile, ForceExtension(names.index, "IX"));
+  AssignIsamFile(fb.JournalFile, ForceExtension(names.data, "JNL"));
 }
 
 // ---- Make ---------------------------------------------------------------------
@@ -297,6 +299,8 @@ bool LoadFileblock(FileblockDescriptor& fb, const FileblockNames& names) {
   uint8_t in_use = 0;
   ReadHeader(fb, 0, in_use);
   if (!IsamStatus.Ok) return false;
+  // Before anything reads a record, so that a rebuild finds it whole.
+  if (!CompleteJournaledWrite(fb, in_use)) return false;
   const int key_count = static_cast<uint8_t>(fb.KeyCount);
   if (key_count > MaxKeys) {
     Fail(10060);
@@ -403,6 +407,7 @@ void Close(Fileblock& fb, bool finished) {
   ok = WriteBackData(*fb, ok && !fb->Damaged, finished);
   CloseIsamFile(fb->DataFile);
   ok = ok && IsamStatus.Ok;
+  EndJournal(*fb, ok && finished);
   // After a failed write-back some buffers may still name this Fileblock;
   // none may outlive its descriptor.
   DiscardFileblockPages(*fb);
@@ -472,7 +477,7 @@ void MakeFileblock(Fileblock& fb, std::string_view name, int32_t rec_len,
   // Checked before any file is touched, so that a refused key list leaves
   // the files of that name as they were.
   if (!InitIndexDescriptors(*fb, keys)) Fail(10055);
-  if (!IsamStatus.Ok) {
+  if (!IsamStatus.Ok || !EraseJournal(fb->JournalFile)) {
     KeepingStatus([&] { FreeDescriptor(fb); });
     fb = nullptr;
     return;
@@ -514,6 +519,7 @@ void DeleteFileblock(std::string_view name) {
   if (!IsamStatus.Ok) return;
   EraseIfPresent(ForceExtension(names.index, "IX"));
   EraseIfPresent(ForceExtension(names.data, "DIA"));
+  EraseIfPresent(ForceExtension(names.data, "JNL"));
 }
 
 void CloseAllFileblocks() {

@@ -30,6 +30,7 @@
 #include "isam/file_layer.h"
 #include "isam/index_page.h"
 #include "isam/isam.h"
+#include "isam/journal.h"
 #include "isam/key_search.h"
 #include "isam/little_endian.h"
 #include "isam/status.h"
@@ -170,6 +171,9 @@ class Rebuild {
 bool Rebuild::SetDataAside() {
   IsamFile data;
   AssignIsamFile(data, ForceExtension(names_.data, "DAT"));
+  // A record write that a kill cut short is completed first: the rebuild
+  // would take a half-written record for a live one.
+  if (!CompleteJournaledWrite(data.Name, ForceExtension(names_.data, "JNL"))) return false;
   const std::string save = ForceExtension(names_.save, "SAV");
   RenameIsamFile(data, save);
   if (IsamStatus.Ok) return true;

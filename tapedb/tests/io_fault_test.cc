@@ -86,8 +86,8 @@ TEST_F(IoFaultTest, AFailureAnywhereLeavesTheDatabaseAsItWasOrDone) {
     ASSERT_TRUE(CloseTapeDatabase());
 
     std::set<int> failing_index_reads;  // the index whose page read failed
-    for (std::string_view file : {DataFile, IndexFile}) {
-      for (IoOp kind : {IoOp::Read, IoOp::Write, IoOp::Seek}) {
+    for (std::string_view file : {DataFile, IndexFile, JournalFile}) {
+      for (IoOp kind : {IoOp::Create, IoOp::Read, IoOp::Write, IoOp::Seek}) {
         Restore();
         RunRecorded(op, [] {});
         const std::vector<platform::IoEvent> clean = platform::IoEvents(file);

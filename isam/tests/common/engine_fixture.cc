@@ -112,6 +112,7 @@ HandMadeFileblock::HandMadeFileblock(std::string_view base, int32_t rec_len,
   const uint8_t in_use = 1;
   WriteIsamBlock(fb.DataFile, InUseOffset, 1, &in_use);
   AssignIsamFile(fb.IndexFile, index_name);
+  AssignIsamFile(fb.JournalFile, std::string(base) + ".JNL");
   if (fb.KeyCount > 0) {
     CreateIsamFile(fb.IndexFile);
     ExtendIsamFile(fb.IndexFile, 0, fb.IndexRecLen);
@@ -124,6 +125,7 @@ HandMadeFileblock::~HandMadeFileblock() {
   DiscardFileblockPages(*fb_);
   if (fb_->DataFile.IsOpen()) CloseIsamFile(fb_->DataFile);
   if (fb_->IndexFile.IsOpen()) CloseIsamFile(fb_->IndexFile);
+  if (fb_->JournalFile.IsOpen()) CloseIsamFile(fb_->JournalFile);
   ClearIsamStatus();
 }
 

@@ -37,4 +37,24 @@ std::string RecordBytes(int32_t rec_len, std::string_view text,
   return rec;
 }
 
+namespace {
+
+// CRC-32 (IEEE) bit by bit, apart from the engine's table.
+uint32_t Crc(const std::string& bytes) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (char ch : bytes) {
+    c ^= static_cast<uint8_t>(ch);
+    for (int bit = 0; bit < 8; ++bit) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+  }
+  return ~c;
+}
+
+}  // namespace
+
+std::string JournalEntry(int32_t rec_len, int32_t slot, const std::string& bytes) {
+  std::string e = "JNL1" + Le32(rec_len) + Le32(slot) +
+                  Le32(static_cast<int32_t>(bytes.size())) + bytes;
+  return e + Le32(static_cast<int32_t>(Crc(e)));
+}
+
 }  // namespace isam::test

@@ -22,6 +22,9 @@ std::string Le32(int32_t v);
 // Creates or replaces a file with exactly these bytes.
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 
+// A record journal entry: slot's first bytes to become `bytes`.
+std::string JournalEntry(int32_t rec_len, int32_t slot, const std::string& bytes);
+
 // A record of rec_len bytes: DeletedLink, then text, then zero bytes.
 std::string RecordBytes(int32_t rec_len, std::string_view text,
                         int32_t deleted_link = 0);

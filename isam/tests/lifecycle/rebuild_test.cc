@@ -177,6 +177,17 @@ TEST_F(RebuildTest, ASaveFileAloneIsTakenWhenTheDataFileIsGone) {
   EXPECT_EQ(FileBytes("SONDRIX.DAT"), RebuiltDataFile({Rec("old|1")}));
 }
 
+// Killed while rewriting record 2, nothing opened the files since.
+TEST_F(RebuildTest, ARecordWriteCutShortIsCompletedBeforeTheRecordsAreCopied) {
+  const std::string torn = Rec("b|new").substr(0, 6) + Rec("c|old").substr(6);  // "b|old"
+  WriteFile("SONDRIX.DAT", UnfinishedDataFile({Rec("a|x"), torn}));
+  WriteFile("SONDRIX.JNL", JournalEntry(RecLen, 2, Rec("b|new")));
+  Rebuild();
+  ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  EXPECT_EQ(FileBytes("SONDRIX.DAT"), RebuiltDataFile({Rec("a|x"), Rec("b|new")}));
+  EXPECT_FALSE(fs::exists("SONDRIX.JNL"));
+}
+
 TEST_F(RebuildTest, TrailingBytesShorterThanARecordAreIgnored) {
   WriteFile("SONDRIX.DAT", DataFileOf({Rec("a|x"), Rec("b|y")}) + "tail");
   Rebuild();

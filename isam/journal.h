@@ -1,0 +1,40 @@
+// The record journal: every write into a record slot of the data file goes
+// to the journal first, so that a write cut short when the process is
+// killed is completed at the next open. Internal to the engine; the format
+// is drawn in journal.cc.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "isam/descriptors.h"
+
+namespace isam {
+
+// Writes `length` bytes (at most RecLen) from the first byte of record slot
+// `slot`: the journal entry, then the data file. Fails, with nothing
+// written to the data file, when the journal cannot be written.
+void WriteRecordBytes(FileblockDescriptor& fb, int32_t slot, int32_t length,
+                      const void* bytes);
+
+// At open, once the data header is in descriptor 0 (JournalFile named, the
+// data file open): when the data file was left in use, the write the
+// journal holds is done again; then the journal goes. False, with the
+// failure in IsamStatus, when that write fails.
+bool CompleteJournaledWrite(FileblockDescriptor& fb, uint8_t in_use);
+
+// The same for a data file that is not open (the rebuild reads records
+// without an open before it). A data file that is missing or has no whole
+// header is left to the caller.
+bool CompleteJournaledWrite(std::string_view data_name, std::string_view journal_name);
+
+// At close: the journal is closed, and erased when `erase` (the Fileblock
+// was closed properly, so no write is left to complete).
+void EndJournal(FileblockDescriptor& fb, bool erase);
+
+// Before a data file is made under the journal's name: no journal of an
+// earlier data file may be left to be replayed into the new one. False,
+// with the failure in IsamStatus, when one is there and cannot be erased.
+bool EraseJournal(IsamFile& journal);
+
+}  // namespace isam
