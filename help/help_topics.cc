@@ -464,11 +464,19 @@ title indexes keep it. Keep the two files together: copy
 both when you back up or move a database.)",
 R"(Other files appear at times beside them:
 
+  NAME.JNL   the journal: the tape Sondrix is writing at
+             this moment. If Sondrix is stopped in the
+             middle of writing it, the next start finishes
+             the write from here, so that no tape is left
+             half old and half new. Erased when the
+             database is closed.
+  NAME.NEW   the data file of a new database while it is
+             being made; it becomes NAME.DAT once complete
   NAME.SAV   the old data file while "Rebuild database"
              runs; erased once its tapes have been copied
   NAME.MSG   a report, made by a rebuild only when it
-             finds a key that may not be repeated
-  NAME.DIA   a log of changes; when Sondrix finds one
+             finds a key that may not be repeated)",
+R"(  NAME.DIA   a log of changes; when Sondrix finds one
              while opening a database it applies it to
              the files and then erases it
 
@@ -476,7 +484,9 @@ The files are written by Sondrix itself and should only
 be changed by it. While Sondrix runs they are open; if it
 is stopped without "Quit program" after a change, the
 data file stays marked as in use, and the next start
-rebuilds the indexes from the data before opening them.)",
+rebuilds the indexes from the data before opening them.
+A journal left by such a stop belongs with the other
+files: copy it too if you copy them before that start.)",
 };
 
 constexpr std::string_view kDateRecorded[] = {
