@@ -147,6 +147,25 @@ PortError Drain(PrinterNodes& nodes, int fd) {
   return PortError::kNone;
 }
 
+// The BIOS modem status: carrier, ring, data set ready, clear to send.
+std::uint8_t BiosModemStatus(int lines) {
+  return static_cast<std::uint8_t>(((lines & TIOCM_CAR) ? 0x80 : 0) | ((lines & TIOCM_RNG) ? 0x40 : 0) |
+                                   ((lines & TIOCM_DSR) ? 0x20 : 0) | ((lines & TIOCM_CTS) ? 0x10 : 0));
+}
+
+// One status question to an opened port, which is closed again; the
+// answer as the BIOS gave it.
+using StatusQuestion = int (PrinterNodes::*)(int fd, int& value);
+PortStatus Ask(const OpenedPort& port, StatusQuestion question, std::uint8_t (*as_bios)(int)) {
+  if (port.fd < 0) return {port.error, 0};
+  PrinterNodes& nodes = CurrentPrinterNodes();
+  int value = 0;
+  const int error = (nodes.*question)(port.fd, value);
+  nodes.Close(port.fd);
+  if (error != 0) return {PortError::kFailed, 0};
+  return {PortError::kNone, as_bios(value)};
+}
+
 }  // namespace
 
 PrinterPortName ClassifyPrinterPort(std::string_view name) {
@@ -168,30 +187,12 @@ std::uint8_t BiosStatusOfUsb(int port_status) {
 PortStatus ParallelPortStatus(int number) {
   if (number < 0 || number > 2) return {PortError::kNoPort, 0};
   const OpenedPort port = OpenParallel(number);
-  if (port.fd < 0) return {port.error, 0};
-  PrinterNodes& nodes = CurrentPrinterNodes();
-  int reg = 0;
-  const int error = nodes.ParallelStatus(port.fd, reg);
-  nodes.Close(port.fd);
-  if (error != 0) return {PortError::kFailed, 0};
-  return {PortError::kNone, port.usb ? BiosStatusOfUsb(reg) : BiosStatusOfParallel(reg)};
+  return Ask(port, &PrinterNodes::ParallelStatus, port.usb ? BiosStatusOfUsb : BiosStatusOfParallel);
 }
 
 PortStatus SerialPortStatus(int number) {
   if (number < 0 || number > 1) return {PortError::kNoPort, 0};
-  const OpenedPort port = OpenSerial(number);
-  if (port.fd < 0) return {port.error, 0};
-  PrinterNodes& nodes = CurrentPrinterNodes();
-  int lines = 0;
-  const int error = nodes.ModemLines(port.fd, lines);
-  nodes.Close(port.fd);
-  if (error != 0) return {PortError::kFailed, 0};
-  // The BIOS modem status: carrier, ring, data set ready, clear to send.
-  const std::uint8_t status = static_cast<std::uint8_t>(((lines & TIOCM_CAR) ? 0x80 : 0) |
-                                                        ((lines & TIOCM_RNG) ? 0x40 : 0) |
-                                                        ((lines & TIOCM_DSR) ? 0x20 : 0) |
-                                                        ((lines & TIOCM_CTS) ? 0x10 : 0));
-  return {PortError::kNone, status};
+  return Ask(OpenSerial(number), &PrinterNodes::ModemLines, BiosModemStatus);
 }
 
 PortError SendToPrinter(std::string_view port_name, std::string_view bytes) {
