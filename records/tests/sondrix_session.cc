@@ -1,5 +1,6 @@
 #include "records/tests/sondrix_session.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -34,10 +35,30 @@ void SondrixSession::Quit() {
   EXPECT_EQ(*code, 0);
 }
 
-void SondrixSession::OpenAddForm() {
-  Choose('A');
+void SondrixSession::ExpectTexts(std::initializer_list<ScreenText> texts) {
+  for (const ScreenText& t : texts) {
+    const auto width = static_cast<int>(std::count_if(t.text.begin(), t.text.end(), [](char ch) {
+      return (static_cast<unsigned char>(ch) & 0xC0) != 0x80;  // code points, not continuation bytes
+    }));
+    EXPECT_EQ(T().Text(t.col, t.row, width), t.text) << "at " << t.col << "," << t.row;
+  }
+}
+
+void SondrixSession::ExpectNothingToPrint() {
+  Choose('P');
+  ASSERT_TRUE(T().Appears(" Print Error "));
+  T().Key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(BackAtMenu());
+}
+
+void SondrixSession::WaitForTapeForm() {
   ASSERT_TRUE(T().Appears("CASSETTE TAPE DATABASE"));
   ASSERT_TRUE(T().WaitForQuiet());
+}
+
+void SondrixSession::OpenAddForm() {
+  Choose('A');
+  WaitForTapeForm();
 }
 
 void SondrixSession::Accept() {

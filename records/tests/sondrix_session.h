@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,12 @@
 #include "tests/support/terminal.h"
 
 namespace recordstest {
+
+// A text (UTF-8) expected on the screen from a cell.
+struct ScreenText {
+  int col, row;
+  std::string_view text;
+};
 
 class SondrixSession : public ::testing::Test {
  protected:
@@ -31,6 +38,14 @@ class SondrixSession : public ::testing::Test {
   // "Quit program" and exit code 0.
   void Quit();
 
+  // Each text at its cell.
+  void ExpectTexts(std::initializer_list<ScreenText> texts);
+
+  // "Print label" shows " Print Error ": there is no tape to print.
+  void ExpectNothingToPrint();
+
+  // Waits for the tape form to be drawn.
+  void WaitForTapeForm();
   // "Add a new record" up to the form with the cursor in "Date Recorded".
   void OpenAddForm();
   // F2 and Ok in the confirmation.

@@ -64,8 +64,7 @@ TEST_F(StoreFailure, AddThatFailsStoresNothing) {
   MakeDatabase({});
   const std::string before = DatabaseFiles();
   StartProbe("add");
-  ASSERT_TRUE(T().Appears("CASSETTE TAPE DATABASE"));
-  ASSERT_TRUE(T().WaitForQuiet());
+  WaitForTapeForm();
   T().Key(VTERM_KEY_ENTER);
   T().Key(VTERM_KEY_ENTER);
   T().Key(VTERM_KEY_ENTER);
@@ -78,8 +77,7 @@ TEST_F(StoreFailure, AddThatFailsStoresNothing) {
 TEST_F(StoreFailure, AddThatFailsWithAnErrorOfItsOwnSaysItInItsWords) {
   MakeDatabase({});
   StartProbe("add", EBADF);
-  ASSERT_TRUE(T().Appears("CASSETTE TAPE DATABASE"));
-  ASSERT_TRUE(T().WaitForQuiet());
+  WaitForTapeForm();
   Accept();
   ExpectReported("Invalid file descriptor ", "not cancelled");
 }
@@ -90,8 +88,7 @@ TEST_F(StoreFailure, UpdateThatFailsLeavesTheOldTape) {
   StartProbe("edit");
   Offer("kept");
   T().Char('y');
-  ASSERT_TRUE(T().Appears("CASSETTE TAPE DATABASE"));
-  ASSERT_TRUE(T().WaitForQuiet());
+  WaitForTapeForm();
   T().Key(VTERM_KEY_ENTER);
   T().Key(VTERM_KEY_ENTER);
   T().Key(VTERM_KEY_ENTER);

@@ -44,11 +44,10 @@ class TapeForm : public SondrixSession {
     return HelpTitle([&] { T().Key(FKey(1)); });
   }
 
-  // The field the cursor is in, as its prompt and help topic show it.
+  // The prompt of the field the cursor is in.
   std::string Where() {
     T().WaitForQuiet();
-    const std::string prompt = PromptAtCursor();
-    return prompt + " / " + HelpTitle();
+    return PromptAtCursor();
   }
 
   bool HintShown() { return T().Text(40, 25, 27) == "Press <+>, <->, or <Space> "; }
@@ -59,25 +58,27 @@ TEST_F(TapeForm, FrameTextsAndFieldsInColourAndMonochrome) {
     SCOPED_TRACE(mono ? "monochrome" : "colour");
     StartAtMenu(mono ? "xterm-mono" : "xterm-256color");
     OpenAddForm();
-    EXPECT_EQ(T().At(1, 1).text, "╔");
-    EXPECT_EQ(T().At(80, 1).text, "╗");
-    EXPECT_EQ(T().At(1, 24).text, "╚");
-    EXPECT_EQ(T().At(80, 24).text, "╝");
-    EXPECT_EQ(T().At(1, 12).text, "║");
-    EXPECT_EQ(T().Text(30, 1, 22), "CASSETTE TAPE DATABASE");
-    EXPECT_EQ(T().Text(2, 24, 33), " <F1>Help  <F2>Accept  <Esc>Quit ");
-    EXPECT_EQ(T().Text(69, 24, 11), " PgUp/PgDn ");
-    EXPECT_EQ(T().At(80, 3).text, "↑");
-    EXPECT_EQ(T().At(80, 22).text, "↓");
-    EXPECT_EQ(T().Text(2, 5, 63), " Please enter the following information in the fields provided.");
-    EXPECT_EQ(T().Text(5, 8, 13), "Date Recorded");
-    EXPECT_EQ(T().Text(5, 10, 15), "Noise Reduction");
-    EXPECT_EQ(T().Text(21, 10, 7), "Yes    ");
-    EXPECT_EQ(T().Text(21, 12, 7), "Chrome ");
-    EXPECT_EQ(T().Text(5, 14, 6), "Artist");
-    EXPECT_EQ(T().Text(33, 20, 16), "Tracks On Side A");
-    EXPECT_EQ(T().Text(4, 22, 2), "1 ");
-    EXPECT_EQ(T().Text(44, 22, 2), "19");
+    ExpectTexts({
+        {1, 1, "╔"},
+        {80, 1, "╗"},
+        {1, 24, "╚"},
+        {80, 24, "╝"},
+        {1, 12, "║"},
+        {30, 1, "CASSETTE TAPE DATABASE"},
+        {2, 24, " <F1>Help  <F2>Accept  <Esc>Quit "},
+        {69, 24, " PgUp/PgDn "},
+        {80, 3, "↑"},
+        {80, 22, "↓"},
+        {2, 5, " Please enter the following information in the fields provided."},
+        {5, 8, "Date Recorded"},
+        {5, 10, "Noise Reduction"},
+        {21, 10, "Yes    "},
+        {21, 12, "Chrome "},
+        {5, 14, "Artist"},
+        {33, 20, "Tracks On Side A"},
+        {4, 22, "1 "},
+        {44, 22, "19"},
+    });
     EXPECT_EQ(T().Cursor(), std::make_pair(21, 8));
     EXPECT_EQ(T().AttrAt(2, 5), mono ? 0x07 : 0x30) << T().DumpAttrs();  // fixed text
     EXPECT_EQ(T().AttrAt(5, 14), mono ? 0x0F : 0x31);                    // prompt
@@ -169,10 +170,7 @@ TEST_F(TapeForm, LeavingStoresNothing) {
   T().MouseMove(60, 20);
   EXPECT_TRUE(T().WaitFor([&] { return T().At(60, 20).text == "\u2666"; })) << T().Dump();
   // Nothing to print either.
-  Choose('P');
-  ASSERT_TRUE(T().Appears(" Print Error "));
-  T().Key(VTERM_KEY_ESCAPE);
-  ASSERT_TRUE(BackAtMenu());
+  ExpectNothingToPrint();
   Quit();
   EXPECT_EQ(DataHeaderField(8), 0) << "NumRec";
   EXPECT_EQ(dir_.Read("SONDRIX.DAT").size(), records::TapeRecordLength);
@@ -207,28 +205,41 @@ TEST_F(TapeForm, CancelInTheConfirmationKeepsWhatWasTyped) {
   EXPECT_EQ(tape.SideATracks[0].View(), "Track one more");
 }
 
+// What is typed after each move shows in the stored tape which field the
+// move reached; the prompt at the cursor shows it on the screen.
 TEST_F(TapeForm, FieldOrderRunsDownEachColumnAndWraps) {
   StartAtMenu();
   OpenAddForm();
-  EXPECT_EQ(Where(), "Recorded / Date Recorded");
+  EXPECT_EQ(Where(), "Recorded");
   Enter(6 + 17);
-  EXPECT_EQ(Where(), "18 / Tracks On Side A");
+  EXPECT_EQ(Where(), "18");
+  T().Type("a18");
   Enter();
-  EXPECT_EQ(Where(), "19 / Tracks On Side A");
+  EXPECT_EQ(Where(), "19");
+  T().Type("a19");
   T().Key(VTERM_KEY_TAB, VTERM_MOD_SHIFT);
-  EXPECT_EQ(Where(), "18 / Tracks On Side A");
+  EXPECT_EQ(Where(), "18");
   Enter(1 + 17);
-  EXPECT_EQ(Where(), "36 / Tracks On Side A");
+  T().Type("a36");
   Enter();
-  EXPECT_EQ(Where(), "1 / Tracks On Side B");
+  EXPECT_EQ(Where(), "1");
+  T().Type("b1");
   Enter(35);
-  EXPECT_EQ(Where(), "36 / Tracks On Side B");
+  T().Type("b36");
   Enter();
-  EXPECT_EQ(Where(), "Recorded / Date Recorded");
+  EXPECT_EQ(Where(), "Recorded");
   T().Key(VTERM_KEY_UP);
-  EXPECT_EQ(Where(), "36 / Tracks On Side B");
-  T().Key(VTERM_KEY_ESCAPE);
+  EXPECT_EQ(Where(), "36");
+  T().Type("!");
+  Accept();
   ASSERT_TRUE(BackAtMenu());
+  Quit();
+  const records::TapeRecord tape = StoredTape(1);
+  EXPECT_EQ(tape.SideATracks[17].View(), "a18");
+  EXPECT_EQ(tape.SideATracks[18].View(), "a19");
+  EXPECT_EQ(tape.SideATracks[35].View(), "a36");
+  EXPECT_EQ(tape.SideBTracks[0].View(), "b1");
+  EXPECT_EQ(tape.SideBTracks[35].View(), "!b36");  // a field is entered at its start
 }
 
 TEST_F(TapeForm, ChoiceHintHelpAndHotSpots) {

@@ -43,23 +43,23 @@ class TapeSearch : public SondrixSession {
     }
   }
 
-  // The artist of the tape on offer once one is shown.
-  std::string Offered() {
-    if (!T().WaitFor([&] { return T().Text(6, 10, 8) == "Artist: "; })) return "nothing offered\n" + T().Dump();
-    T().WaitForQuiet();
-    std::string artist = T().Text(14, 10, 55);
-    while (!artist.empty() && artist.back() == ' ') artist.pop_back();
-    return artist + " / " + Trimmed(T().Text(20, 12, 55));
+  // The artist and side A title on offer, "" while nothing is offered.
+  std::string OfferShown() {
+    if (T().Text(6, 10, 8) != "Artist: ") return "";
+    return Trimmed(T().Text(14, 10, 55)) + " / " + Trimmed(T().Text(20, 12, 55));
   }
   static std::string Trimmed(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
   }
-  // Answers an offer and waits until it has gone.
-  void Answer(char32_t key) {
-    T().Char(key);
-    T().WaitFor([&] { return T().Text(6, 10, 8) != "Artist: "; }, std::chrono::milliseconds(300));
+  // Waits until this tape is on offer.
+  ::testing::AssertionResult Offers(const std::string& offer) {
+    if (T().WaitFor([&] { return OfferShown() == offer; }) && T().WaitForQuiet()) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "\"" << offer << "\" is not offered\n" << T().Dump();
   }
+  void Answer(char32_t key) { T().Char(key); }
   ::testing::AssertionResult NoMatchFound() {
     if (!T().WaitForText("NO MATCH FOUND")) return ::testing::AssertionFailure() << T().Dump();
     return ::testing::AssertionSuccess();
@@ -69,16 +69,20 @@ class TapeSearch : public SondrixSession {
 TEST_F(TapeSearch, PromptTextsInBothWordings) {
   StartAtMenu();
   OpenPrompt('U');
-  EXPECT_EQ(T().Text(4, 7, 70), "In order to edit the database, you must know at least a portion of the");
-  EXPECT_EQ(T().Text(4, 8, 72), "artist's name. The name may be entered using either upper or lower case.");
-  EXPECT_EQ(T().Text(4, 9, 22), "Enter that name below.");
-  EXPECT_EQ(T().Text(7, 13, 14), "Name of Artist");
+  ExpectTexts({
+      {4, 7, "In order to edit the database, you must know at least a portion of the"},
+      {4, 8, "artist's name. The name may be entered using either upper or lower case."},
+      {4, 9, "Enter that name below."},
+      {7, 13, "Name of Artist"},
+  });
   EXPECT_EQ(T().Cursor(), std::make_pair(22, 13));
   EXPECT_EQ(T().AttrAt(22, 13), 0x1F);
   EXPECT_EQ(T().AttrAt(76, 13), 0x1F);
-  EXPECT_EQ(T().At(2, 6).text, "╔");
-  EXPECT_EQ(T().At(79, 18).text, "╝");
-  EXPECT_EQ(T().Text(3, 18, 33), " <F1>Help  <F2>Accept  <Esc>Quit ");
+  ExpectTexts({
+      {2, 6, "╔"},
+      {79, 18, "╝"},
+      {3, 18, " <F1>Help  <F2>Accept  <Esc>Quit "},
+  });
   T().Key(FKey(1));
   ASSERT_TRUE(T().Appears("<F1>Index"));
   EXPECT_NE(T().Row(2).find("Name of Artist"), std::string::npos) << T().Dump();
@@ -87,9 +91,11 @@ TEST_F(TapeSearch, PromptTextsInBothWordings) {
   T().Key(VTERM_KEY_ESCAPE);
   ASSERT_TRUE(BackAtMenu());
   OpenPrompt('D');
-  EXPECT_EQ(T().Text(4, 7, 69), "In order to delete a record in the database, you must know at least a");
-  EXPECT_EQ(T().Text(4, 8, 72), "portion of the artist's name. The name may be entered using either upper");
-  EXPECT_EQ(T().Text(4, 9, 37), "or lower case. Enter that name below.");
+  ExpectTexts({
+      {4, 7, "In order to delete a record in the database, you must know at least a"},
+      {4, 8, "portion of the artist's name. The name may be entered using either upper"},
+      {4, 9, "or lower case. Enter that name below."},
+  });
   T().Key(VTERM_KEY_ESCAPE);
   ASSERT_TRUE(BackAtMenu());
 }
@@ -114,10 +120,7 @@ TEST_F(TapeSearch, LeavingThePromptSearchesNothing) {
     ASSERT_TRUE(BackAtMenu());
     EXPECT_FALSE(T().Contains("Record Search"));
   }
-  Choose('P');
-  ASSERT_TRUE(T().Appears(" Print Error "));
-  T().Key(VTERM_KEY_ESCAPE);
-  ASSERT_TRUE(BackAtMenu());
+  ExpectNothingToPrint();
   Quit();
   EXPECT_EQ(DatabaseFiles(), before);
 }
@@ -130,13 +133,15 @@ TEST_F(TapeSearch, OffersEveryMatchInArtistOrderAndNoToAllChangesNothing) {
     StartAtMenu(mono ? "xterm-mono" : "xterm-256color");
     const std::string before = DatabaseFiles();
     Search('U', "bEa", mono);
-    EXPECT_EQ(Offered(), "Beach Boys / Pet Sounds");
-    EXPECT_EQ(T().Text(5, 7, 71), "A record containing the following data matches your selection criteria.");
-    EXPECT_EQ(T().Text(6, 14, 14), "Side B Title: ");
-    EXPECT_EQ(T().Text(20, 14, 12), "Smiley Smile");
-    EXPECT_EQ(T().Text(5, 17, 42), "Is this the record that you wish to edit? ");
-    EXPECT_EQ(T().Text(4, 5, 15), " Record Search ");
-    EXPECT_EQ(T().Text(4, 19, 13), " <Yes>  <No> ");
+    EXPECT_TRUE(Offers("Beach Boys / Pet Sounds"));
+    ExpectTexts({
+        {5, 7, "A record containing the following data matches your selection criteria."},
+        {6, 14, "Side B Title: "},
+        {20, 14, "Smiley Smile"},
+        {5, 17, "Is this the record that you wish to edit? "},
+        {4, 5, " Record Search "},
+        {4, 19, " <Yes>  <No> "},
+    });
     EXPECT_EQ(T().AttrAt(6, 10), mono ? 0x07 : 0x30) << T().DumpAttrs();
     EXPECT_EQ(T().AttrAt(14, 10), mono ? 0x0F : 0x3F);
     EXPECT_EQ(T().AttrAt(20, 12), mono ? 0x0F : 0x3F);
@@ -151,12 +156,11 @@ TEST_F(TapeSearch, OffersEveryMatchInArtistOrderAndNoToAllChangesNothing) {
     T().Click(40, 12, 3);
     T().Click(40, 19);
     ASSERT_TRUE(T().WaitForQuiet());
-    EXPECT_EQ(Offered(), "Beach Boys / Pet Sounds");
+    EXPECT_TRUE(Offers("Beach Boys / Pet Sounds"));
     Answer('n');
-    EXPECT_EQ(Offered(), "The Beatles / Abbey Road");
+    EXPECT_TRUE(Offers("The Beatles / Abbey Road"));
     T().Click(13, 19);  // "<No>"
-    T().WaitFor([&] { return T().Text(20, 12, 8) != "Abbey Ro"; });
-    EXPECT_EQ(Offered(), "the beatles / Revolver");
+    EXPECT_TRUE(Offers("the beatles / Revolver"));
     Answer('N');
     ASSERT_TRUE(NoMatchFound());
     EXPECT_EQ(T().Find("NO MATCH FOUND"), std::make_optional(std::make_pair(34, 12)));
@@ -166,10 +170,7 @@ TEST_F(TapeSearch, OffersEveryMatchInArtistOrderAndNoToAllChangesNothing) {
       EXPECT_TRUE(T().At(34, 12).blink);
     }
     ASSERT_TRUE(BackAtMenu());
-    Choose('P');
-    ASSERT_TRUE(T().Appears(" Print Error "));
-    T().Key(VTERM_KEY_ESCAPE);
-    ASSERT_TRUE(BackAtMenu());
+    ExpectNothingToPrint();
     Quit();
     EXPECT_EQ(DatabaseFiles(), before);
   }
@@ -187,28 +188,23 @@ TEST_F(TapeSearch, NothingMatchingShowsNoMatchFound) {
 TEST_F(TapeSearch, YesEditsExactlyTheTapeOffered) {
   StartAtMenu();
   Search('U', "BEATLES");
-  EXPECT_EQ(Offered(), "The Beatles / Abbey Road");
+  EXPECT_TRUE(Offers("The Beatles / Abbey Road"));
   Answer('N');
-  EXPECT_EQ(Offered(), "the beatles / Revolver");
+  EXPECT_TRUE(Offers("the beatles / Revolver"));
   T().Click(7, 19);  // "<Yes>"
-  ASSERT_TRUE(T().Appears("CASSETTE TAPE DATABASE"));
-  ASSERT_TRUE(T().WaitForQuiet());
+  WaitForTapeForm();
   EXPECT_EQ(T().Text(21, 14, 12), "the beatles ");
   EXPECT_EQ(T().Text(21, 16, 9), "Revolver ");
   T().Key(VTERM_KEY_ESCAPE);
   ASSERT_TRUE(BackAtMenu());
-  Choose('P');
-  ASSERT_TRUE(T().Appears(" Print Error "));
-  T().Key(VTERM_KEY_ESCAPE);
-  ASSERT_TRUE(BackAtMenu());
+  ExpectNothingToPrint();
 
   Search('U', "beat");
-  EXPECT_EQ(Offered(), "The Beatles / Abbey Road");
+  EXPECT_TRUE(Offers("The Beatles / Abbey Road"));
   Answer('n');
-  EXPECT_EQ(Offered(), "the beatles / Revolver");
+  EXPECT_TRUE(Offers("the beatles / Revolver"));
   Answer('y');
-  ASSERT_TRUE(T().Appears("CASSETTE TAPE DATABASE"));
-  ASSERT_TRUE(T().WaitForQuiet());
+  WaitForTapeForm();
   T().Key(VTERM_KEY_ENTER);
   T().Key(VTERM_KEY_ENTER);
   T().Key(VTERM_KEY_ENTER);
@@ -231,16 +227,13 @@ TEST_F(TapeSearch, YesEditsExactlyTheTapeOffered) {
 TEST_F(TapeSearch, YesDeletesExactlyTheTapeOffered) {
   StartAtMenu();
   Search('D', "e");
-  EXPECT_EQ(Offered(), "Beach Boys / Pet Sounds");
+  EXPECT_TRUE(Offers("Beach Boys / Pet Sounds"));
   EXPECT_EQ(T().Text(5, 17, 44), "Is this the record that you wish to delete? ");
   Answer('n');
-  EXPECT_EQ(Offered(), "Bob Marley / Exodus");
+  EXPECT_TRUE(Offers("Bob Marley / Exodus"));
   Answer('Y');
   ASSERT_TRUE(BackAtMenu());
-  Choose('P');
-  ASSERT_TRUE(T().Appears(" Print Error "));
-  T().Key(VTERM_KEY_ESCAPE);
-  ASSERT_TRUE(BackAtMenu());
+  ExpectNothingToPrint();
   Quit();
   EXPECT_EQ(DataHeaderField(0), 3) << "FirstFree: record 3 is on the deleted chain";
   EXPECT_EQ(DataHeaderField(4), 1) << "NumberFree";
@@ -260,28 +253,33 @@ class IdenticalTapes : public TapeSearch {
   }
 };
 
+// The two copies look the same on offer: that the second is offered shows
+// in which record Y deletes.
 TEST_F(IdenticalTapes, EveryCopyIsOfferedOnce) {
   StartAtMenu();
-  Search('D', "abba");
-  EXPECT_EQ(Offered(), "Abba / Gold");
-  Answer('n');
-  EXPECT_EQ(Offered(), "Abba / Gold");
-  Answer('n');
-  ASSERT_TRUE(NoMatchFound());
-  ASSERT_TRUE(BackAtMenu());
-  Search('D', "QUEEN");
-  EXPECT_EQ(Offered(), "Queen / ");
-  Answer('n');
-  ASSERT_TRUE(NoMatchFound());
-  ASSERT_TRUE(BackAtMenu());
   // With nothing typed every tape with an artist is offered.
   Search('D', "");
   for (const char* offer : {"Abba / Gold", "Abba / Gold", "Queen / "}) {
-    EXPECT_EQ(Offered(), offer);
+    EXPECT_TRUE(Offers(offer));
     Answer('n');
   }
   ASSERT_TRUE(NoMatchFound());
   ASSERT_TRUE(BackAtMenu());
+  Search('D', "abba");
+  EXPECT_TRUE(Offers("Abba / Gold"));
+  Answer('n');
+  Answer('y');
+  ASSERT_TRUE(BackAtMenu());
+  Search('D', "QUEEN");
+  EXPECT_TRUE(Offers("Queen / "));
+  Answer('y');
+  ASSERT_TRUE(BackAtMenu());
+  Quit();
+  EXPECT_EQ(DataHeaderField(4), 2) << "NumberFree";
+  EXPECT_EQ(DataHeaderField(0), 2) << "FirstFree: the tape without side titles, deleted last";
+  EXPECT_EQ(StoredTape(2).DeletedLink.Get(), 3) << "then the second copy";
+  EXPECT_EQ(StoredTape(1).DeletedLink.Get(), 0);
+  EXPECT_TRUE(IndexHolds("ABBA"));
 }
 
 }  // namespace
