@@ -20,7 +20,9 @@ namespace {
 // Transfers are cut into pieces that fit a 16-bit count and advance the
 // buffer by whole 16-byte paragraphs.
 constexpr int64_t kBlockPiece = 65520;
-constexpr uint32_t kExtendPiece = 1024;
+// Zeros go out in transfers as large as a block's: an index record (three
+// tape indexes, 11922 bytes) is one call, not twelve.
+constexpr uint32_t kExtendPiece = kBlockPiece;
 constexpr uint32_t kCopyBufferMax = 63488;
 constexpr uint32_t kCopyBufferUnit = 2048;
 constexpr int16_t kFileReadError = 10070;

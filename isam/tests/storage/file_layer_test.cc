@@ -281,7 +281,7 @@ void PrintTo(const ExtendCase& c, std::ostream* os) { *os << c.length; }
 class ExtendTest : public FileLayerTest,
                    public ::testing::WithParamInterface<ExtendCase> {};
 
-TEST_P(ExtendTest, WritesZerosInPiecesOf1024) {
+TEST_P(ExtendTest, WritesZerosInPiecesOf65520) {
   IsamFile f;
   AssignIsamFile(f, "T.DAT");
   CreateIsamFile(f);
@@ -298,9 +298,9 @@ TEST_P(ExtendTest, WritesZerosInPiecesOf1024) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ExtendTest,
-    ::testing::Values(ExtendCase{1, {1}}, ExtendCase{1024, {1024}},
-                      ExtendCase{1025, {1024, 1}},
-                      ExtendCase{2500, {1024, 1024, 452}}));
+    ::testing::Values(ExtendCase{1, {1}}, ExtendCase{11922, {11922}},
+                      ExtendCase{65520, {65520}}, ExtendCase{65521, {65520, 1}},
+                      ExtendCase{140000, {65520, 65520, 8960}}));
 
 TEST_F(FileLayerTest, PositionsBeyondFourGigabytesAreExact) {
   IsamFile f;

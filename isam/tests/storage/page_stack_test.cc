@@ -563,7 +563,7 @@ TEST_P(PageStackRingTest, MatchesTheDescribedRingOverALongRun) {
     // pieces of a grown index record.
     const uint32_t growth_pieces =
         static_cast<uint32_t>(fb.IndexRecsAllocated - records_before) *
-        static_cast<uint32_t>((fb.IndexRecLen + 1023) / 1024);
+        static_cast<uint32_t>((fb.IndexRecLen + 65519) / 65520);
     ASSERT_EQ(total_writes(),
               static_cast<uint32_t>(model.writes - model_before) +
                   link_writes + growth_pieces)
