@@ -227,6 +227,29 @@ PageBuffer* FirstOwnedFromHead() {
   return owned;
 }
 
+// Free buffers are all alike to the tree code, so their order among
+// themselves is free: the never-used ones go to the end of the free run,
+// to stay untouched while buffers that have held a page will do. Only the
+// run's two ends are relinked.
+void PutNeverUsedLast() {
+  if (stack.used == 0 || stack.used == stack.count) return;
+  PageBuffer* first = stack.buffers + stack.used;
+  PageBuffer* last = stack.buffers + (stack.count - 1);
+  PageBuffer* end = stack.first_owned != nullptr ? stack.first_owned : stack.head;
+  if (last->Next() == end) return;
+  PageBuffer* before = first->Prev();
+  PageBuffer* after = last->Next();
+  if (stack.head == first) stack.head = after;
+  if (end == first) return;  // every buffer is free: turning the ring is enough
+  before->SetNext(after);
+  after->SetPrev(before);
+  PageBuffer* end_prev = end->Prev();
+  end_prev->SetNext(first);
+  first->SetPrev(end_prev);
+  last->SetNext(end);
+  end->SetPrev(last);
+}
+
 // Every owned buffer, in ring order from Head, goes to the most recent
 // end: the free buffers gather at the least recently used end.
 void FullReorder() {
@@ -236,19 +259,21 @@ void FullReorder() {
   });
   stack.first_owned = FirstOwnedFromHead();
   stack.scattered = false;
+  PutNeverUsedLast();
 }
 
 // Reorder after b was freed: while the free buffers lie together at the
-// Head end, the full pass comes down to moving b to the end of that run.
+// Head end, the full pass comes down to moving b into that run. It goes to
+// its front, ahead of any never-used buffers.
 void ReorderAfterFreeing(PageBuffer* b) {
   if (stack.scattered) return FullReorder();
   if (b == stack.first_owned) {
     stack.first_owned = b == stack.head->Prev() ? nullptr : b->Next();
-    return;
   }
+  if (b == stack.head) return;
   Unlink(b);
-  InsertBefore(stack.first_owned, b);
-  if (stack.first_owned == stack.head) stack.head = b;
+  InsertBefore(stack.head, b);
+  stack.head = b;
 }
 
 // Zeroed buffers are linked to their array neighbours already; only the

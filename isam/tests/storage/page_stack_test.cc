@@ -119,6 +119,22 @@ TEST_F(PageStackTest, OnlyBuffersThatHeldAPageTakeMemory) {
   EXPECT_LT(ResidentBytes() - before, int64_t{16} << 20);
 }
 
+// Free buffers are alike, so those that held a page serve again before
+// any never used: a process that closes and opens its files stays small.
+TEST_F(PageStackTest, BuffersThatHeldAPageServeBeforeNeverUsedOnes) {
+  InitPageStackOf(64);
+  HandMadeFileblock fb("T", 100, {{kKeyLen, 0}});
+  Populate(*fb, 1, 20);
+  std::set<PageBuffer*> used;
+  for (int32_t p = 1; p <= 10; ++p) used.insert(GetPage(*fb, p, 1));
+  FlushFileblockPages(*fb, true);
+  for (int32_t p = 11; p <= 20; ++p) EXPECT_EQ(used.count(GetPage(*fb, p, 1)), 1u) << p;
+  PageBuffer* returned = GetPage(*fb, 15, 1);
+  ReturnPage(returned);
+  EXPECT_EQ(LeastRecentlyUsed(), returned);
+  EXPECT_TRUE(IsamStatus.Ok);
+}
+
 // Half of a 1 GiB notional heap is over 130 000 buffers.
 TEST_F(PageStackTest, CountsBeyondSixteenBits) {
   EXPECT_EQ(InitPageStackOf(140000), 140000u);
