@@ -191,6 +191,8 @@ void FlushIsamFile(IsamFile& f, bool /*shared*/) {
   Done(platform::DosFlush(f.Handle), DosFunction::Flush);
 }
 
+void StartFlushingIsamFile(IsamFile& f) { platform::DosStartFlush(f.Handle); }
+
 namespace {
 
 // Closes a file on a failure path without hiding the failure already in

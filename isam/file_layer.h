@@ -41,6 +41,9 @@ void WriteIsamBlock(IsamFile& f, int64_t position, int64_t length,
                     const void* buffer);
 void ExtendIsamFile(IsamFile& f, int64_t position, int64_t length);
 void FlushIsamFile(IsamFile& f, bool shared);
+// Sets the file's changed data on its way to the disk without waiting, so
+// that a later FlushIsamFile waits less; changes no status.
+void StartFlushingIsamFile(IsamFile& f);
 void CopyIsamFile(std::string_view source, std::string_view destination,
                   bool erase_source);
 

@@ -44,6 +44,7 @@ constexpr int32_t MaxRecLen = 65535;  // a record must fit one 64K section
 constexpr std::string_view LineEnd = "\r\n";
 constexpr int16_t kFileReadError = 10070;
 constexpr int32_t kRunBytes = 65520;  // one transfer
+constexpr int64_t kFlushAhead = int64_t{4} << 20;
 
 struct RebuildNames {
   std::string data;
@@ -132,6 +133,7 @@ class Rebuild {
   bool CopyRecords();
   bool ReadSaved(uint32_t& have, uint32_t& at);
   bool AppendRecords(uint32_t& count);
+  void SetOnItsWay(int64_t appended);
   bool ForgetSaveFile();
   bool BuildIndexes();
   bool EnterKey(int k, int32_t r);
@@ -164,6 +166,7 @@ class Rebuild {
   uint8_t* out_ = nullptr;
   IsamFile save_;
   IsamFile report_;
+  int64_t unflushed_ = 0;  // bytes appended since the disk was last set writing
 };
 
 // The old data goes to the save file; a save file already there is old
@@ -273,8 +276,18 @@ bool Rebuild::AppendRecords(uint32_t& count) {
                  static_cast<int64_t>(count) * rec_len_, out_);
   if (!GiveUpUnlessOk()) return false;
   data.NumRec += static_cast<int32_t>(count);
+  SetOnItsWay(static_cast<int64_t>(count) * rec_len_);
   count = 0;
   return true;
+}
+
+// The copy must be on the disk before the save file goes; writing it out
+// while the copy runs leaves that flush little to wait for.
+void Rebuild::SetOnItsWay(int64_t appended) {
+  unflushed_ += appended;
+  if (unflushed_ < kFlushAhead) return;
+  StartFlushingIsamFile(fb_->DataFile);
+  unflushed_ = 0;
 }
 
 // From here on the old data lives only in the new data file, which is

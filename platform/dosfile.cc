@@ -328,6 +328,11 @@ DosResult DosFlush(int handle) {
   return {};
 }
 
+void DosStartFlush(int handle) {
+  if (Find(handle) == nullptr) return;
+  ::sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 DosResult DosGetAttributes(const char* name) {
   if (int e = NoteIo(name, IoOp::Attributes, 0, 0)) {
     return NameFailure(e, MissingCode(name));

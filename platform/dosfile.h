@@ -63,6 +63,10 @@ DosResult DosErase(const char* name);
 DosResult DosRename(const char* name, const char* new_name);
 // Makes the file's data and size durable (the handle duplication of DOS).
 DosResult DosFlush(int handle);
+// Starts writing the file's changed data to the disk and returns without
+// waiting for it, so that a later DosFlush has less left to wait for. Only
+// a hint: it guarantees nothing and reports nothing.
+void DosStartFlush(int handle);
 // Get attributes (4300h): succeeds when the file exists.
 DosResult DosGetAttributes(const char* name);
 
