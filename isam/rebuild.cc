@@ -24,6 +24,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "isam/data_file.h"
 #include "isam/descriptors.h"
@@ -33,6 +34,7 @@
 #include "isam/journal.h"
 #include "isam/key_search.h"
 #include "isam/little_endian.h"
+#include "isam/rebuild_keys.h"
 #include "isam/status.h"
 #include "platform/memory.h"
 
@@ -115,7 +117,8 @@ class Rebuild {
         rec_len_(rec_len),
         key_count_(key_count),
         keys_(keys),
-        build_key_(build_key) {}
+        build_key_(build_key),
+        built_keys_(key_count) {}
 
   void Run() {
     if (!SetDataAside()) return;
@@ -135,8 +138,12 @@ class Rebuild {
   bool AppendRecords(uint32_t& count);
   void SetOnItsWay(int64_t appended);
   bool ForgetSaveFile();
+  void KeepKeys(const uint8_t* rec);
   bool BuildIndexes();
-  bool EnterKey(int k, int32_t r);
+  bool BuildIndexesFromKeys(int32_t count);
+  bool BuildIndexesFromRecords(int32_t count);
+  bool EnterKey(int k, int32_t r, std::string_view key);
+  bool TakeInHand(int32_t r);
   bool ReportDuplicate(int k, const std::string& key);
   bool WriteReport(std::string_view text);
   void RemoveDuplicate(int k, int32_t r);
@@ -164,6 +171,12 @@ class Rebuild {
   int32_t run_len_ = 1;
   uint8_t* in_ = nullptr;
   uint8_t* out_ = nullptr;
+  // The keys of the copied records, while the heap has room for them.
+  RebuildKeys built_keys_;
+  std::vector<std::string> key_texts_;
+  std::vector<std::string_view> cut_keys_;
+  std::vector<bool> removed_;  // records refused as duplicates, by number
+  int32_t in_hand_ = 0;        // the record new_rec_ holds, 0 for none
   IsamFile save_;
   IsamFile report_;
   int64_t unflushed_ = 0;  // bytes appended since the disk was last set writing
@@ -242,6 +255,7 @@ bool Rebuild::CopyRecords() {
     const uint8_t* rec = in_ + at;
     at += len;
     if (DeletedLink(rec) != 0) continue;
+    KeepKeys(rec);
     std::memcpy(out_ + static_cast<size_t>(pending) * len, rec, len);
     if (++pending == static_cast<uint32_t>(run_len_) && !AppendRecords(pending)) return false;
   }
@@ -302,10 +316,42 @@ bool Rebuild::ForgetSaveFile() {
   return GiveUpUnlessOk();
 }
 
+// The keys come from the records as the copy passes them, built as the
+// index passes would build them.
+void Rebuild::KeepKeys(const uint8_t* rec) {
+  if (key_count_ <= 0 || !built_keys_.Holding()) return;
+  key_texts_.resize(static_cast<size_t>(key_count_));
+  cut_keys_.resize(key_texts_.size());
+  for (int k = 1; k <= key_count_; ++k) {
+    std::string& key = key_texts_[static_cast<size_t>(k - 1)];
+    key = build_key_(rec, k);
+    cut_keys_[static_cast<size_t>(k - 1)] = CutKey(key);
+  }
+  built_keys_.Add(cut_keys_.data());
+}
+
 // One pass over the records per index; records refused as duplicates in an
 // earlier pass are deleted by then and skipped.
 bool Rebuild::BuildIndexes() {
   const int32_t count = UsedRecCount(fb_);
+  if (built_keys_.Holding() && built_keys_.Records() == count) return BuildIndexesFromKeys(count);
+  built_keys_.Release();
+  return BuildIndexesFromRecords(count);
+}
+
+bool Rebuild::BuildIndexesFromKeys(int32_t count) {
+  for (int k = 1; k <= key_count_; ++k) {
+    RebuildKeys::Reader keys(built_keys_);
+    for (int32_t r = 1; r <= count; ++r) {
+      const std::string_view key = keys.Next(k);
+      if (!removed_.empty() && removed_[static_cast<size_t>(r)]) continue;
+      if (!EnterKey(k, r, key)) return false;
+    }
+  }
+  return true;
+}
+
+bool Rebuild::BuildIndexesFromRecords(int32_t count) {
   for (int k = 1; k <= key_count_; ++k) {
     for (int32_t first = 1; first <= count; first += run_len_) {
       const int32_t n = std::min(run_len_, count - first + 1);
@@ -316,7 +362,8 @@ bool Rebuild::BuildIndexes() {
         const uint8_t* rec = in_ + static_cast<size_t>(j) * rec_len_;
         if (DeletedLink(rec) != 0) continue;
         std::memmove(new_rec_.get(), rec, static_cast<size_t>(rec_len_));
-        if (!EnterKey(k, first + j)) return false;
+        in_hand_ = first + j;
+        if (!EnterKey(k, first + j, KeyOf(k))) return false;
       }
     }
   }
@@ -329,15 +376,23 @@ std::string Rebuild::KeyOf(int k) {
   return key;
 }
 
-bool Rebuild::EnterKey(int k, int32_t r) {
-  const std::string key = KeyOf(k);
+bool Rebuild::EnterKey(int k, int32_t r, std::string_view key) {
   if (key.empty()) return true;
   AddKey(fb_, k, r, key);
   if (IsamStatus.Ok) return true;
   if (IsamStatus.Error != 10230) return GiveUp(IsamStatus.Error);
   ClearIsamStatus();
-  if (!ReportDuplicate(k, key)) return false;
+  if (!TakeInHand(r) || !ReportDuplicate(k, std::string(key))) return false;
   RemoveDuplicate(k, r);
+  return true;
+}
+
+// The record itself, for the report; keys from the store leave it unread.
+bool Rebuild::TakeInHand(int32_t r) {
+  if (in_hand_ == r) return true;
+  GetRec(fb_, r, new_rec_.get());
+  if (!GiveUpUnlessOk()) return false;
+  in_hand_ = r;
   return true;
 }
 
@@ -346,7 +401,12 @@ bool Rebuild::EnterKey(int k, int32_t r) {
 void Rebuild::RemoveDuplicate(int k, int32_t r) {
   for (int j = 1; j < k; ++j) DeleteKey(fb_, j, r, KeyOf(j));
   DeleteRec(fb_, r);
+  const bool gone = IsamStatus.Ok;
   ClearIsamStatus();
+  // Only a record that left the data file is skipped by the later passes.
+  if (!gone) return;
+  if (removed_.empty()) removed_.resize(static_cast<size_t>(fb_->Key(0).NumRec) + 1);
+  removed_[static_cast<size_t>(r)] = true;
 }
 
 bool Rebuild::ReportDuplicate(int k, const std::string& key) {
@@ -371,6 +431,7 @@ bool Rebuild::WriteReport(std::string_view text) {
 }
 
 void Rebuild::ReleaseBuffers() {
+  built_keys_.Release();
   run_in_.Release();
   run_out_.Release();
   old_rec_.Release();

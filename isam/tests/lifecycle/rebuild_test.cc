@@ -314,26 +314,32 @@ TEST_F(RebuildTest, AFailureInTheCopyLeavesTheOldDataInTheSaveFile) {
   EXPECT_EQ(rebuilt, UnfinishedDataFile({records.begin(), records.begin() + copied}));
 }
 
-// Runs of records are a matter of speed only: with the heap too small for
-// them, one record at a time gives the same files byte for byte.
-TEST_F(RebuildTest, RunsOfRecordsLeaveTheSameFilesAsOneAtATime) {
+// Runs of records and keys kept from the copy are a matter of speed only:
+// with the heap too small for the keys, or for the runs too, the passes
+// reading the records and one record at a time give the same files byte
+// for byte.
+TEST_F(RebuildTest, RunsOfRecordsAndKeptKeysLeaveTheSameFilesAsOneAtATime) {
   std::vector<std::string> records;
   for (int i = 0; i < 4500; ++i) {
     const std::string second = i % 7 == 0 ? "same" : "s" + std::to_string(i);
     records.push_back(Rec("r" + std::to_string(i % 900) + "|" + second, i % 11 == 0 ? 5 : 0));
   }
   const std::string data = DataFileOf(records) + "tail";
-  std::vector<std::string> results[2];
-  for (const uint64_t heap : {uint64_t{1} << 20, uint64_t{2} * RecLen}) {
+  const uint64_t heaps[] = {uint64_t{64} << 20, uint64_t{1} << 20, uint64_t{2} * RecLen};
+  std::vector<std::string> results[3];
+  for (int h = 0; h < 3; ++h) {
     WriteFile("SONDRIX.DAT", data);
     fs::remove("SONDRIX.MSG");
-    platform::SetFreeMemoryForTests(heap);
+    platform::SetFreeMemoryForTests(heaps[h]);
     Rebuild(UniqueSecond);
     ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
-    results[heap == 2 * RecLen] = {FileBytes("SONDRIX.DAT"), FileBytes("SONDRIX.IX"), FileBytes("SONDRIX.MSG")};
+    EXPECT_EQ(platform::FreeMemory(), heaps[h]) << "the heap is given back";
+    results[h] = {FileBytes("SONDRIX.DAT"), FileBytes("SONDRIX.IX"), FileBytes("SONDRIX.MSG")};
   }
   EXPECT_FALSE(results[0][2].empty()) << "the duplicates were reported";
-  for (int f = 0; f < 3; ++f) EXPECT_TRUE(results[0][f] == results[1][f]) << "file " << f;
+  for (int h = 1; h < 3; ++h) {
+    for (int f = 0; f < 3; ++f) EXPECT_TRUE(results[0][f] == results[h][f]) << "heap " << heaps[h] << " file " << f;
+  }
 }
 
 // Key 1 of KeyLen 1 cannot hold the two-character first part of "ab|x".
