@@ -46,6 +46,18 @@ class ShellTest : public ::testing::Test {
     PassTitleScreen();
   }
 
+  // Starts a program that cannot open its database: it ends with exit
+  // code 0 after the title screen.
+  void StartToAFatalEnd() {
+    Start();
+    ASSERT_TRUE(T().Appears("Press any key to continue."));
+    ASSERT_TRUE(T().WaitForQuiet());
+    T().Char(' ');
+    const auto code = T().WaitExit();
+    ASSERT_TRUE(code.has_value()) << T().Dump();
+    EXPECT_EQ(*code, 0);
+  }
+
   void QuitProgram() {
     T().Char('Q');
     const auto code = T().WaitExit();
@@ -382,13 +394,7 @@ TEST_F(ShellTest, AFatalMessageStaysReadableOnTheNormalTerminal) {
   std::string dat(2439, '\0');
   dat[16] = static_cast<char>(200);
   dir_.Write("SONDRIX.DAT", dat);
-  Start();
-  ASSERT_TRUE(T().Appears("Press any key to continue."));
-  ASSERT_TRUE(T().WaitForQuiet());
-  T().Char(' ');
-  const auto code = T().WaitExit();
-  ASSERT_TRUE(code.has_value()) << T().Dump();
-  EXPECT_EQ(*code, 0);
+  StartToAFatalEnd();
   EXPECT_FALSE(T().AltScreen());
   EXPECT_TRUE(T().Contains("Number of keys exceeds 30 or unrecognized READ error")) << T().Dump();
 }
@@ -396,13 +402,7 @@ TEST_F(ShellTest, AFatalMessageStaysReadableOnTheNormalTerminal) {
 TEST_F(ShellTest, TheLinesBeforeAFatalEndAreRepeatedLineByLine) {
   // An index file that is a folder cannot be created.
   ASSERT_EQ(::mkdir((dir_.Path() + "/SONDRIX.IX").c_str(), 0755), 0);
-  Start();
-  ASSERT_TRUE(T().Appears("Press any key to continue."));
-  ASSERT_TRUE(T().WaitForQuiet());
-  T().Char(' ');
-  const auto code = T().WaitExit();
-  ASSERT_TRUE(code.has_value()) << T().Dump();
-  EXPECT_EQ(*code, 0);
+  StartToAFatalEnd();
   EXPECT_EQ(NormalTerminalText(T().Output()),
             "Unable to find files\nCreating new data and index files\nUnable to create file\n");
 }
