@@ -47,7 +47,7 @@ struct Child {
 };
 
 // Runs `body` in a child whose pipe output comes back with its wait status.
-Child RunInChild(const std::function<void()>& body) {
+Child RunChild(const std::function<void()>& body) {
   int fds[2];
   if (::pipe(fds) != 0) throw std::runtime_error("crash sweep: pipe");
   const pid_t pid = ::fork();
@@ -113,8 +113,8 @@ std::set<uint32_t> TearPoints(const platform::ChangingCall& c) {
   if (c.op != platform::IoOp::Write || c.bytes < 2) return points;
   points.insert(1);
   const int64_t boundary = (c.position / kPageBytes + 1) * kPageBytes;
-  if (boundary < c.position + c.bytes) points.insert(static_cast<uint32_t>(boundary - c.position));
-  points.insert(c.bytes / 2);
+  const bool crosses = boundary < c.position + c.bytes;
+  points.insert(crosses ? static_cast<uint32_t>(boundary - c.position) : c.bytes / 2);
   points.insert(c.bytes - 1);
   return points;
 }
@@ -135,7 +135,7 @@ std::ostream& operator<<(std::ostream& os, const Kill& kill) {
 }
 
 std::vector<platform::ChangingCall> ChangingCallsOf(const std::function<void()>& work) {
-  const Child child = RunInChild([&] {
+  const Child child = RunChild([&] {
     const int pipe_fd = mark_fd;
     mark_fd = -1;  // the pipe carries only the calls here, no marks
     platform::WatchChangingCalls(true);
@@ -161,14 +161,12 @@ std::vector<Kill> KillPoints(const std::vector<platform::ChangingCall>& calls) {
   return kills;
 }
 
-Run RunKilledAt(const Kill& kill, const std::function<void()>& work) {
-  const Child child = RunInChild([&] {
-    platform::WatchChangingCalls(true);
-    platform::PlanCrash(kill.call, kill.bytes_through);
-    work();
-  });
+namespace {
+
+Run RunOf(const Child& child) {
   Run run;
   run.killed = WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGKILL;
+  run.finished = WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0;
   for (size_t at = 0; at + sizeof(uint32_t) <= child.output.size(); at += sizeof(uint32_t)) {
     uint32_t step;
     std::memcpy(&step, child.output.data() + at, sizeof step);
@@ -176,6 +174,18 @@ Run RunKilledAt(const Kill& kill, const std::function<void()>& work) {
   }
   return run;
 }
+
+}  // namespace
+
+Run RunKilledAt(const Kill& kill, const std::function<void()>& work) {
+  return RunOf(RunChild([&] {
+    platform::WatchChangingCalls(true);
+    platform::PlanCrash(kill.call, kill.bytes_through);
+    work();
+  }));
+}
+
+Run RunInChild(const std::function<void()>& work) { return RunOf(RunChild(work)); }
 
 void Mark(uint32_t step) {
   if (mark_fd >= 0) WriteAll(mark_fd, &step, sizeof step);

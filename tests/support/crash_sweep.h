@@ -40,16 +40,20 @@ std::vector<platform::ChangingCall> ChangingCallsOf(const std::function<void()>&
 
 // Before every call; and inside each write of more than one byte: after
 // its first byte, at the first 4 KiB boundary of the file it crosses (where
-// the system itself can cut a write short when the process is killed),
+// the system itself cuts a write short when the process is killed) or else
 // half way, and before its last byte.
 std::vector<Kill> KillPoints(const std::vector<platform::ChangingCall>& calls);
 
 struct Run {
-  bool killed = false;        // died by SIGKILL (not by finishing or failing)
+  bool killed = false;    // died by SIGKILL
+  bool finished = false;  // returned from the work (threw nothing)
   std::vector<uint32_t> marks;  // what the work had reported by then
 };
 // Runs the work in a child process killed at `kill`.
 Run RunKilledAt(const Kill& kill, const std::function<void()>& work);
+// Runs the work in a child process, as the next start of the program after
+// a kill: apart from the files, nothing of this process's run is changed.
+Run RunInChild(const std::function<void()>& work);
 
 // Called by the work in the child: reports a step to the parent.
 void Mark(uint32_t step);
