@@ -3,6 +3,8 @@
 #include <curses.h>
 
 #include <cstdio>
+#include <deque>
+#include <vector>
 
 
 namespace platform {
@@ -15,6 +17,25 @@ ClickTracker& Tracker() {
   return tracker;
 }
 bool motion_requested = false;
+
+std::deque<MouseEvent>& PendingEvents() {
+  static std::deque<MouseEvent> events;
+  return events;
+}
+
+ButtonChange ChangeOf(const MEVENT& ev) {
+  ButtonChange c;
+  c.left_down = ev.bstate & BUTTON1_PRESSED;
+  c.left_up = ev.bstate & BUTTON1_RELEASED;
+  c.middle_down = ev.bstate & BUTTON2_PRESSED;
+  c.middle_up = ev.bstate & BUTTON2_RELEASED;
+  c.right_down = ev.bstate & BUTTON3_PRESSED;
+  c.right_up = ev.bstate & BUTTON3_RELEASED;
+  c.wheel_up = ev.bstate & BUTTON4_PRESSED;
+  c.wheel_down = ev.bstate & BUTTON5_PRESSED;
+  c.motion = ev.bstate & REPORT_MOUSE_POSITION;
+  return c;
+}
 
 // Both buttons (or the middle one) win over the right, the right over the left.
 std::uint16_t ButtonOf(unsigned seen) {
@@ -90,19 +111,23 @@ void StopMouse() {
 }
 
 MouseEvent ReadMouseEvent() {
+  // curses hands out the newest of its queued events first; the clicks are
+  // made from them oldest first.
+  std::vector<MEVENT> queued;
   MEVENT ev{};
-  if (getmouse(&ev) != OK) return {};
-  ButtonChange c;
-  c.left_down = ev.bstate & BUTTON1_PRESSED;
-  c.left_up = ev.bstate & BUTTON1_RELEASED;
-  c.middle_down = ev.bstate & BUTTON2_PRESSED;
-  c.middle_up = ev.bstate & BUTTON2_RELEASED;
-  c.right_down = ev.bstate & BUTTON3_PRESSED;
-  c.right_up = ev.bstate & BUTTON3_RELEASED;
-  c.wheel_up = ev.bstate & BUTTON4_PRESSED;
-  c.wheel_down = ev.bstate & BUTTON5_PRESSED;
-  c.motion = ev.bstate & REPORT_MOUSE_POSITION;
-  return Tracker().Feed(c, ev.x, ev.y);
+  while (getmouse(&ev) == OK) queued.push_back(ev);
+  for (auto it = queued.rbegin(); it != queued.rend(); ++it) {
+    const MouseEvent event = Tracker().Feed(ChangeOf(*it), it->x, it->y);
+    if (event.kind != MouseEventKind::kNone) PendingEvents().push_back(event);
+  }
+  return TakePendingMouseEvent();
+}
+
+MouseEvent TakePendingMouseEvent() {
+  if (PendingEvents().empty()) return {};
+  const MouseEvent next = PendingEvents().front();
+  PendingEvents().pop_front();
+  return next;
 }
 
 }  // namespace platform

@@ -55,7 +55,10 @@ bool MouseAnswers();
 // own mouse mode when input is first read, which would undo this: call it
 // after that.
 void ReportMotion();
-// Reads the pending curses mouse event (after KEY_MOUSE).
+// Reads the curses mouse events (after KEY_MOUSE): the oldest of them, the
+// others kept for TakePendingMouseEvent.
 MouseEvent ReadMouseEvent();
+// The next event that ReadMouseEvent kept; kNone when there is none.
+MouseEvent TakePendingMouseEvent();
 
 }  // namespace platform

@@ -160,6 +160,8 @@ bool TerminalHasMouse() { return screen != nullptr && mouse_present; }
 
 Input ReadInput(int timeout_ms) {
   if (resized) return Resized();
+  const MouseEvent kept = TakePendingMouseEvent();
+  if (kept.kind != MouseEventKind::kNone) return {InputKind::kMouse, 0, kept};
   wtimeout(input_pad, timeout_ms);
   wint_t ch = 0;
   const int got = wget_wch(input_pad, &ch);

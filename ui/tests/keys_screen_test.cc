@@ -97,6 +97,19 @@ TEST(KeysScreen, OtherTerminalsSendTheBrowserKeysToo) {
   }
 }
 
+// The pointer moving on at once after a click reaches the program in the
+// same read as the click; the click still counts, in its own cell.
+TEST(KeysScreen, AClickFollowedAtOnceByAMoveIsNotLost) {
+  auto t = uitest::StartDemo("keys");
+  ASSERT_TRUE(t.WaitForQuiet());
+  t.Click(30, 8);
+  t.MouseMove(79, 24);
+  EXPECT_TRUE(uitest::Reports(t, "key EF00 at 30,8"));
+  t.Click(31, 9, 3);
+  t.MouseMove(2, 2);
+  EXPECT_TRUE(uitest::Reports(t, "key EE00 at 31,9"));
+}
+
 TEST(KeysScreen, ACharacterOutsideTheCodePageIsRefusedWithTheBell) {
   auto t = uitest::StartDemo("keys");
   ASSERT_TRUE(t.WaitForQuiet());
