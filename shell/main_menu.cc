@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "browse/browse.h"
 #include "config/config.h"
 #include "help/help.h"
 #include "isam/isam.h"
@@ -129,7 +130,11 @@ bool Dispatch(int key) {
       CanPrint = !records::EditCancelled;
       break;
     case kBrowse:
-      if (isam::UsedRecCount(tapedb::TapeFileblock) <= 0) ShowErrorDialog(kBrowseError);
+      if (isam::UsedRecCount(tapedb::TapeFileblock) > 0) {
+        browse::BrowseTapes(CurrentTape, CharsetFlag);
+      } else {
+        ShowErrorDialog(kBrowseError);
+      }
       break;
     case kRebuild:
       RebuildCommand();
