@@ -185,12 +185,7 @@ class ConfigScreenTest : public ::testing::Test {
     ASSERT_TRUE(T().Appears("Quit program"));
   }
 
-  std::string ProgramFile() {
-    std::ifstream in(dir_.File(kProgram), std::ios::binary);
-    std::string bytes(std::filesystem::file_size(dir_.File(kProgram)), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-  }
+  std::string ProgramFile() { return dir_.Read(kProgram); }
   // The program file as it was, with this block in the place of the first.
   std::string ProgramFileWith(const SettingsBlock& block) {
     return std::string(original_).replace(block_at_, PrinterSetupSize, BlockBytes(block));

@@ -80,10 +80,15 @@ std::string ScratchDir::Write(std::string_view name, std::string_view bytes, mod
 
 std::string ScratchDir::Read(std::string_view name) const {
   std::string target = File(name);
-  std::ifstream in(target, std::ios::binary);
+  std::ifstream in(target, std::ios::binary | std::ios::ate);
   if (!in) Fail("cannot open", target, strerror(errno));
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) Fail("cannot read", target, strerror(errno));
+  // One read of the whole file: a character at a time takes seconds for a
+  // program file under the sanitizers.
+  std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+    Fail("cannot read", target, strerror(errno));
+  }
   return bytes;
 }
 
