@@ -4,7 +4,6 @@
 
 #include "help/help.h"
 #include "records/records.h"
-#include "records/screen_fail.h"
 #include "ui/ui.h"
 
 namespace config::detail {
@@ -46,7 +45,7 @@ void PrepareEntryCommands() {
 
 void BuildSetupScreen(ui::EntryScreen& form, ui::Rect inner, AddSetupContents add_contents) {
   std::uint16_t status = form.Init(inner, ui::CommonColours(), kWindowOptions);
-  if (status != 0) records::FailScreenInit("Error initializing entry screen: ", status);
+  if (status != 0) ui::FailScreenInit("Error initializing entry screen: ", status);
   ui::Window& frame = form.Frame();
   frame.SetFrame(ui::kDoubleFrame);
   frame.SetExplodeDelay(kExplodeDelay);
@@ -57,7 +56,7 @@ void BuildSetupScreen(ui::EntryScreen& form, ui::Rect inner, AddSetupContents ad
   form.SetOptions(ui::entry_option::kWrap);
   add_contents(form);
   status = form.Layout();
-  if (status != 0) records::FailScreenInit("Error initializing entry screen: ", status);
+  if (status != 0) ui::FailScreenInit("Error initializing entry screen: ", status);
 }
 
 // Runs the screen until it is accepted and confirmed (true) or left (false).
