@@ -69,10 +69,15 @@ constexpr ExtendedKey kExtendedKeys[] = {
 };
 
 // What xterm-like terminals send for keys with Ctrl, also under a TERM whose
-// description does not name them (tmux and screen send these as well).
+// description does not name them (tmux and screen send these as well), and
+// both usual forms of F1-F4, Home and End: xterm-mono's description names
+// only the older ones, so xterm's own F2 arrived as Esc O Q and quit.
 constexpr ExtendedKey kXtermSequences[] = {
     {"\033[1;5D", 0x7300}, {"\033[1;5C", 0x7400}, {"\033[5;5~", 0x8400}, {"\033[6;5~", 0x7600},
     {"\033[1;5H", 0x7700}, {"\033[1;5F", 0x7500}, {"\033[2;5~", 0x9200}, {"\033[3;5~", 0x9300},
+    {"\033OP", 0x3B00},    {"\033OQ", 0x3C00},    {"\033OR", 0x3D00},    {"\033OS", 0x3E00},
+    {"\033[11~", 0x3B00},  {"\033[12~", 0x3C00},  {"\033[13~", 0x3D00},  {"\033[14~", 0x3E00},
+    {"\033OH", 0x4700},    {"\033OF", 0x4F00},    {"\033[H", 0x4700},    {"\033[F", 0x4F00},
 };
 
 std::vector<CursesKey>& LearntKeys() {

@@ -74,7 +74,7 @@ TEST(KeysScreen, TerminalKeysBecomePcKeyCodes) {
 
 // Under tmux or screen the terminal description may not name the keys with
 // Ctrl that the terminal sends all the same; the Linux console has its own
-// Ins and Del.
+// Ins and Del; xterm-mono names other function keys than xterm sends.
 TEST(KeysScreen, OtherTerminalsSendTheBrowserKeysToo) {
   const KeyCase cases[] = {
       {"Ctrl-Left", [](Terminal& t) { t.Raw("\033[1;5D"); }, "key 7300"},
@@ -84,8 +84,14 @@ TEST(KeysScreen, OtherTerminalsSendTheBrowserKeysToo) {
       {"Ins", [](Terminal& t) { t.Raw("\033[2~"); }, "key 5200"},
       {"Del", [](Terminal& t) { t.Raw("\033[3~"); }, "key 5300"},
       {"Left", [](Terminal& t) { t.Key(VTERM_KEY_LEFT); }, "key 4B00"},
+      {"F1", [](Terminal& t) { t.Raw("\033OP"); }, "key 3B00"},
+      {"F2", [](Terminal& t) { t.Raw("\033OQ"); }, "key 3C00"},
+      {"F4", [](Terminal& t) { t.Raw("\033OS"); }, "key 3E00"},
+      {"F2 of VT220", [](Terminal& t) { t.Raw("\033[12~"); }, "key 3C00"},
+      {"Home", [](Terminal& t) { t.Raw("\033[H"); }, "key 4700"},
+      {"End", [](Terminal& t) { t.Raw("\033OF"); }, "key 4F00"},
   };
-  for (const char* term : {"screen", "tmux-256color", "linux"}) {
+  for (const char* term : {"screen", "tmux-256color", "linux", "xterm-mono"}) {
     auto t = uitest::StartDemo("keys", term);
     ASSERT_TRUE(t.WaitForQuiet()) << term;
     for (const KeyCase& c : cases) {
