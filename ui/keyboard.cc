@@ -16,7 +16,13 @@ namespace {
 // where a signal does not end the wait.
 constexpr int kInputPollMs = 200;
 
-std::deque<std::uint16_t> keyboard_buffer;
+// A key waiting to be read; a stuffed click also carries its cell.
+struct Stuffed {
+  std::uint16_t key;
+  int col = 0;  // 0: not a click
+  int row = 0;
+};
+std::deque<Stuffed> keyboard_buffer;
 int mouse_col = 1;
 int mouse_row = 1;
 
@@ -125,9 +131,13 @@ void ForgetPointer() {
 std::uint16_t ReadKey() {
   for (;;) {
     if (!keyboard_buffer.empty()) {
-      const std::uint16_t k = keyboard_buffer.front();
+      const Stuffed s = keyboard_buffer.front();
       keyboard_buffer.pop_front();
-      return k;
+      if (s.col != 0) {
+        mouse_col = s.col;
+        mouse_row = s.row;
+      }
+      return s.key;
     }
     // Without a screen there is no keyboard to wait for.
     if (!ScreenStarted()) return key::kEsc;
@@ -141,11 +151,13 @@ bool KeyPressed() {
   if (!keyboard_buffer.empty()) return true;
   if (!ScreenStarted()) return false;
   Refresh();
-  if (auto k = Take(platform::ReadInput(0))) keyboard_buffer.push_back(*k);
+  if (auto k = Take(platform::ReadInput(0))) keyboard_buffer.push_back({*k});
   return !keyboard_buffer.empty();
 }
 
-void StuffKey(std::uint16_t k) { keyboard_buffer.push_back(k); }
+void StuffKey(std::uint16_t k) { keyboard_buffer.push_back({k}); }
+
+void StuffClick(std::uint16_t button, int col, int row) { keyboard_buffer.push_back({button, col, row}); }
 
 int MouseCol() { return mouse_col; }
 int MouseRow() { return mouse_row; }

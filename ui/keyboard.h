@@ -66,6 +66,9 @@ std::uint16_t ReadKey();
 bool KeyPressed();
 // Puts a key into the keyboard buffer, to be read next.
 void StuffKey(std::uint16_t k);
+// Puts a click of a mouse button at a screen cell into the keyboard buffer:
+// reading it gives the button's key and makes the cell the last click's.
+void StuffClick(std::uint16_t button, int col, int row);
 
 // Screen cell of the last mouse click (1-based).
 int MouseCol();
