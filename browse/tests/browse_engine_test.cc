@@ -70,11 +70,16 @@ struct Outcome {
   std::string record;  // the text of the record buffer
 };
 
-// A key the script hands over, after running `before`.
+// A key the script hands over, after running `before`; a mouse button is
+// clicked at (col, row) when col is set.
 struct Step {
   std::uint16_t key;
   std::function<void()> before;
+  int col = 0;
+  int row = 0;
 };
+
+Step ClickAt(int col, int row) { return {key::kLeftButton, {}, col, row}; }
 
 class BrowseEngineTest : public ::testing::Test {
  protected:
@@ -174,7 +179,9 @@ class BrowseEngineTest : public ::testing::Test {
     const Step step = script_.front();
     script_.pop_front();
     if (step.before) step.before();
-    return step.key;
+    if (step.col == 0) return step.key;
+    ui::StuffClick(step.key, step.col, step.row);
+    return ui::ReadKey();
   }
 
   isam::Fileblock fb_ = nullptr;
@@ -431,6 +438,40 @@ TEST_F(BrowseEngineTest, WheelMovesLikeUpAndDownAndButtonsNeedMouseSupport) {
   const Outcome out = Run({key::kWheelDown, key::kWheelDown, key::kWheelUp, key::kRightButton});
   EXPECT_EQ(frames_.at(3), Rows(1, 5, 2));
   EXPECT_EQ(frames_.size(), 5u);  // the right button was passed over; Esc ended it
+  EXPECT_EQ(out.key, "K02");
+}
+
+// Start row 3 and 5 rows: page row p is screen row 3 + p; the bar in column
+// 80 has its up arrow on row 2, its track on rows 3 to 7, its down arrow on 8.
+TEST_F(BrowseEngineTest, ClicksOnRowsAndOnTheScrollBar) {
+  AddKeys(1, 30);
+  BrowseSettings.MouseSupport = true;
+  const Outcome out = Run({ClickAt(10, 6), ClickAt(80, 8), ClickAt(80, 7), ClickAt(80, 2), ClickAt(80, 3),
+                           ClickAt(80, 5), ClickAt(10, 4)});
+  EXPECT_EQ(frames_.at(1), Rows(1, 5, 3));   // another row: the highlight goes there
+  EXPECT_EQ(frames_.at(2), Rows(1, 5, 4));   // down arrow
+  EXPECT_EQ(frames_.at(3), Rows(26, 5, 5));  // the last track row: the last key
+  EXPECT_EQ(frames_.at(4), Rows(26, 5, 4));  // up arrow
+  EXPECT_EQ(frames_.at(5), Rows(1, 5, 1));   // the first track row: the first key
+  // Two fifths down the track: position 4000 of 10000, item 12 of the
+  // one-page index (31 places: 31 × 4000 div 10001 = 12).
+  EXPECT_EQ(frames_.at(6), Rows(12, 5, 1));
+  EXPECT_EQ(out.command, BKselect);  // a click on the highlighted row
+  EXPECT_EQ(out.key, "K12");
+}
+
+TEST_F(BrowseEngineTest, ClickOutsideTheListGoesToTheHookAndAnEmptyRowDoesNothing) {
+  AddKeys(1, 3);
+  BrowseSettings.MouseSupport = true;
+  std::vector<std::pair<int, int>> outside;
+  BrowseSettings.OutsideClick = [&](int col, int row, std::uint8_t& command) {
+    outside.emplace_back(col, row);
+    command = BKUser4;
+  };
+  const Outcome out = Run({ClickAt(10, 8), Step{key::kDown, {}}, ClickAt(40, 20)});
+  EXPECT_EQ(frames_.at(1), Rows(1, 3, 1));
+  EXPECT_EQ(outside, (std::vector<std::pair<int, int>>{{40, 20}}));
+  EXPECT_EQ(out.command, BKUser4);
   EXPECT_EQ(out.key, "K02");
 }
 
