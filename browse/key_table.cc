@@ -155,7 +155,7 @@ bool AddBrowseCommand(BrowserKeyArray& table, std::uint8_t command, int key_coun
   bytes.Append(first_key);
   if (key_count == 2) bytes.Append(second_key);
   const std::span<const std::uint8_t> keys = bytes.View();
-  const std::size_t n = keys.size();
+  const std::size_t n = std::min(keys.size(), MaxKeyBytes);  // two keys: at most four bytes
 
   const KeyLookupResult found = KeyLookup(table, keys);
   if (found.match == KeyMatch::Prefix) return false;
@@ -166,7 +166,7 @@ bool AddBrowseCommand(BrowserKeyArray& table, std::uint8_t command, int key_coun
   }
   const auto length = static_cast<std::uint8_t>(n + 1);
   const std::size_t place = FreePlace(table, length);
-  if (place > table.size() || table.size() - place < n + 2) return false;
+  if (place + n + 2 > table.size()) return false;
   table[place] = length;
   std::copy(keys.begin(), keys.end(), table.begin() + static_cast<std::ptrdiff_t>(place) + 1);
   table[place + n + 1] = command;
