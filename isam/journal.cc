@@ -14,7 +14,7 @@
 //     12      4    Length n    bytes written from the slot's first byte,
 //                              1 … RecLen
 //     16      n    Bytes       what the slot's first n bytes become
-//   16 + n    4    Check       CRC-32 (IEEE) of bytes 0 … 15 + n
+//   16 + n    4    Check       CRC-32C of bytes 0 … 15 + n (checksum.h)
 //
 // All integers little-endian. Bytes after the entry are left from longer
 // entries and mean nothing.
@@ -33,10 +33,10 @@
 #include "isam/journal.h"
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <vector>
 
+#include "isam/checksum.h"
 #include "isam/data_file.h"
 #include "isam/file_layer.h"
 #include "isam/little_endian.h"
@@ -53,23 +53,6 @@ constexpr int kCheckLen = 4;
 // rebuild can take are refused.
 constexpr int32_t kMaxUncheckedRecLen = 65535;
 constexpr int16_t kFileReadError = 10070;
-
-constexpr std::array<uint32_t, 256> MakeCrcTable() {
-  std::array<uint32_t, 256> table{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t c = i;
-    for (int bit = 0; bit < 8; ++bit) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[i] = c;
-  }
-  return table;
-}
-constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
-
-uint32_t Crc32(const uint8_t* bytes, size_t n) {
-  uint32_t c = 0xFFFFFFFFu;
-  for (size_t i = 0; i < n; ++i) c = kCrcTable[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
-}
 
 // One buffer for the entry of every write: the engine runs one call at a
 // time.
@@ -126,7 +109,7 @@ bool ReadEntry(FileblockDescriptor& fb, std::vector<uint8_t>& entry, Head& h) {
   if (!ReadExactly(fb.JournalFile, kHeadLen, h.length + kCheckLen, entry.data() + kHeadLen)) {
     return false;
   }
-  return GetUint32(entry.data() + checked) == Crc32(entry.data(), checked) &&
+  return GetUint32(entry.data() + checked) == Crc32c(entry.data(), checked) &&
          SlotBeginsInFile(fb, h);
 }
 
@@ -163,7 +146,7 @@ void WriteRecordBytes(FileblockDescriptor& fb, int32_t slot, int32_t length,
   PutInt32(entry.data() + 8, slot);
   PutInt32(entry.data() + 12, length);
   std::copy_n(static_cast<const uint8_t*>(bytes), length, entry.data() + kHeadLen);
-  PutUint32(entry.data() + checked, Crc32(entry.data(), checked));
+  PutUint32(entry.data() + checked, Crc32c(entry.data(), checked));
   WriteIsamBlock(fb.JournalFile, 0, static_cast<int64_t>(entry.size()), entry.data());
   if (!IsamStatus.Ok) return;
   WriteIsamBlock(fb.DataFile, RecordPosition(fb, slot), length, bytes);

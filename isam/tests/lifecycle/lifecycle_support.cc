@@ -39,12 +39,12 @@ std::string RecordBytes(int32_t rec_len, std::string_view text,
 
 namespace {
 
-// CRC-32 (IEEE) bit by bit, apart from the engine's table.
+// CRC-32C bit by bit, apart from the engine's own.
 uint32_t Crc(const std::string& bytes) {
   uint32_t c = 0xFFFFFFFFu;
   for (char ch : bytes) {
     c ^= static_cast<uint8_t>(ch);
-    for (int bit = 0; bit < 8; ++bit) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    for (int bit = 0; bit < 8; ++bit) c = (c >> 1) ^ (0x82F63B78u & (0u - (c & 1)));
   }
   return ~c;
 }
