@@ -121,6 +121,23 @@ void Search(StepClock& clock, SideRun& run) {
   clock.Stop();
 }
 
+// As the program updates: the tape is read, changed and stored again.
+void Update(const Workload& workload, StepClock& clock) {
+  clock.Start();
+  Open();
+  records::TapeRecord old_tape;
+  records::TapeRecord new_tape;
+  for (int32_t i = 1; i <= workload.TapeCount(); ++i) {
+    isam::GetRec(tapedb::TapeFileblock, i, &old_tape);
+    RequireEngine("GetRec");
+    new_tape = old_tape;
+    ChangeForUpdate(new_tape);
+    Require(tapedb::UpdateTape(new_tape, old_tape, i), "UpdateTape");
+  }
+  Close();
+  clock.Stop();
+}
+
 // As the program deletes: the tape is read, then deleted with its keys.
 void Delete(const Workload& workload, StepClock& clock) {
   clock.Start();
@@ -170,6 +187,7 @@ SideRun RunEngine(const Workload& workload) {
   run.steps[WalkStep] = Measure([&](StepClock& clock) { Walk(clock, run); });
   run.steps[LookupStep] = Measure([&](StepClock& clock) { Lookups(workload, clock, run); });
   run.steps[SearchStep] = Measure([&](StepClock& clock) { Search(clock, run); });
+  run.steps[UpdateStep] = Measure([&](StepClock& clock) { Update(workload, clock); });
   run.steps[DeleteStep] = Measure([&](StepClock& clock) { Delete(workload, clock); });
   run.steps[MenuRebuildStep] = Measure([&](StepClock& clock) { MenuRebuild(clock); });
   run.steps[RebuildStep] = Measure([&](StepClock& clock) { Rebuild(clock); });

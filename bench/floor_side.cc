@@ -5,6 +5,7 @@
 //   walk     one read per tape, in artist order
 //   lookups  one read per lookup, of the record it finds
 //   search   nothing: no tape matches, so none need be read
+//   update   one read and one write of each tape
 //   delete   one read of the tape and one 4-byte write of its chain link
 //   menu rebuild, rebuild
 //            one read per slot of the old file, one write per live tape
@@ -90,6 +91,19 @@ void Lookups(const Workload& workload, const Expected& expected, StepClock& cloc
   clock.Stop();
 }
 
+void Update(const Workload& workload, StepClock& clock) {
+  records::TapeRecord tape;
+  clock.Start();
+  const int fd = OpenFile(DataFile, O_RDWR);
+  for (int32_t i = 1; i <= workload.TapeCount(); ++i) {
+    ReadSlot(fd, i, tape);
+    ChangeForUpdate(tape);
+    if (::pwrite(fd, &tape, RecLen, SlotAt(i)) != static_cast<ssize_t>(RecLen)) FailCall("write");
+  }
+  CloseFile(fd);
+  clock.Stop();
+}
+
 // Each deleted slot links to the one deleted before it, as the engine's
 // chain of deleted records does.
 void Delete(const Workload& workload, StepClock& clock) {
@@ -139,6 +153,7 @@ SideRun RunFloor(const Workload& workload, const Expected& expected) {
   run.steps[AddStep] = Measure([&](StepClock& clock) { Add(workload, clock); });
   run.steps[WalkStep] = Measure([&](StepClock& clock) { Walk(expected, clock, run); });
   run.steps[LookupStep] = Measure([&](StepClock& clock) { Lookups(workload, expected, clock, run); });
+  run.steps[UpdateStep] = Measure([&](StepClock& clock) { Update(workload, clock); });
   run.steps[DeleteStep] = Measure([&](StepClock& clock) { Delete(workload, clock); });
   run.steps[MenuRebuildStep] = Measure([&](StepClock& clock) { Rebuild(clock); });
   run.steps[RebuildStep] = Measure([&](StepClock& clock) { Rebuild(clock); });

@@ -20,6 +20,7 @@ constexpr std::array<Target, StepCount> Targets = {{
     {2, 3, 0},    // walk
     {2, 3, 0},    // lookups
     {0, 0, 0.5},  // search: under half a second for a million tapes
+    {0, 3, 0},    // update
     {0, 3, 0},    // delete
     {3, 3, 0},    // menu rebuild
     {3, 3, 0},    // rebuild
@@ -112,7 +113,7 @@ void PrintGrowth(const std::vector<RunReport>& runs) {
     }
     std::printf("\n");
   }
-  std::printf("items: add, walk, lookups and search every tape; delete the deleted tapes;"
+  std::printf("items: add, walk, lookups, search and update every tape; delete the deleted tapes;"
               " the rebuilds the tapes left\n");
 }
 

@@ -22,14 +22,19 @@ enum Step : int {
   WalkStep,
   LookupStep,
   SearchStep,
+  UpdateStep,
   DeleteStep,
   MenuRebuildStep,
   RebuildStep,
   StepCount
 };
 inline constexpr std::array<std::string_view, StepCount> StepNames = {
-    "add", "walk", "lookups", "search", "delete", "menu rebuild", "rebuild"};
+    "add", "walk", "lookups", "search", "update", "delete", "menu rebuild", "rebuild"};
 using StepResults = std::array<StepResult, StepCount>;
+
+// The update step rewrites every tape with its last track changed, as an
+// edit of a track title does: no key changes.
+inline void ChangeForUpdate(records::TapeRecord& tape) { tape.SideBTracks[35].Set("Bonus track (live)"); }
 
 // The delete step deletes every second tape: the even numbers.
 constexpr bool DeletedTape(int32_t i) { return i % 2 == 0; }

@@ -183,6 +183,30 @@ void Search(uint64_t cache_bytes, StepClock& clock, SideRun& run) {
   clock.Stop();
 }
 
+void Update(const Workload& workload, uint64_t cache_bytes, StepClock& clock) {
+  clock.Start();
+  Database db(cache_bytes);
+  db.Exec("BEGIN");
+  {
+    Statement read(db, "SELECT rec FROM tapes WHERE id = ?1");
+    Statement write(db, "UPDATE tapes SET rec = ?2 WHERE id = ?1");
+    records::TapeRecord tape;
+    for (int32_t i = 1; i <= workload.TapeCount(); ++i) {
+      read.BindInt(1, i);
+      if (!read.Step()) db.Fail("a tape that is not there");
+      read.CopyTape(0, tape);
+      read.Reset();
+      ChangeForUpdate(tape);
+      write.BindInt(1, i);
+      write.BindBlob(2, &tape, records::TapeRecordLength);
+      write.Step();
+      write.Reset();
+    }
+  }
+  db.Exec("COMMIT");
+  clock.Stop();
+}
+
 void Delete(const Workload& workload, uint64_t cache_bytes, StepClock& clock) {
   clock.Start();
   Database db(cache_bytes);
@@ -224,6 +248,7 @@ SideRun RunSqlite(const Workload& workload, uint64_t cache_bytes) {
   run.steps[WalkStep] = Measure([&](StepClock& clock) { Walk(cache_bytes, clock, run); });
   run.steps[LookupStep] = Measure([&](StepClock& clock) { Lookups(workload, cache_bytes, clock, run); });
   run.steps[SearchStep] = Measure([&](StepClock& clock) { Search(cache_bytes, clock, run); });
+  run.steps[UpdateStep] = Measure([&](StepClock& clock) { Update(workload, cache_bytes, clock); });
   run.steps[DeleteStep] = Measure([&](StepClock& clock) { Delete(workload, cache_bytes, clock); });
   // Its rebuild opens and closes the database already.
   run.steps[MenuRebuildStep] = Measure([&](StepClock& clock) { Rebuild(cache_bytes, clock); });
