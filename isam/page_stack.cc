@@ -3,14 +3,17 @@
 // next victim) and Head->Prev() the most recent; Next runs from less to
 // more recent.
 //
-// Each buffer counts 4001 bytes in the notional heap. The buffers and the
-// lookup table lie in reserved memory that is committed only where it is
-// first written: buffers [used, count) have never held a page, are still
-// all zero, and the ring walks step over them.
+// Each buffer counts 4001 bytes in the notional heap. The buffers, their
+// ring links and the lookup table lie in reserved memory that is committed
+// only where it is first written: buffers [used, count) have never held a
+// page, are still all zero, and the ring walks step over them.
 //
 // Lookup by (Owner, KeyNumber, PageNumber) goes through an open-addressing
 // table allocated with the buffers, so it costs the same for any PageCount
 // and gives what a scan of the ring from the most recent end would give.
+// The table's slots hold the triples and the links lie in an array of
+// their own: finding a page and making it the most recent touch a few
+// compact bytes instead of the ends of four scattered 4 KB buffers.
 //
 // Invariants:
 // - every buffer with an Owner is in the table exactly once, under its
@@ -34,62 +37,80 @@ namespace isam {
 namespace {
 
 constexpr int16_t kPageStackTooSmall = 10000;
-// Ring steps are 32-bit; the notional heap's 1 GiB holds far fewer buffers.
-constexpr uint64_t MaxPageCount = INT32_MAX / 2;
+// Table slots number buffers in 24 bits; the notional heap's 1 GiB holds
+// far fewer.
+constexpr uint64_t MaxPageCount = (1u << 24) - 2;
 
+// Ring links as steps from the array neighbour, so that zeroed memory is a
+// ring already: 0 means the buffer just after (next) or just before (prev).
+struct RingLink {
+  int32_t next_step;
+  int32_t prev_step;
+};
+
+// Lookup by (Owner, KeyNumber, PageNumber). A slot holds the triple
+// itself, so a probe never touches a buffer.
 class PageTable {
  public:
   bool Allocate(size_t buffers) {
     size_t capacity = 16;
     while (capacity < 2 * buffers) capacity *= 2;
-    slots_ = static_cast<PageBuffer**>(
-        platform::ReserveZeroedMemory(capacity * sizeof(PageBuffer*)));
+    slots_ = static_cast<Slot*>(platform::ReserveZeroedMemory(capacity * sizeof(Slot)));
     if (slots_ == nullptr) return false;
     mask_ = capacity - 1;
     return true;
   }
   void Release() {
-    if (slots_ != nullptr) platform::ReleaseZeroedMemory(slots_, (mask_ + 1) * sizeof(PageBuffer*));
+    if (slots_ != nullptr) platform::ReleaseZeroedMemory(slots_, (mask_ + 1) * sizeof(Slot));
     slots_ = nullptr;
     mask_ = 0;
   }
 
-  PageBuffer* Find(const FileblockDescriptor* owner, int k,
-                   int32_t page) const {
+  // The buffer number holding the page, or -1.
+  int32_t Find(const FileblockDescriptor* owner, int k, int32_t page) const {
     for (size_t i = Hash(owner, k, page);; i = (i + 1) & mask_) {
-      PageBuffer* b = slots_[i];
-      if (b == nullptr || Holds(b, owner, k, page)) return b;
+      const Slot& slot = slots_[i];
+      if (slot.Empty()) return -1;
+      if (slot.Holds(owner, k, page)) return slot.Buffer();
     }
   }
 
-  void Insert(PageBuffer* b) {
-    size_t i = Hash(b->Owner, b->KeyNumber, b->PageNumber);
-    while (slots_[i] != nullptr) i = (i + 1) & mask_;
-    slots_[i] = b;
+  void Insert(const FileblockDescriptor* owner, int k, int32_t page, int32_t buffer) {
+    size_t i = Hash(owner, k, page);
+    while (!slots_[i].Empty()) i = (i + 1) & mask_;
+    slots_[i] = Slot{owner, page, (static_cast<uint32_t>(k & 0xFF) << 24) | static_cast<uint32_t>(buffer + 1)};
   }
 
   // Linear probing's deletion: later entries of the run move back into the
   // hole so that every entry stays reachable from its home slot.
-  void Erase(const PageBuffer* b) {
-    size_t hole = Hash(b->Owner, b->KeyNumber, b->PageNumber);
-    while (slots_[hole] != b) hole = (hole + 1) & mask_;
-    for (size_t i = (hole + 1) & mask_; slots_[i] != nullptr;
-         i = (i + 1) & mask_) {
-      const PageBuffer* e = slots_[i];
-      size_t home = Hash(e->Owner, e->KeyNumber, e->PageNumber);
+  void Erase(const FileblockDescriptor* owner, int k, int32_t page) {
+    size_t hole = Hash(owner, k, page);
+    while (!slots_[hole].Holds(owner, k, page)) hole = (hole + 1) & mask_;
+    for (size_t i = (hole + 1) & mask_; !slots_[i].Empty(); i = (i + 1) & mask_) {
+      const Slot& e = slots_[i];
+      size_t home = Hash(e.owner, e.Key(), e.page);
       if (((i - home) & mask_) >= ((i - hole) & mask_)) {
         slots_[hole] = slots_[i];
         hole = i;
       }
     }
-    slots_[hole] = nullptr;
+    slots_[hole] = Slot{};
   }
 
  private:
-  static bool Holds(const PageBuffer* b, const FileblockDescriptor* owner,
-                    int k, int32_t page) {
-    return b->Owner == owner && b->PageNumber == page && b->KeyNumber == k;
-  }
+  struct Slot {
+    const FileblockDescriptor* owner;
+    int32_t page;
+    uint32_t key_and_buffer;  // KeyNumber in the top byte, buffer + 1 below; 0: empty
+
+    bool Empty() const { return key_and_buffer == 0; }
+    int Key() const { return static_cast<int>(key_and_buffer >> 24); }
+    int32_t Buffer() const { return static_cast<int32_t>(key_and_buffer & 0xFFFFFF) - 1; }
+    bool Holds(const FileblockDescriptor* o, int k, int32_t p) const {
+      return owner == o && page == p && Key() == k && !Empty();
+    }
+  };
+
   size_t Hash(const FileblockDescriptor* owner, int k, int32_t page) const {
     uint64_t h = reinterpret_cast<uintptr_t>(owner);
     h ^= (static_cast<uint64_t>(static_cast<uint32_t>(page)) << 8) ^
@@ -98,12 +119,13 @@ class PageTable {
     return static_cast<size_t>(h >> 32) & mask_;
   }
 
-  PageBuffer** slots_ = nullptr;
+  Slot* slots_ = nullptr;
   size_t mask_ = 0;
 };
 
 struct PageStackState {
   PageBuffer* buffers = nullptr;
+  RingLink* links = nullptr;
   int count = 0;
   int used = 0;  // buffers [used, count) have never held a page
   PageBuffer* head = nullptr;
@@ -117,8 +139,31 @@ struct PageStackState {
 constinit PageStackState stack;
 
 size_t BufferBytes(int count) { return static_cast<size_t>(count) * sizeof(PageBuffer); }
+size_t LinkBytes(int count) { return static_cast<size_t>(count) * sizeof(RingLink); }
 
-bool NeverUsed(const PageBuffer* b) { return b - stack.buffers >= stack.used; }
+int32_t Number(const PageBuffer* b) { return static_cast<int32_t>(b - stack.buffers); }
+
+bool NeverUsed(const PageBuffer* b) { return Number(b) >= stack.used; }
+
+PageBuffer* NextOf(const PageBuffer* b) {
+  const int32_t n = Number(b);
+  return stack.buffers + (n + 1 + stack.links[n].next_step);
+}
+PageBuffer* PrevOf(const PageBuffer* b) {
+  const int32_t n = Number(b);
+  return stack.buffers + (n - 1 + stack.links[n].prev_step);
+}
+void SetNext(const PageBuffer* b, const PageBuffer* next) {
+  stack.links[Number(b)].next_step = Number(next) - Number(b) - 1;
+}
+void SetPrev(const PageBuffer* b, const PageBuffer* prev) {
+  stack.links[Number(b)].prev_step = Number(prev) - Number(b) + 1;
+}
+
+PageBuffer* Cached(const FileblockDescriptor* owner, int k, int32_t page) {
+  const int32_t n = stack.table.Find(owner, k, page);
+  return n < 0 ? nullptr : stack.buffers + n;
+}
 
 // Calls visit(b) once for every buffer that has ever held a page, in ring
 // order from Head, taking the next buffer before visit may move b; the
@@ -126,34 +171,36 @@ bool NeverUsed(const PageBuffer* b) { return b - stack.buffers >= stack.used; }
 template <class Visit>
 void ForEachUsed(Visit visit) {
   auto step_over = [](PageBuffer* b) {
-    return b == stack.buffers + stack.used ? stack.buffers[stack.count - 1].Next() : b;
+    return b == stack.buffers + stack.used ? NextOf(stack.buffers + (stack.count - 1)) : b;
   };
   if (stack.used == 0) return;
   PageBuffer* b = step_over(stack.head);
   for (int i = 0; i < stack.used; ++i) {
-    PageBuffer* next = step_over(b->Next());
+    PageBuffer* next = step_over(NextOf(b));
     if (!visit(b)) return;
     b = next;
   }
 }
 
 void Unlink(PageBuffer* b) {
-  b->Prev()->SetNext(b->Next());
-  b->Next()->SetPrev(b->Prev());
+  PageBuffer* prev = PrevOf(b);
+  PageBuffer* next = NextOf(b);
+  SetNext(prev, next);
+  SetPrev(next, prev);
 }
 
 void InsertBefore(PageBuffer* at, PageBuffer* b) {
-  PageBuffer* before = at->Prev();
-  b->SetPrev(before);
-  b->SetNext(at);
-  before->SetNext(b);
-  at->SetPrev(b);
+  PageBuffer* before = PrevOf(at);
+  SetPrev(b, before);
+  SetNext(b, at);
+  SetNext(before, b);
+  SetPrev(at, b);
 }
 
 void MakeMostRecent(PageBuffer* b) {
-  if (b == stack.head->Prev()) return;
+  if (b == PrevOf(stack.head)) return;
   if (b == stack.head) {
-    stack.head = stack.head->Next();
+    stack.head = NextOf(stack.head);
     return;
   }
   Unlink(b);
@@ -162,8 +209,8 @@ void MakeMostRecent(PageBuffer* b) {
 
 // MakeMostRecent of an owned buffer, keeping first_owned_ in step.
 void Touch(PageBuffer* b) {
-  if (!stack.scattered && b == stack.first_owned && b != stack.head->Prev()) {
-    stack.first_owned = b->Next();
+  if (!stack.scattered && b == stack.first_owned && b != PrevOf(stack.head)) {
+    stack.first_owned = NextOf(b);
   }
   MakeMostRecent(b);
 }
@@ -176,20 +223,20 @@ void Assign(PageBuffer* b, FileblockDescriptor& fb, int k, int32_t page) {
   b->Dirty = false;
   // A stale buffer still named after this page (its number came back from
   // the free chain) must never be found or written again.
-  if (PageBuffer* stale = stack.table.Find(&fb, k, page)) {
-    stack.table.Erase(stale);
+  if (PageBuffer* stale = Cached(&fb, k, page)) {
+    stack.table.Erase(&fb, k, page);
     stale->Owner = nullptr;
     stale->Dirty = false;
     stack.scattered = true;
   }
-  stack.table.Insert(b);
+  stack.table.Insert(&fb, k, page, Number(b));
   if (!stack.scattered && stack.first_owned == nullptr) stack.first_owned = b;
   MakeMostRecent(b);
 }
 
 // Frees an owned buffer where it lies.
 void Detach(PageBuffer* b) {
-  stack.table.Erase(b);
+  stack.table.Erase(b->Owner, b->KeyNumber, b->PageNumber);
   b->Owner = nullptr;
   b->Dirty = false;
   b->Logged = false;
@@ -200,7 +247,7 @@ void Detach(PageBuffer* b) {
 void FreeVictim(PageBuffer* b) {
   if (b->Owner == nullptr) return;
   if (!stack.scattered) {
-    stack.first_owned = b == stack.head->Prev() ? nullptr : b->Next();
+    stack.first_owned = b == PrevOf(stack.head) ? nullptr : NextOf(b);
   }
   Detach(b);
 }
@@ -236,18 +283,18 @@ void PutNeverUsedLast() {
   PageBuffer* first = stack.buffers + stack.used;
   PageBuffer* last = stack.buffers + (stack.count - 1);
   PageBuffer* end = stack.first_owned != nullptr ? stack.first_owned : stack.head;
-  if (last->Next() == end) return;
-  PageBuffer* before = first->Prev();
-  PageBuffer* after = last->Next();
+  if (NextOf(last) == end) return;
+  PageBuffer* before = PrevOf(first);
+  PageBuffer* after = NextOf(last);
   if (stack.head == first) stack.head = after;
   if (end == first) return;  // every buffer is free: turning the ring is enough
-  before->SetNext(after);
-  after->SetPrev(before);
-  PageBuffer* end_prev = end->Prev();
-  end_prev->SetNext(first);
-  first->SetPrev(end_prev);
-  last->SetNext(end);
-  end->SetPrev(last);
+  SetNext(before, after);
+  SetPrev(after, before);
+  PageBuffer* end_prev = PrevOf(end);
+  SetNext(end_prev, first);
+  SetPrev(first, end_prev);
+  SetNext(last, end);
+  SetPrev(end, last);
 }
 
 // Every owned buffer, in ring order from Head, goes to the most recent
@@ -268,7 +315,7 @@ void FullReorder() {
 void ReorderAfterFreeing(PageBuffer* b) {
   if (stack.scattered) return FullReorder();
   if (b == stack.first_owned) {
-    stack.first_owned = b == stack.head->Prev() ? nullptr : b->Next();
+    stack.first_owned = b == PrevOf(stack.head) ? nullptr : NextOf(b);
   }
   if (b == stack.head) return;
   Unlink(b);
@@ -276,11 +323,30 @@ void ReorderAfterFreeing(PageBuffer* b) {
   stack.head = b;
 }
 
-// Zeroed buffers are linked to their array neighbours already; only the
+// Zeroed links join each buffer to its array neighbours already; only the
 // two ends close the ring.
-void CloseRing(PageBuffer* buffers, int count) {
-  buffers[count - 1].SetNext(&buffers[0]);
-  buffers[0].SetPrev(&buffers[count - 1]);
+void CloseRing(int count) {
+  stack.links[count - 1].next_step = -count;
+  stack.links[0].prev_step = count;
+}
+
+void ReleaseBuffers(int count) {
+  platform::ReleaseZeroedMemory(stack.buffers, BufferBytes(count));
+  platform::ReleaseZeroedMemory(stack.links, LinkBytes(count));
+  stack.table.Release();
+  stack.buffers = nullptr;
+  stack.links = nullptr;
+}
+
+// The buffers, their links and the table, all still zero.
+bool ReserveBuffers(int count) {
+  stack.buffers = static_cast<PageBuffer*>(platform::ReserveZeroedMemory(BufferBytes(count)));
+  stack.links = static_cast<RingLink*>(platform::ReserveZeroedMemory(LinkBytes(count)));
+  if (stack.buffers != nullptr && stack.links != nullptr && stack.table.Allocate(static_cast<size_t>(count))) {
+    return true;
+  }
+  ReleaseBuffers(count);
+  return false;
 }
 
 // Counts out buffers from the notional heap while `keep` bytes stay free.
@@ -301,22 +367,13 @@ uint32_t InitPageStack(uint32_t keep) {
   if (stack.count > 0) return static_cast<uint32_t>(stack.count);
   const uint32_t count = TakeBufferMemory(keep);
   const int n = static_cast<int>(count);
-  PageBuffer* buffers = nullptr;
-  if (count >= MaxHeight) {
-    buffers = static_cast<PageBuffer*>(platform::ReserveZeroedMemory(BufferBytes(n)));
-  }
-  if (buffers != nullptr && !stack.table.Allocate(count)) {
-    platform::ReleaseZeroedMemory(buffers, BufferBytes(n));
-    buffers = nullptr;
-  }
-  if (buffers == nullptr) {
+  if (count < MaxHeight || !ReserveBuffers(n)) {
     platform::GiveMemory(uint64_t{count} * PageBufferLen);
     Fail(kPageStackTooSmall);
     return count;
   }
-  CloseRing(buffers, n);
-  stack.head = &buffers[0];
-  stack.buffers = buffers;
+  CloseRing(n);
+  stack.head = &stack.buffers[0];
   stack.count = n;
   stack.used = 0;
   stack.first_owned = nullptr;
@@ -328,9 +385,7 @@ int PageCount() { return stack.count; }
 
 void ReleasePageStack() {
   platform::GiveMemory(uint64_t(stack.count) * PageBufferLen);
-  platform::ReleaseZeroedMemory(stack.buffers, BufferBytes(stack.count));
-  stack.buffers = nullptr;
-  stack.table.Release();
+  ReleaseBuffers(stack.count);
   stack.count = 0;
   stack.used = 0;
   stack.head = nullptr;
@@ -341,7 +396,7 @@ void ReleasePageStack() {
 PageBuffer* GetPage(FileblockDescriptor& fb, int32_t page, int k,
                     PageCheck read_check) {
   ClearIsamStatus();
-  if (PageBuffer* hit = stack.table.Find(&fb, k, page)) {
+  if (PageBuffer* hit = Cached(&fb, k, page)) {
     Touch(hit);
     return hit;
   }
@@ -425,11 +480,14 @@ void DiscardFileblockPages(FileblockDescriptor& fb) {
 }
 
 bool IsCached(const FileblockDescriptor& fb, int k, int32_t page) {
-  return stack.table.Find(&fb, k, page) != nullptr;
+  return stack.table.Find(&fb, k, page) >= 0;
 }
 
 PageBuffer* LeastRecentlyUsed() { return stack.head; }
 
 PageBuffer* TakeLeastRecentlyUsed() { return TakeVictim(); }
+
+PageBuffer* PageBuffer::Next() { return NextOf(this); }
+PageBuffer* PageBuffer::Prev() { return PrevOf(this); }
 
 }  // namespace isam

@@ -13,25 +13,21 @@
 
 namespace isam {
 
-// Buffers lie in one array of zero-filled memory committed on first touch.
-// All-zero bytes are a free buffer linked to its neighbours in the array,
-// so the starting ring costs no memory until a buffer is used.
+// Buffers lie in one array of zero-filled memory committed on first touch;
+// all-zero bytes are a free buffer. The ring links live apart from the
+// buffers (with the lookup table), so that finding a page and moving it to
+// the most recent end touch a few compact bytes, not four scattered pages.
 struct PageBuffer {
   PageImage Page;
   FileblockDescriptor* Owner = nullptr;  // none marks a free buffer
   int32_t PageNumber = 0;
-  // Ring links, as steps from the array neighbour: 0 means the buffer
-  // just after (Next) or just before (Prev) this one.
-  int32_t NextStep = 0;
-  int32_t PrevStep = 0;
   bool Dirty = false;
   bool Logged = false;  // save mode only; always false
   uint8_t KeyNumber = 0;
 
-  PageBuffer* Next() { return this + (NextStep + 1); }
-  PageBuffer* Prev() { return this + (PrevStep - 1); }
-  void SetNext(PageBuffer* b) { NextStep = static_cast<int32_t>(b - this) - 1; }
-  void SetPrev(PageBuffer* b) { PrevStep = static_cast<int32_t>(b - this) + 1; }
+  // The neighbours in the ring: towards more and less recent use.
+  PageBuffer* Next();
+  PageBuffer* Prev();
 };
 
 // Number of buffers in the PageStack (0 before InitPageStack).
