@@ -10,7 +10,9 @@
 
 #include "browse/browse.h"
 #include "browse/tests/browse_session.h"
+#include "config/settings.h"
 #include "platform/codepage.h"
+#include "print/print.h"
 #include "tapedb/tapedb.h"
 
 namespace browsetest {
@@ -276,13 +278,26 @@ TEST_F(BrowseScreenTest, AddThroughTheFormListsTheNewTapeInItsPlace) {
   EXPECT_EQ(StoredArtists().size(), 32u);
 }
 
-TEST_F(BrowseScreenTest, PrintReachesThePrintDialogForTheHighlightedTape) {
-  OpenOn(30);
+TEST_F(BrowseScreenTest, PrintSendsTheLabelOfTheHighlightedTape) {
+  MakeNumberedDatabase(30);
+  StartAtMenuWithPort("OUT");
+  ASSERT_TRUE(OpenBrowser());
   T().Key(VTERM_KEY_DOWN);
   T().Key(FKey(4));
   ASSERT_TRUE(T().Appears("Print Utility"));
   T().Key(VTERM_KEY_ESCAPE);
   ASSERT_TRUE(Highlighted(2, ArtistOf(2)));
+  EXPECT_FALSE(dir_.Exists("OUT"));
+  T().Key(FKey(4));
+  ASSERT_TRUE(T().Appears("Make sure that your printer is turned on"));
+  ASSERT_TRUE(T().WaitForQuiet());
+  T().Key(VTERM_KEY_ENTER);  // Ok
+  ASSERT_TRUE(Highlighted(2, ArtistOf(2)));
+  LeaveBrowser();
+  Quit();
+  const std::string label = print::ComposeLabel(NumberedTape(2), config::NewProgramFileSettings.IbmCharset != 0,
+                                                print::DecodePrinterCodes(config::NewProgramFileSettings));
+  EXPECT_EQ(dir_.Read("OUT"), label);
 }
 
 TEST_F(BrowseScreenTest, HotSpotsOnTheTopFrameActAsTheirKeys) {

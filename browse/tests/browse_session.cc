@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 
+#include "config/settings.h"
 #include "tapedb/tapedb.h"
 
 namespace browsetest {
@@ -78,6 +81,25 @@ void BrowseSession::MakeNumberedDatabase(int n) {
 
 void BrowseSession::StartAtMenu(const std::string& term) {
   term_.emplace(testsupport::StartSondrix(dir_, testsupport::Options().Term(term)));
+  ASSERT_TRUE(T().Appears("Press any key to continue."));
+  ASSERT_TRUE(T().WaitForQuiet());
+  T().Char(' ');
+  ASSERT_TRUE(BackAtMenu());
+}
+
+void BrowseSession::StartAtMenuWithPort(const std::string& port) {
+  const auto block_bytes = [](const config::SettingsBlock& block) {
+    return std::string(reinterpret_cast<const char*>(&block), config::PrinterSetupSize);
+  };
+  std::ifstream in(testsupport::SondrixBinary(), std::ios::binary);
+  std::string program{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::size_t at = program.find(block_bytes(config::NewProgramFileSettings));
+  ASSERT_NE(at, std::string::npos) << "no settings block in the program";
+  config::SettingsBlock block = config::NewProgramFileSettings;
+  block.PrinterPort.Set(port);
+  program.replace(at, config::PrinterSetupSize, block_bytes(block));
+  term_.emplace(testsupport::Options().Cwd(dir_.Path()));
+  T().Start({dir_.Write("sondrix", program, 0755)});
   ASSERT_TRUE(T().Appears("Press any key to continue."));
   ASSERT_TRUE(T().WaitForQuiet());
   T().Char(' ');

@@ -45,6 +45,9 @@ class BrowseSession : public ::testing::Test {
 
   // Starts the program and waits for the main menu.
   void StartAtMenu(const std::string& term = "xterm-256color");
+  // The same with a copy of the program whose settings name `port` as the
+  // printer port (a file of the scratch folder).
+  void StartAtMenuWithPort(const std::string& port);
   // Starts a probe program that runs the browse screen on the database.
   void StartProbe(const std::vector<std::string>& args);
   ::testing::AssertionResult BackAtMenu();
