@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/browser_steps.h"
 #include "bench/expected.h"
 #include "bench/report.h"
 #include "bench/sides.h"
@@ -91,11 +92,14 @@ int main(int argc, char** argv) {
   PrintSetting(cache_bytes, sqlite3_libversion(), ResetPeakMemory());
   std::fflush(stdout);
   std::vector<RunReport> runs;
+  std::vector<BrowserRun> browser_runs;
   for (int32_t n : counts) {
     runs.push_back(RunAll(n, cache_bytes));
     PrintRun(runs.back());
     std::fflush(stdout);
+    browser_runs.push_back(RunBrowser(n));
   }
   if (runs.size() > 1) PrintGrowth(runs);
+  PrintBrowserRuns(browser_runs);
   return 0;
 }
