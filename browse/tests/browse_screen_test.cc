@@ -275,7 +275,10 @@ TEST_F(BrowseScreenTest, AddThroughTheFormListsTheNewTapeInItsPlace) {
   EXPECT_EQ(ArtistInRow(4), "Artist 003a");
   LeaveBrowser();
   Quit();
-  EXPECT_EQ(StoredArtists().size(), 32u);
+  const std::vector<std::string> artists = StoredArtists();
+  EXPECT_EQ(artists.size(), 32u);
+  EXPECT_EQ(std::count(artists.begin(), artists.end(), "Artist 002a"), 1);
+  EXPECT_EQ(std::count(artists.begin(), artists.end(), "Artist 003a"), 1);
 }
 
 TEST_F(BrowseScreenTest, PrintSendsTheLabelOfTheHighlightedTape) {
