@@ -21,3 +21,5 @@ sondrix_need_packages() {
 SONDRIX_BUILD_PACKAGES=(g++ make cmake pkg-config libncurses-dev)
 SONDRIX_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev)
 SONDRIX_BENCH_PACKAGES=(libsqlite3-dev)
+# The engine's fuzz targets (tools/fuzz): clang and its libFuzzer runtime.
+SONDRIX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -1,0 +1,153 @@
+// Fuzz target: RebuildFileblock of F from a damaged data file or save file.
+//
+//   byte 0  bit 0: index 1 refuses duplicates (else it takes them, as
+//           index 2 always does); bits 1-2: where the old data lies
+//           (Placement); bits 3-4: how much of the notional heap is free
+//           (kHeaps)
+//   rest    the old data: any bytes, read as records of 24
+//
+// The rebuild must always leave a sound F: whatever the bytes, it succeeds
+// (unless there is not even a header slot, 10070, or the heap is too small
+// for the record buffers, 10411), and then F holds exactly the live records
+// of the old data in their order, less those refused as duplicates, and
+// every index exactly their non-empty keys. Anything else is a finding.
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "isam/fuzz/fuzz_support.h"
+#include "isam/isam.h"
+#include "isam/little_endian.h"
+
+namespace isam::fuzz {
+namespace {
+
+enum class Placement : uint8_t {
+  DataFile,          // F.DAT
+  SaveFile,          // F.SAV, left by a rebuild that stopped
+  SaveAndNewerData,  // F.SAV, and a newer F.DAT that is to be replaced
+  DataAndOldIndex,   // F.DAT, and an F.IX of the same bytes
+};
+constexpr uint64_t kHeaps[] = {1 << 20, 2 * kRecLen, kRecLen + kRecLen / 2,
+                               1 << 20};
+constexpr int16_t kNoHeaderSlot = 10070;
+constexpr int16_t kNoWorkBuffers = 10411;
+
+using Entry = std::pair<std::string, int32_t>;
+
+// What the rebuild must make of the old data.
+struct Expected {
+  std::vector<std::string> records;  // by new number − 1
+  std::vector<bool> refused;         // refused as a duplicate
+  std::set<Entry> entries[kKeyCount + 1];
+  bool report = false;  // an F.MSG was written
+};
+
+Expected Model(const std::string& old, bool unique1) {
+  Expected e;
+  for (size_t at = kRecLen; at + kRecLen <= old.size(); at += kRecLen) {
+    const std::string rec = old.substr(at, kRecLen);
+    if (GetInt32(reinterpret_cast<const uint8_t*>(rec.data())) == 0) {
+      e.records.push_back(rec);
+    }
+  }
+  e.refused.assign(e.records.size(), false);
+  for (int k = 1; k <= kKeyCount; ++k) {
+    std::set<std::string> seen;
+    for (size_t i = 0; i < e.records.size(); ++i) {
+      if (e.refused[i]) continue;
+      const std::string key = BuildKey(e.records[i].data(), k);
+      const auto r = static_cast<int32_t>(i + 1);
+      if (key.empty()) continue;
+      if (k == 1 && unique1 && !seen.insert(key).second) {
+        e.refused[i] = e.report = true;
+        continue;
+      }
+      e.entries[k].insert({key, r});
+    }
+  }
+  return e;
+}
+
+void ExpectRebuilt(const Expected& e) {
+  Fileblock fb = nullptr;
+  OpenFileblock(fb, kBase);
+  Expect(IsamStatus.Ok, "the rebuilt F does not open: " + std::to_string(IsamStatus.Error));
+  size_t live = 0;
+  std::string rec(kRecLen, '\0');
+  for (size_t i = 0; i < e.records.size(); ++i) {
+    GetRec(fb, static_cast<int32_t>(i + 1), rec.data());
+    Expect(IsamStatus.Ok, "record " + std::to_string(i + 1) + " cannot be read");
+    const bool refused = GetInt32(reinterpret_cast<const uint8_t*>(rec.data())) != 0;
+    Expect(refused == e.refused[i], "record " + std::to_string(i + 1) + " refused wrongly");
+    if (!refused) Expect(rec == e.records[i], "record " + std::to_string(i + 1) + " changed");
+    live += refused ? 0 : 1;
+  }
+  Expect(UsedRecCount(fb) == static_cast<int32_t>(live), "UsedRecCount after the rebuild");
+  for (int k = 1; k <= kKeyCount; ++k) {
+    std::vector<Entry> walked;
+    ClearKey(fb, k);
+    for (;;) {
+      Entry entry;
+      NextKey(fb, k, entry.second, entry.first);
+      if (!IsamStatus.Ok) break;
+      walked.push_back(entry);
+    }
+    Expect(IsamStatus.Error == 10250, "walking index " + std::to_string(k));
+    Expect(walked == std::vector<Entry>(e.entries[k].begin(), e.entries[k].end()),
+           "index " + std::to_string(k) + " after the rebuild");
+  }
+  CloseFileblock(fb);
+  Expect(IsamStatus.Ok, "closing the rebuilt F");
+  Expect(FileExists(kReportFile) == e.report, "the duplicate report");
+  Expect(!FileExists(kSaveFile), "the save file is left");
+}
+
+void Place(Placement placement, const std::string& old) {
+  switch (placement) {
+    case Placement::DataFile:
+      return WriteFile(kDataFile, old);
+    case Placement::SaveFile:
+      return WriteFile(kSaveFile, old);
+    case Placement::SaveAndNewerData:
+      WriteFile(kSaveFile, old);
+      return WriteFile(kDataFile, SoundFiles(Shape::OneLeaf).data);
+    case Placement::DataAndOldIndex:
+      WriteFile(kDataFile, old);
+      return WriteFile(kIndexFile, old);
+  }
+}
+
+}  // namespace
+}  // namespace isam::fuzz
+
+using namespace isam::fuzz;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  MakeScratchFolder();
+  SoundFiles(Shape::OneLeaf);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Input in(data, size);
+  const uint8_t flags = in.Byte();
+  const bool unique1 = (flags & 1) != 0;
+  const uint64_t heap = kHeaps[(flags >> 3) % 4];
+  const std::string old = in.Rest();
+  const Run run(BuffersFor(3), heap);
+  Place(static_cast<Placement>((flags >> 1) % 4), old);
+  isam::RebuildFileblock(kBase, kRecLen, kKeyCount, FileblockKeys(!unique1), BuildKey);
+  if (heap < 2 * kRecLen) {
+    Expect(isam::IsamStatus.Error == kNoWorkBuffers, "a rebuild without work buffers");
+  } else if (old.size() < kRecLen) {
+    Expect(isam::IsamStatus.Error == kNoHeaderSlot, "a rebuild without a header slot");
+  } else {
+    Expect(isam::IsamStatus.Ok, "the rebuild failed: " + std::to_string(isam::IsamStatus.Error));
+    ExpectRebuilt(Model(old, unique1));
+  }
+  return 0;
+}
