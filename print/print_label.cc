@@ -113,11 +113,14 @@ void ShowPrinterError() {
 }
 
 // A label that could not be sent whole is a failure the user is told about,
-// as a failed check is.
+// as a failed check is; the dialogs then come back with the cursor they had.
 bool SendLabel(const std::string& port, const std::string& label) {
+  const ui::CursorShape shape = ui::CurrentCursorShape();
   ui::SetCursorShape(ui::CursorShape::kNormal);
-  switch (platform::SendToPrinter(port, label)) {
-    case platform::PortError::kNone: return true;
+  const platform::PortError error = platform::SendToPrinter(port, label);
+  if (error == platform::PortError::kNone) return true;
+  ui::SetCursorShape(shape);
+  switch (error) {
     case platform::PortError::kNoPermission: PrinterFault = kNoPermission; break;
     case platform::PortError::kBusy: PrinterFault = kBusy; break;
     default: PrinterFault = kIoError; break;

@@ -129,6 +129,25 @@ TEST_F(PrintProgramTest, AFilePortReceivesExactlyTheLabelOfTheAddedTape) {
   EXPECT_NE(label.find("Miles Davis"), std::string::npos);
 }
 
+// A port file that cannot be made (there is no folder "a") fails the send:
+// the error dialog says so, and the dialogs keep the hidden cursor.
+TEST_F(PrintProgramTest, ALabelThatCannotBeSentIsAnIoErrorAndTheCursorStaysHidden) {
+  StartWithPort("a/b");
+  AddTape("Miles Davis");
+  OpenPrintUtility();
+  EXPECT_FALSE(T().CursorVisible());
+  T().Key(VTERM_KEY_ENTER);  // Ok
+  ASSERT_TRUE(Shows("Your printer is not responding."));
+  EXPECT_EQ(T().Text(25, 14, 31), "I/O Error.                     ");
+  EXPECT_FALSE(T().CursorVisible());
+  T().Key(VTERM_KEY_ENTER);  // Cancel
+  ASSERT_TRUE(Shows("Make sure that your printer is turned on"));
+  EXPECT_FALSE(T().CursorVisible());
+  T().Key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(AtMenu());
+  Quit();
+}
+
 TEST_F(PrintProgramTest, OkOnAMachineWithoutAPrinterShowsThatThePortDoesNotExist) {
   if (AnyPrinterNode()) GTEST_SKIP() << "this machine has a printer node; the test would use it";
   StartWithPort("LPT1");
