@@ -60,9 +60,9 @@ void DeleteTapeBySearch(TapeRecord& tape);
 // IsamStatus): clears the current text window and writes at column 10,
 // row 12 why, the program's own text for the error number where it has one,
 // else the number and the engine's message; the message stays for about a
-// second before the caller draws its next screen. UpdateTape also answers
-// false when it had nothing to store: clear IsamStatus before the call and
-// report only when it is no longer Ok.
+// second and is cleared again before the caller draws its next screen.
+// UpdateTape also answers false when it had nothing to store: clear
+// IsamStatus before the call and report only when it is no longer Ok.
 void ReportStoreFailure(const isam::IsamStatusRecord& status);
 
 }  // namespace records

@@ -29,6 +29,10 @@ void ReportStoreFailure(const isam::IsamStatusRecord& status) {
   ui::WriteLine(StoreFailureText(status));
   ui::Refresh();
   platform::Pause(kMessagePause);
+  // The message has been read: none of it stays beside the next screen, nor
+  // is it repeated on the terminal when the program ends.
+  ui::ClearWindow();
+  ui::Refresh();
 }
 
 }  // namespace records

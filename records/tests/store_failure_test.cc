@@ -48,13 +48,15 @@ class StoreFailure : public SondrixSession {
     ASSERT_TRUE(T().WaitForQuiet());
   }
   // The message at column 10, row 12 while nothing else shows, then the
-  // operation's outcome once the database is closed.
+  // operation's outcome once the database is closed, with the message gone
+  // after its pause.
   void ExpectReported(const std::string& text, const char* outcome) {
-    ASSERT_TRUE(T().WaitFor([&] { return T().Text(10, 12, static_cast<int>(text.size())) == text; }))
-        << T().Dump();
+    const auto shown = [&] { return T().Text(10, 12, static_cast<int>(text.size())) == text; };
+    ASSERT_TRUE(T().WaitFor(shown)) << T().Dump();
     EXPECT_FALSE(T().Contains("CASSETTE TAPE DATABASE"));
     EXPECT_FALSE(T().Contains("Record Search"));
     ASSERT_TRUE(T().Appears(std::string(outcome) + ", closed"));
+    EXPECT_FALSE(shown()) << T().Dump();
     T().Key(VTERM_KEY_ENTER);
     EXPECT_EQ(T().WaitExit(), 0);
   }
