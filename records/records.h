@@ -64,5 +64,9 @@ void DeleteTapeBySearch(TapeRecord& tape);
 // UpdateTape also answers false when it had nothing to store: clear
 // IsamStatus before the call and report only when it is no longer Ok.
 void ReportStoreFailure(const isam::IsamStatusRecord& status);
+// After UpdateTape refused, with no engine error, an edit that left the
+// artist empty (a tape is found by its artist): "Unable to update record",
+// in the same place and for as long.
+void ReportUpdateRefused();
 
 }  // namespace records

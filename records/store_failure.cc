@@ -1,6 +1,6 @@
-// A store that failed is never silent: AddTape, UpdateTape and DeleteTape
-// have undone their own partial work, and the user is told why the tape is
-// not stored, changed or deleted before the next screen hides the message.
+// A store that failed or was refused is never silent: AddTape, UpdateTape
+// and DeleteTape have undone their own partial work, and the user is told
+// why the tape is not stored, changed or deleted before the next screen.
 #include "records/store_failure.h"
 
 #include "platform/pause.h"
@@ -14,6 +14,19 @@ namespace {
 constexpr int kMessageCol = 10;
 constexpr int kMessageRow = 12;
 constexpr std::uint32_t kMessagePause = 350'000;
+constexpr std::string_view kUpdateRefused = "Unable to update record";
+
+void ShowForAMoment(std::string_view text) {
+  ui::ClearWindow();
+  ui::GotoXY(kMessageCol, kMessageRow);
+  ui::WriteLine(text);
+  ui::Refresh();
+  platform::Pause(kMessagePause);
+  // The message has been read: none of it stays beside the next screen, nor
+  // is it repeated on the terminal when the program ends.
+  ui::ClearWindow();
+  ui::Refresh();
+}
 
 }  // namespace
 
@@ -23,16 +36,8 @@ std::string StoreFailureText(const isam::IsamStatusRecord& status) {
   return std::to_string(status.Error) + " : " + std::string(isam::IsamErrorMessage(status.Error));
 }
 
-void ReportStoreFailure(const isam::IsamStatusRecord& status) {
-  ui::ClearWindow();
-  ui::GotoXY(kMessageCol, kMessageRow);
-  ui::WriteLine(StoreFailureText(status));
-  ui::Refresh();
-  platform::Pause(kMessagePause);
-  // The message has been read: none of it stays beside the next screen, nor
-  // is it repeated on the terminal when the program ends.
-  ui::ClearWindow();
-  ui::Refresh();
-}
+void ReportStoreFailure(const isam::IsamStatusRecord& status) { ShowForAMoment(StoreFailureText(status)); }
+
+void ReportUpdateRefused() { ShowForAMoment(kUpdateRefused); }
 
 }  // namespace records

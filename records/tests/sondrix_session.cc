@@ -35,6 +35,13 @@ void SondrixSession::Quit() {
   EXPECT_EQ(*code, 0);
 }
 
+std::string SondrixSession::AfterTheScreen() {
+  const std::string out = T().Output();
+  const std::string leave = "\033[?1049l";
+  const auto at = out.rfind(leave);
+  return at == std::string::npos ? "(the screen was not given back)" : out.substr(at + leave.size());
+}
+
 void SondrixSession::ExpectTexts(std::initializer_list<ScreenText> texts) {
   for (const ScreenText& t : texts) {
     const auto width = static_cast<int>(std::count_if(t.text.begin(), t.text.end(), [](char ch) {

@@ -37,6 +37,9 @@ class SondrixSession : public ::testing::Test {
   void Choose(char letter);
   // "Quit program" and exit code 0.
   void Quit();
+  // What the program wrote on the normal terminal after it gave the screen
+  // back (raw bytes).
+  std::string AfterTheScreen();
 
   // Each text at its cell.
   void ExpectTexts(std::initializer_list<ScreenText> texts);

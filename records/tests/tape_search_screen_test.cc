@@ -181,6 +181,10 @@ TEST_F(TapeSearch, NothingMatchingShowsNoMatchFound) {
   Search('D', "Beatlez");
   ASSERT_TRUE(NoMatchFound());
   ASSERT_TRUE(BackAtMenu());
+  Quit();
+  // The walk's end wrote its NextKey lines into the window, which cleared
+  // them: they are not repeated on the normal terminal either.
+  EXPECT_EQ(AfterTheScreen().find("NextKey"), std::string::npos) << AfterTheScreen();
 }
 
 // Y opens the form on exactly the tape offered; Esc there stores nothing,
@@ -222,6 +226,28 @@ TEST_F(TapeSearch, YesEditsExactlyTheTapeOffered) {
   EXPECT_TRUE(IndexHolds("Help!"));
   EXPECT_FALSE(IndexHolds("Revolver"));
   EXPECT_TRUE(IndexHolds("Abbey Road"));
+}
+
+// A tape without an artist is not stored: the user who accepted it is told
+// so, and the message goes with its pause.
+TEST_F(TapeSearch, AnEditThatClearsTheArtistIsRefusedAndSaysSo) {
+  StartAtMenu();
+  const std::string before = DatabaseFiles();
+  Search('U', "marley");
+  EXPECT_TRUE(Offers("Bob Marley / Exodus"));
+  Answer('y');
+  WaitForTapeForm();
+  for (int i = 0; i < 3; ++i) T().Key(VTERM_KEY_ENTER);
+  T().Key(FKey(5));
+  Accept();
+  const std::string message = "Unable to update record";
+  ASSERT_TRUE(T().WaitFor([&] { return T().Text(10, 12, static_cast<int>(message.size())) == message; }))
+      << T().Dump();
+  ASSERT_TRUE(BackAtMenu());
+  EXPECT_TRUE(T().WaitFor([&] { return T().Text(10, 12, 16) == std::string(16, ' '); })) << T().Dump();
+  Quit();
+  EXPECT_EQ(DatabaseFiles(), before);
+  EXPECT_EQ(AfterTheScreen().find(message), std::string::npos) << AfterTheScreen();
 }
 
 TEST_F(TapeSearch, YesDeletesExactlyTheTapeOffered) {
