@@ -252,6 +252,11 @@ TEST_P(CrashTest, EveryConfirmedTapeSurvivesAKillAtAnyMoment) {
     ExpectSoundHolding(allowed);
     if (HasFatalFailure()) return;
   }
+  // And after the last call, with every step confirmed.
+  Restore();
+  ASSERT_TRUE(testsupport::RunInChild(Work).finished);
+  ASSERT_TRUE(NextStart().finished);
+  ExpectSoundHolding({&states.back()});
 }
 
 // The program itself, started after a kill in the middle of the first
