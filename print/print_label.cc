@@ -145,6 +145,8 @@ void PrintLabel(const records::TapeRecord& tape, bool charset) {
     ui::Refresh();
     if (CheckPrinter() && SendLabel(port, ComposeLabel(tape, charset, codes))) break;
     ShowPrinterError();
+    // The screen was cleared over the dialog before the check, shadow too.
+    utility.Frame().Redraw();
   }
   utility.Erase();
 }

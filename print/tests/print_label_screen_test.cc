@@ -114,6 +114,10 @@ TEST_F(PrintLabelScreen, NoPrinterShowsTheErrorDialogAndOkTriesAgain) {
 
   T().Key(VTERM_KEY_ENTER);  // Cancel: back to the Print Utility dialog
   ASSERT_TRUE(UtilityShown());
+  // Whole again, although the check cleared the screen over it.
+  EXPECT_EQ(T().Text(14, 7, 1), "╒");
+  EXPECT_EQ(T().AttrAt(68, 10), 0x08) << "shadow on the right\n" << T().DumpAttrs();
+  EXPECT_EQ(T().AttrAt(40, 18), 0x08) << "shadow below";
   T().Key(VTERM_KEY_ENTER);  // Ok: checked again
   ASSERT_TRUE(ErrorShown());
   T().Key(VTERM_KEY_ESCAPE);
