@@ -41,6 +41,7 @@ void RebuildKeys::Add(const std::string_view* keys) {
 void RebuildKeys::Release() {
   platform::GiveMemory(chunks_.size() * kChunkBytes);
   chunks_.clear();
+  records_ = 0;
 }
 
 std::string_view RebuildKeys::Reader::Next(int k) {

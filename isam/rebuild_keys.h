@@ -8,6 +8,7 @@
 // chunk the store gives up (Holding() false) and the passes read records.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -28,6 +29,7 @@ class RebuildKeys {
   // True while every record added so far is held.
   bool Holding() const { return holding_; }
   int32_t Records() const { return records_; }
+  // Gives the chunks back to the heap; the store then holds no record.
   void Release();
 
   // Reads the stream from the first record on.
