@@ -1,13 +1,11 @@
 // "Filename of database": the base name of the database files on one entry
 // screen bound to PrinterSetup, and the switch to the database of a new
 // name once the screen is accepted.
-#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "config/screens.h"
 #include "config/setup_screen.h"
-#include "platform/pause.h"
 #include "tapedb/tapedb.h"
 #include "ui/screen.h"
 #include "ui/textout.h"
@@ -29,9 +27,6 @@ constexpr int kNameRow = 7, kPromptCol = 24, kNameCol = 33, kNameHelp = 17;
 constexpr std::string_view kNamePicture = "XXXXXXXX";
 static_assert(kNamePicture.size() == DatabaseBaseName::Capacity);
 
-// Long enough to read the messages of a database that would not open.
-constexpr std::uint32_t kFailurePause = platform::PauseStepsPerSecond;
-
 void AddContents(ui::EntryScreen& form) {
   detail::AddSetupTexts(form, 1, kIntro);
   form.AddTextField(kNamePrompt, kNameRow, kPromptCol, kNameRow, kNameCol, DatabaseBaseName::Capacity, kNamePicture,
@@ -48,15 +43,16 @@ void CloseOldDatabase() {
 // The new name is saved only once its database is open: a name whose files
 // can be neither opened nor created must not end every later start too.
 void SwitchDatabase(const DatabaseBaseName& previous) {
+  detail::ScreenMessages messages;
   CloseOldDatabase();
   if (tapedb::TryOpenTapeDatabase(PrinterSetup.DatabaseName.View())) {
     SaveSettings();
-    return;
+  } else {
+    messages.LetRead();
+    PrinterSetup.DatabaseName = previous;
+    tapedb::OpenTapeDatabase(previous.View());
   }
-  ui::Refresh();
-  platform::Pause(kFailurePause);
-  PrinterSetup.DatabaseName = previous;
-  tapedb::OpenTapeDatabase(previous.View());
+  messages.ClearAway();
 }
 
 }  // namespace

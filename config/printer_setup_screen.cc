@@ -78,7 +78,10 @@ bool PrinterSettingsChanged(const SettingsBlock& before) {
 
 void PrinterSetupScreen() {
   const SettingsBlock before = detail::RunSetupScreen(kArea, AddContents);
-  if (PrinterSettingsChanged(before)) SaveSettings();
+  if (!PrinterSettingsChanged(before)) return;
+  detail::ScreenMessages messages;
+  SaveSettings();
+  messages.ClearAway();
 }
 
 }  // namespace config

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "help/help.h"
+#include "platform/pause.h"
 #include "records/records.h"
 #include "ui/ui.h"
 
@@ -14,6 +15,7 @@ constexpr unsigned kWindowOptions =
 constexpr int kExplodeDelay = 15;
 constexpr ui::AttrPair kMousePointer = {0x4F, 0x70};
 constexpr ui::AttrPair kTextAttr = {0x31, 0x07};
+constexpr std::uint32_t kMessagePause = platform::PauseStepsPerSecond;
 
 // The footer on the bottom frame and its three hot spots, counted from the
 // bottom-left corner.
@@ -82,6 +84,20 @@ bool RunUntilDone(ui::EntryScreen& form) {
 }
 
 }  // namespace
+
+ScreenMessages::ScreenMessages() : first_(ui::WrittenLines().size()), read_(first_) {}
+
+void ScreenMessages::LetRead() {
+  if (ui::WrittenLines().size() == read_) return;
+  ui::Refresh();
+  platform::Pause(kMessagePause);
+  read_ = ui::WrittenLines().size();
+}
+
+void ScreenMessages::ClearAway() {
+  LetRead();
+  if (read_ != first_) ui::ClearWindow();
+}
 
 void AddSetupTexts(ui::EntryScreen& form, int first_row, std::span<const std::string_view> lines) {
   for (std::size_t i = 0; i < lines.size(); ++i) {

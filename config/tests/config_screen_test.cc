@@ -139,6 +139,23 @@ class ConfigScreenTest : public ::testing::Test {
     ASSERT_TRUE(T().Appears("Quit program"));
   }
 
+  // Nothing is left beside the menu window (columns 26-54, rows 8-18) and
+  // the help line: messages written while a screen's change took effect
+  // have been taken away again.
+  ::testing::AssertionResult MenuStandsAlone() {
+    const auto alone = [&] {
+      for (int row = 1; row <= 24; ++row) {
+        for (int col = 1; col <= 80; ++col) {
+          const bool menu = col >= 26 && col <= 54 && row >= 8 && row <= 18;
+          if (!menu && !T().At(col, row).Blank()) return false;
+        }
+      }
+      return true;
+    };
+    if (T().WaitFor(alone)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "something beside the menu\n" << T().Dump();
+  }
+
   void QuitProgram() {
     T().Char('Q');
     const auto code = T().WaitExit();
@@ -461,6 +478,32 @@ TEST_F(ConfigScreenTest, CancelInTheConfirmationKeepsWhatWasTypedAndOkSavesIt) {
   QuitProgram();
 }
 
+// The program file is gone from its folder (kept under another name): the
+// save says so, the message stands long enough to be read and is gone when
+// the menu is back, and the new value holds for the rest of the run.
+TEST_F(ConfigScreenTest, ASaveThatFailsSaysSoAndTheMenuComesBackAlone) {
+  StartAtMenu();
+  const std::filesystem::path program = dir_.File(kProgram);
+  const std::filesystem::path kept = dir_.File("kept");
+  std::filesystem::create_hard_link(program, kept);
+  std::filesystem::remove(program);
+  OpenPrinterSetup();
+  Type("n");
+  T().Key(FKey(2));
+  ASSERT_TRUE(T().Appears(" Confirmation "));
+  T().Key(VTERM_KEY_ENTER);
+  EXPECT_TRUE(Shows(12, 7, program.string() + " can not be found."));  // the rest wraps
+  BackAtMenu();
+  EXPECT_TRUE(MenuStandsAlone());
+  OpenPrinterSetup();
+  EXPECT_TRUE(Shows(65, 3, "N"));
+  Press(VTERM_KEY_ESCAPE);
+  BackAtMenu();
+  QuitProgram();
+  EXPECT_FALSE(dir_.Exists(kProgram));
+  EXPECT_TRUE(SameFile(dir_.Read("kept"), original_));
+}
+
 // The help window's top edge is row 2; its title names the topic.
 ::testing::AssertionResult HelpOpens(Terminal& t, std::string_view title) {
   if (!t.WaitForText("<F1>Index")) return ::testing::AssertionFailure() << "no help window\n" << t.Dump();
@@ -520,7 +563,12 @@ TEST_F(ConfigScreenTest, ANewNameMakesAnEmptyDatabaseAndTheOldNameBringsBackItsT
   T().Key(FKey(2));
   ASSERT_TRUE(T().Appears(" Confirmation "));
   T().Key(VTERM_KEY_ENTER);
+  // Both lines stand whole long enough to be read, and go before the menu
+  // is back.
+  EXPECT_TRUE(T().WaitFor([&] { return T().Contains("Creating new data and index files"); })) << T().Dump();
+  EXPECT_TRUE(T().Contains("Unable to find files"));
   BackAtMenu();
+  EXPECT_TRUE(MenuStandsAlone());
   EXPECT_EQ(counter.Saves(), 1);
   SettingsBlock expected = NewProgramFileSettings;
   expected.DatabaseName.Set("TAPES");
@@ -567,6 +615,7 @@ TEST_F(ConfigScreenTest, ANameThatCannotBeCreatedLeavesTheOldDatabaseOpenAndItsN
     at = found == std::string::npos ? at : found;
   }
   BackAtMenu();
+  EXPECT_TRUE(MenuStandsAlone());
   EXPECT_TRUE(T().Running());
   EXPECT_EQ(counter.Saves(), 0);
   EXPECT_TRUE(SameFile(ProgramFile(), original_));
