@@ -163,4 +163,30 @@ TEST_F(PrintProgramTest, OkOnAMachineWithoutAPrinterShowsThatThePortDoesNotExist
   Quit();
 }
 
+// "Configure printer" takes effect at once: the next label of the same run
+// has the plain frame and the form feed typed there (letters: no bytes).
+TEST_F(PrintProgramTest, APrinterSetupAcceptedHoldsForTheNextLabel) {
+  StartWithPort("OUT");
+  AddTape("Miles Davis");
+  T().Char('C');
+  ASSERT_TRUE(Shows("Does your printer support"));
+  T().Type("n");
+  for (int i = 0; i < 4; ++i) T().Key(VTERM_KEY_TAB);
+  T().Char('y', VTERM_MOD_CTRL);
+  T().Type("abc");
+  T().Key(testsupport::FKey(2));
+  ASSERT_TRUE(Shows("finished editing."));
+  T().Key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(AtMenu());
+  OpenPrintUtility();
+  T().Key(VTERM_KEY_ENTER);  // Ok
+  ASSERT_TRUE(AtMenu());
+  Quit();
+  config::SettingsBlock setup = config::NewProgramFileSettings;
+  setup.FormFeed.Set("abc");
+  const std::string label = print::ComposeLabel(StoredTape(), false, print::DecodePrinterCodes(setup));
+  EXPECT_NE(label, print::ComposeLabel(StoredTape(), true, print::DecodePrinterCodes(setup)));
+  EXPECT_EQ(dir_.Read("OUT"), label);
+}
+
 }  // namespace
