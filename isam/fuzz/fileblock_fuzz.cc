@@ -1,7 +1,8 @@
 // Fuzz target: a sound copy of F made by the engine, damaged as the input
 // says, opened, worked on by the input's script of key and record
 // operations, closed, and opened once more (fileblock_input.h has the
-// input's layout).
+// input's layout). When the open refuses the files as damaged, the repair
+// the tape layer makes (the rebuild from the records) must yield a sound F.
 //
 // Besides the sanitizers' reports and the checks after every run
 // (fuzz_support.h), these are findings:
@@ -10,7 +11,8 @@
 // - a Fileblock whose close succeeded but which its own open then refuses:
 //   when nothing was damaged, at all; when something was, with anything
 //   but the numbers for damage (damage the checks cannot see at once may
-//   show at the next open, which then calls for the rebuild).
+//   show at the next open, which then calls for the rebuild);
+// - a repair that fails, or leaves an F that does not walk in order.
 // The script keeps the caller's side of the engine's contract: it deletes
 // only record numbers handed out that read as live.
 #include <algorithm>
@@ -29,8 +31,11 @@ namespace {
 constexpr int kDataFields[] = {0, 4, 8, 12, 16, 20};
 constexpr int kIndexFields[] = {0, 4, 8, 12, 16, 20, 22};
 constexpr int32_t kSectionOffset[] = {0, 62 * kKeyLen[1] + 564};
-// A walk takes 16 steps per unit of its count byte.
-constexpr int kWalkUnit = 16;
+// A walk takes 4 steps per unit of its count byte.
+constexpr int kWalkUnit = 4;
+// The repair is tried on the smaller copies: the rebuild target works on
+// any old data already, this one on the way there from a refused open.
+constexpr Shape kLargestRepaired = Shape::TwoLevels;
 // Records are read into a buffer of this size; a damaged record length
 // beyond it leaves the record operations out (the tape layer refuses such
 // a file before reading a record).
@@ -42,11 +47,23 @@ void Overwrite(std::string& file, uint32_t offset, const std::string& bytes) {
   file.replace(at, std::min(bytes.size(), file.size() - at), bytes);
 }
 
-void ApplyDamage(Input& in, FileblockFiles& files) {
+// F's files as the input leaves them.
+struct DamagedFiles {
+  FileblockFiles files;
+  std::string journal;
+  bool has_journal = false;
+};
+
+void ApplyDamage(Input& in, DamagedFiles& damaged) {
   const uint8_t kind = in.Byte();
   const uint32_t offset = in.U32();
+  FileblockFiles& files = damaged.files;
   std::string& file = (kind & 1) != 0 ? files.index : files.data;
   switch (static_cast<DamageKind>((kind >> 1) % kDamageKinds)) {
+    case DamageKind::Journal:
+      damaged.journal = in.Bytes(in.Byte());
+      damaged.has_journal = true;
+      break;
     case DamageKind::Bytes:
       Overwrite(file, offset, in.Bytes(in.Byte() % 8 + 1));
       break;
@@ -230,30 +247,43 @@ void Script::Records(Op op) {
   if (UsedRecCount(fb_) < 0) Finding("a negative UsedRecCount");
 }
 
+// What the tape layer does with files the open refuses as damaged.
+void Repair() {
+  RebuildFileblock(kBase, kRecLen, kKeyCount, FileblockKeys(), BuildKey);
+  if (!IsamStatus.Ok && IsamStatus.Error == 10070) return;  // not even a header slot
+  Expect(IsamStatus.Ok, "the repair failed: " + std::to_string(IsamStatus.Error));
+  ExpectSound();
+}
+
 }  // namespace
 }  // namespace isam::fuzz
 
 using namespace isam::fuzz;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  MakeScratchFolder();
-  for (int s = 0; s < kShapes; ++s) SoundFiles(static_cast<Shape>(s));
+  StartTarget();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Input in(data, size);
-  const FileblockFiles& sound = SoundFiles(static_cast<Shape>(in.Byte() % kShapes));
+  const auto shape = static_cast<Shape>(in.Byte() % kShapes);
+  const FileblockFiles& sound = SoundFiles(shape);
   const Run run(BuffersFor(in.Byte()), 1 << 20);
-  FileblockFiles files = sound;
+  DamagedFiles files{sound, {}, false};
   for (int n = in.Byte() % (kMaxDamages + 1); n > 0; --n) ApplyDamage(in, files);
-  const bool damaged = files.data != sound.data || files.index != sound.index;
-  WriteFile(kDataFile, files.data);
-  WriteFile(kIndexFile, files.index);
+  const bool damaged = files.files.data != sound.data ||
+                       files.files.index != sound.index || files.has_journal;
+  WriteFile(kDataFile, files.files.data);
+  WriteFile(kIndexFile, files.files.index);
+  if (files.has_journal) WriteFile(kJournalFile, files.journal);
   isam::Fileblock fb = nullptr;
   isam::OpenFileblock(fb, kBase);
   Expect(isam::IsamStatus.Ok || damaged, "a sound copy of F does not open");
-  if (!isam::IsamStatus.Ok) return 0;
+  if (!isam::IsamStatus.Ok) {
+    if (IsDamage(isam::IsamStatus.Error) && shape <= kLargestRepaired) Repair();
+    return 0;
+  }
   Script(in, fb).Run();
   if (fb == nullptr) return 0;
   isam::CloseFileblock(fb);

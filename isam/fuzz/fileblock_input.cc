@@ -23,7 +23,8 @@ std::string FileblockInput(uint8_t shape, uint8_t buffers,
   for (const Damage& d : damages) {
     input += static_cast<char>(d.kind);
     input += U32Bytes(d.offset);
-    if (d.kind >> 1 == static_cast<uint8_t>(DamageKind::Bytes)) {
+    const auto kind = static_cast<DamageKind>(d.kind >> 1);
+    if (kind == DamageKind::Bytes || kind == DamageKind::Journal) {
       input += static_cast<char>(d.what.size());
     }
     input += d.what;

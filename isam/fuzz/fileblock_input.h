@@ -5,6 +5,7 @@
 //   byte 1   the PageStack's size (BuffersFor)
 //   byte 2   how many damages follow (modulo kMaxDamages + 1)
 //   damages  each: a kind byte, a 32-bit offset, then what the kind needs
+//            (a record journal, F.JNL, is one of them)
 //   rest     the script: operations on the opened Fileblock, one after
 //            another, each an Op byte and its arguments
 //
@@ -22,11 +23,13 @@ inline constexpr int kMaxDamages = 8;
 // A damage: bit 0 of the kind byte picks the file (0 the data file, 1 the
 // index file), the rest what is done to it.
 enum class DamageKind : uint8_t {
-  Bytes,   // a count byte (1 … 8 used), then bytes written at the offset
-  Cut,     // the file cut at the offset (modulo its size + 1)
-  Header,  // a header field (the offset picks which), then a 32-bit value
+  Bytes,    // a count byte (1 … 8 used), then bytes written at the offset
+  Cut,      // the file cut at the offset (modulo its size + 1)
+  Header,   // a header field (the offset picks which), then a 32-bit value
+  Journal,  // a count byte, then that many bytes: F.JNL (file and offset
+            // unused), replayed at the open when the data file is in use
 };
-inline constexpr int kDamageKinds = 3;
+inline constexpr int kDamageKinds = 4;
 
 // Script operations; each reads the arguments named, in order.
 enum class Op : uint8_t {

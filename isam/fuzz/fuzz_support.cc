@@ -14,6 +14,7 @@
 #include <random>
 
 #include "isam/descriptors.h"
+#include "isam/key_search.h"
 #include "isam/little_endian.h"
 #include "isam/page_stack.h"
 #include "isam/tests/common/page_stack_check.h"
@@ -56,7 +57,7 @@ class InScratch {
 };
 
 void Require(bool ok, const char* step) {
-  if (!ok) Finding(std::string("making the sound copies: ") + step + " " +
+  if (!ok) Finding(std::string("the engine's own copy of F: ") + step + " " +
                    std::to_string(IsamStatus.Error));
 }
 
@@ -105,8 +106,8 @@ FileblockFiles MakeShape(Shape shape) {
 }
 
 void RemoveFilesOfF() {
-  for (const char* name :
-       {kDataFile, kIndexFile, kDialogFile, kSaveFile, kReportFile}) {
+  for (const char* name : {kDataFile, kIndexFile, kDialogFile, kSaveFile,
+                           kReportFile, kJournalFile}) {
     ::unlink(name);
   }
 }
@@ -153,6 +154,23 @@ std::string BuildKey(const void* rec, int k) {
   const auto* field = static_cast<const uint8_t*>(rec) + kKeyAt[k];
   const size_t len = std::min<size_t>(field[0], kKeyLen[k]);
   return std::string(reinterpret_cast<const char*>(field + 1), len);
+}
+
+std::string JournalOf(Shape shape, int32_t slot, uint32_t n) {
+  const FileblockFiles& files = SoundFiles(shape);
+  const InScratch in_scratch;
+  WriteFile(kDataFile, files.data);
+  WriteFile(kIndexFile, files.index);
+  Fileblock fb = nullptr;
+  OpenFileblock(fb, kBase);
+  Require(IsamStatus.Ok, "OpenFileblock");
+  PutRec(fb, slot, RecordOf(n).data());
+  Require(IsamStatus.Ok, "PutRec");
+  const std::string journal = ReadFile(kJournalFile);
+  CloseFileblock(fb);
+  DeleteFileblock(kBase);
+  ClearIsamStatus();
+  return journal;
 }
 
 const FileblockFiles& SoundFiles(Shape shape) {
@@ -221,20 +239,51 @@ void MakeScratchFolder() {
   std::atexit(RemoveScratch);
 }
 
+void StartTarget() {
+  MakeScratchFolder();
+  for (int s = 0; s < kShapes; ++s) SoundFiles(static_cast<Shape>(s));
+}
+
 void Finding(const std::string& what) {
   std::fprintf(stderr, "\n*** engine finding: %s\n", what.c_str());
   std::fflush(stderr);
   std::abort();
 }
 
+bool IsDamage(int16_t error) { return error == 10010 || error == 10430; }
+
 void ExpectOpensAgain(bool damaged) {
   Fileblock fb = nullptr;
   OpenFileblock(fb, kBase);
   const int16_t error = IsamStatus.Error;
-  const bool as_damaged = damaged && (error == 10010 || error == 10430);
+  const bool as_damaged = damaged && IsDamage(error);
   Expect(IsamStatus.Ok || as_damaged,
          "F closed without a failure does not open again: " + std::to_string(error));
   CloseFileblock(fb);
+}
+
+void ExpectSound() {
+  Fileblock fb = nullptr;
+  OpenFileblock(fb, kBase);
+  Expect(IsamStatus.Ok, "F does not open after a rebuild: " + std::to_string(IsamStatus.Error));
+  for (int k = 1; k <= kKeyCount; ++k) {
+    ClearKey(fb, k);
+    std::string key, before;
+    int32_t rec = 0, rec_before = 0;
+    for (int n = 0;; ++n) {
+      NextKey(fb, k, rec, key);
+      if (!IsamStatus.Ok) break;
+      if (n > 0 && CompareKeys(before, key, rec_before, rec, k == 2) >= 0) {
+        Finding("index " + std::to_string(k) + " out of order after a rebuild");
+      }
+      before = key;
+      rec_before = rec;
+    }
+    Expect(IsamStatus.Error == 10250, "walking index " + std::to_string(k) +
+                                          " after a rebuild: " + std::to_string(IsamStatus.Error));
+  }
+  CloseFileblock(fb);
+  Expect(IsamStatus.Ok, "F does not close after a rebuild");
 }
 
 void WriteFile(const char* name, std::string_view bytes) {

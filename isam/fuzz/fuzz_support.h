@@ -25,6 +25,7 @@ inline constexpr char kIndexFile[] = "F.IX";
 inline constexpr char kDialogFile[] = "F.DIA";
 inline constexpr char kSaveFile[] = "F.SAV";
 inline constexpr char kReportFile[] = "F.MSG";
+inline constexpr char kJournalFile[] = "F.JNL";
 inline constexpr int32_t kRecLen = 24;
 inline constexpr int kKeyCount = 2;
 inline constexpr int kKeyLen[kKeyCount + 1] = {0, 3, 8};
@@ -52,6 +53,9 @@ struct FileblockFiles {
 };
 // Made on first use, in the scratch folder; call it outside a Run.
 const FileblockFiles& SoundFiles(Shape shape);
+// The record journal the engine leaves while a copy of `shape` is open
+// after it has put RecordOf(n) into record `slot`. Call it outside a Run.
+std::string JournalOf(Shape shape, int32_t slot, uint32_t n);
 
 // Reads an input from the front; past its end every value is 0.
 class Input {
@@ -94,9 +98,11 @@ class Run {
 };
 
 // Makes a scratch folder of this process's own (on /dev/shm where there is
-// one), removed at exit, where the runs work. Every target calls it once
-// at start.
+// one), removed at exit, where the runs work.
 void MakeScratchFolder();
+// What every target does once at start: the scratch folder, and every
+// sound copy made before the first run.
+void StartTarget();
 
 // A breach of what the engine promises: reported, then the process aborts
 // so that the fuzzer keeps the input.
@@ -109,6 +115,11 @@ inline void Expect(bool holds, const std::string& what) {
 // F, closed without a failure, opens again (and is closed). Files that
 // were damaged may be refused then, but only as damaged (10010, 10430).
 void ExpectOpensAgain(bool damaged);
+// Whether an engine error says that F's files are damaged.
+bool IsDamage(int16_t error);
+// F after a rebuild: it opens, every index walks from its first entry to
+// its last in ascending order, and it closes again.
+void ExpectSound();
 
 // Record numbers handed out by an open Fileblock (its NumRec).
 int32_t HandedOut(Fileblock fb);

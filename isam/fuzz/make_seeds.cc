@@ -121,6 +121,14 @@ Damage HeaderDamage(int k, int field, int32_t value) {
           FieldOffset(k, field), U32Bytes(static_cast<uint32_t>(value))};
 }
 
+// The journal of a write to record 5, with the data file marked in use:
+// the open completes the write, then refuses the files as not closed.
+std::vector<Damage> JournalDamage(Shape shape) {
+  const uint8_t journal = static_cast<uint8_t>(static_cast<int>(DamageKind::Journal) * 2);
+  const uint8_t data_header = static_cast<uint8_t>(static_cast<int>(DamageKind::Header) * 2);
+  return {{journal, 0, JournalOf(shape, 5, 4321)}, {data_header, 5, U32Bytes(1)}};
+}
+
 std::vector<std::vector<Damage>> DamagesOf(const FileblockFiles& f) {
   const int32_t root = FieldValue(f, 1, 16);
   const uint32_t root_at = static_cast<uint32_t>(root * kIndexRecLen);
@@ -145,6 +153,9 @@ void FileblockSeeds(SeedFolder& out) {
         out.Add(FileblockInput(static_cast<uint8_t>(shape), buffers, {}, script));
       }
     }
+  }
+  for (Shape shape : {Shape::OneLeaf, Shape::TwoLevels}) {
+    out.Add(FileblockInput(static_cast<uint8_t>(shape), 0, JournalDamage(shape), Walks()));
   }
   for (Shape shape : {Shape::TwoLevels, Shape::ThreeLevels}) {
     for (const std::vector<Damage>& damages : DamagesOf(SoundFiles(shape))) {
@@ -174,9 +185,17 @@ void RebuildSeeds(SeedFolder& out) {
     olds.push_back(SoundFiles(shape).data);
   }
   for (const std::string& old : olds) {
-    for (int flags = 0; flags < 8; ++flags) out.Add(Chr(flags) + old);  // every placement
+    for (int flags = 0; flags < 8; ++flags) out.Add(Chr(flags) + Chr(0) + old);  // every placement
   }
-  for (int heap = 1; heap <= 2; ++heap) out.Add(Chr(heap << 3 | 1) + DataWithDuplicates());
+  for (int heap = 1; heap <= 2; ++heap) out.Add(Chr(heap << 3 | 1) + Chr(0) + DataWithDuplicates());
+  // A journal left by a write to record 5, beside the data file marked in
+  // use (its write is completed) and not (it is dropped).
+  const std::string journal = JournalOf(Shape::TwoLevels, 5, 4321);
+  std::string in_use = SoundFiles(Shape::TwoLevels).data;
+  in_use[20] = 1;
+  for (const std::string& data : {in_use, SoundFiles(Shape::TwoLevels).data}) {
+    out.Add(Chr(0) + Chr(static_cast<int>(journal.size())) + journal + data);
+  }
 }
 
 // ---- Replay ---------------------------------------------------------------

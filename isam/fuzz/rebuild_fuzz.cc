@@ -4,6 +4,8 @@
 //           index 2 always does); bits 1-2: where the old data lies
 //           (Placement); bits 3-4: how much of the notional heap is free
 //           (kHeaps)
+//   byte 1  the length of a record journal beside the data file (0: none)
+//   then    the journal, F.JNL
 //   rest    the old data: any bytes, read as records of 24
 //
 // The rebuild must always leave a sound F: whatever the bytes, it succeeds
@@ -11,8 +13,12 @@
 // for the record buffers, 10411), and then F holds exactly the live records
 // of the old data in their order, less those refused as duplicates, and
 // every index exactly their non-empty keys. Anything else is a finding.
+// The old data is the data file as the journal's write leaves it, when the
+// journal has one to complete (the engine's own journal code says so, on a
+// copy made beforehand).
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <utility>
@@ -20,6 +26,7 @@
 
 #include "isam/fuzz/fuzz_support.h"
 #include "isam/isam.h"
+#include "isam/journal.h"
 #include "isam/little_endian.h"
 
 namespace isam::fuzz {
@@ -106,6 +113,23 @@ void ExpectRebuilt(const Expected& e) {
   Expect(!FileExists(kSaveFile), "the save file is left");
 }
 
+// The old data as the rebuild takes it: a data file of F is first
+// completed from the journal beside it.
+std::string AsJournalLeavesIt(Placement placement, const std::string& old,
+                              const std::string* journal) {
+  if (journal == nullptr ||
+      (placement != Placement::DataFile && placement != Placement::DataAndOldIndex)) {
+    return old;
+  }
+  WriteFile("G.DAT", old);
+  WriteFile("G.JNL", *journal);
+  Expect(CompleteJournaledWrite("G.DAT", "G.JNL"), "completing a journaled write");
+  std::string completed = ReadFile("G.DAT");
+  std::remove("G.DAT");
+  std::remove("G.JNL");
+  return completed;
+}
+
 void Place(Placement placement, const std::string& old) {
   switch (placement) {
     case Placement::DataFile:
@@ -127,8 +151,7 @@ void Place(Placement placement, const std::string& old) {
 using namespace isam::fuzz;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  MakeScratchFolder();
-  SoundFiles(Shape::OneLeaf);
+  StartTarget();
   return 0;
 }
 
@@ -137,9 +160,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t flags = in.Byte();
   const bool unique1 = (flags & 1) != 0;
   const uint64_t heap = kHeaps[(flags >> 3) % 4];
-  const std::string old = in.Rest();
+  const auto placement = static_cast<Placement>((flags >> 1) % 4);
+  const uint8_t journal_len = in.Byte();
+  const std::string journal = in.Bytes(journal_len);
+  const std::string data_bytes = in.Rest();
   const Run run(BuffersFor(3), heap);
-  Place(static_cast<Placement>((flags >> 1) % 4), old);
+  const std::string old =
+      AsJournalLeavesIt(placement, data_bytes, journal_len != 0 ? &journal : nullptr);
+  Place(placement, data_bytes);
+  if (journal_len != 0) WriteFile(kJournalFile, journal);
   isam::RebuildFileblock(kBase, kRecLen, kKeyCount, FileblockKeys(!unique1), BuildKey);
   if (heap < 2 * kRecLen) {
     Expect(isam::IsamStatus.Error == kNoWorkBuffers, "a rebuild without work buffers");

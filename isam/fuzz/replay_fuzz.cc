@@ -64,8 +64,7 @@ void WorkOn(Fileblock fb, int steps) {
 using namespace isam::fuzz;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  MakeScratchFolder();
-  for (int s = 0; s < kShapes; ++s) SoundFiles(static_cast<Shape>(s));
+  StartTarget();
   return 0;
 }
 
