@@ -33,6 +33,14 @@ class TapeOpenTest : public TapeDatabaseTest {
     ForgetLines();
     return EndCodeOf([&] { OpenTapeDatabase(name); });
   }
+  // Bytes patched into one of the files, and the lines the open writes.
+  struct PatchCase {
+    const char* what;
+    std::string_view file;
+    size_t offset;
+    std::string bytes;
+    TextLines lines;
+  };
   void Patch(std::string_view file, size_t offset, std::string_view bytes) {
     std::string contents = dir_.Read(file);
     contents.replace(offset, bytes.size(), bytes);
@@ -87,20 +95,13 @@ TEST_F(TapeOpenTest, FilesThatCannotBeCreatedEndTheProgram) {
 }
 
 TEST_F(TapeOpenTest, FilesThatCannotBeOpenedEndTheProgramWithTheOpenMessage) {
-  struct Case {
-    const char* what;
-    std::string_view file;
-    size_t offset;
-    std::string bytes;
-    TextLines lines;
-  };
-  const Case cases[] = {
+  const PatchCase cases[] = {
       {"key count over 100", DataFile, 16, std::string(1, '\xC8'),
        {"Number of keys exceeds 30 or unrecognized READ error"}},
       {"page length of no key length", IndexFile, 12, Int32Bytes(1000), {}},  // 10120: no text
       {"records of another length", DataFile, 12, Int32Bytes(5000), {}},  // 10120 too
   };
-  for (const Case& c : cases) {
+  for (const PatchCase& c : cases) {
     SCOPED_TRACE(c.what);
     MakeDatabase({TapeOf("Tape")});
     ASSERT_TRUE(CloseTapeDatabase());
@@ -191,21 +192,14 @@ TEST_F(TapeOpenTest, ADatabaseNotClosedProperlyIsRebuiltAndOpened) {
 // Header values that cannot be: the engine's line, then the repair from
 // the records, as for a database not closed properly.
 TEST_F(TapeOpenTest, ADamagedHeaderIsRebuiltAndOpened) {
-  struct Case {
-    const char* what;
-    std::string_view file;
-    size_t offset;
-    std::string bytes;
-    TextLines lines;
-  };
-  const Case cases[] = {
+  const PatchCase cases[] = {
       {"more free records than records", DataFile, 4, Int32Bytes(3),
        {"10430 : Data file or header corrupt"}},
       {"pages past the end of the index file", IndexFile, IndexPageLen + 8, Int32Bytes(9),
        {"Index file not properly closed last session"}},
   };
   const std::vector<TapeRecord> tapes = {TapeOf("First"), TapeOf("Second")};
-  for (const Case& c : cases) {
+  for (const PatchCase& c : cases) {
     SCOPED_TRACE(c.what);
     MakeDatabase(tapes);
     const DatabaseContents whole = Contents();
