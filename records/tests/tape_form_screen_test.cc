@@ -284,10 +284,14 @@ TEST_F(TapeForm, ScrollBarArrowsAndPages) {
   ASSERT_TRUE(T().WaitFor([&] { return text_row("Please enter") == 4; })) << T().Dump();
   T().Key(VTERM_KEY_PAGEDOWN);
   ASSERT_TRUE(T().WaitFor([&] { return text_row("Tracks On Side B") > 0; })) << T().Dump();
-  const int slider_row = T().Find("▓")->second;
+  // The form's rows may reach the terminal before the slider's: read both
+  // only once the screen has settled.
+  ASSERT_TRUE(T().WaitForQuiet());
+  const auto slider = [&] { return text_row("▓"); };
+  const int slider_row = slider();
   T().Key(VTERM_KEY_PAGEDOWN);
   ASSERT_TRUE(T().WaitFor([&] { return text_row("Tracks On Side B") == 4; })) << T().Dump();
-  EXPECT_GT(T().Find("▓")->second, slider_row) << "the slider follows the form";
+  EXPECT_TRUE(T().WaitFor([&] { return slider() > slider_row; })) << "the slider follows the form\n" << T().Dump();
   T().Key(VTERM_KEY_PAGEUP);
   T().Key(VTERM_KEY_PAGEUP);
   T().Key(VTERM_KEY_PAGEUP);
