@@ -13,6 +13,10 @@
 
 namespace browse::detail {
 
+// Above the record number of any entry: with a key, the place after all of
+// that key's entries.
+inline constexpr std::int32_t AboveEveryRecord = 0x0FFFFFFF;
+
 // A key operation's outcome after the retry rule.
 enum class KeyStep { Found, None, Fault };
 

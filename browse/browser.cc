@@ -96,10 +96,18 @@ std::uint16_t BrowseEngine::Enter() {
   return BrowseDone;
 }
 
-// A key outside the range is replaced by the end it lies beyond.
+// A key outside the range is replaced by the end it lies beyond, with a
+// record number that puts it before all entries of the low key or after
+// all of the high key: the one it came with belongs to another key.
 void BrowseEngine::KeepKeyInRange() {
   if (InRange(call_.key)) return;
-  call_.key = std::string_view(call_.key) < std::string_view(call_.low) ? call_.low : call_.high;
+  if (std::string_view(call_.key) < std::string_view(call_.low)) {
+    call_.key = call_.low;
+    call_.ref_nr = 0;
+  } else {
+    call_.key = call_.high;
+    call_.ref_nr = AboveEveryRecord;
+  }
 }
 
 // FirstRef and LastRef: the record numbers of the range's first and last keys.

@@ -62,7 +62,7 @@ KeyStep BrowseEngine::FirstOfRange(BrowseRow& temp) {
 KeyStep BrowseEngine::LastOfRange(BrowseRow& temp) {
   std::string beyond = call_.high;
   beyond.resize(isam::MaxKeyLen, '\xFF');
-  temp = {std::move(beyond), 0x0FFFFFFF, {}};
+  temp = {std::move(beyond), AboveEveryRecord, {}};
   const KeyStep step = Find(temp, -1);
   return step == KeyStep::Found && !InRange(temp.Key) ? KeyStep::None : step;
 }

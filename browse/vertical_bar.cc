@@ -12,8 +12,6 @@
 namespace browse::detail {
 namespace {
 
-constexpr std::int32_t AboveEveryRecord = 0x0FFFFFFF;
-
 void PutCell(int col, int row, std::uint8_t ch, std::uint8_t attr) {
   const char c = static_cast<char>(ch);
   ui::WriteAt(col, row, std::string_view(&c, 1), attr);

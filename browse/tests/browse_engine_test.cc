@@ -332,8 +332,26 @@ TEST_F(BrowseEngineTest, KeyOutsideTheRangeStartsAtTheEndItLiesBeyond) {
   args.selected = 3;
   args.key = "Z";
   Run({}, args);
-  // The high key with no record number: the page starts before it.
+  // The high key is no key of the index: the page starts with the one before it.
   EXPECT_EQ(frames_.at(0), (Page{"B1", "[B2]", "C1"}));
+}
+
+// As after the last tape was deleted: the key handed in lies beyond the new
+// high key, and its record number is below that of the new last key.
+TEST_F(BrowseEngineTest, GoneKeyBeyondTheHighKeyShowsTheLastKeyInItsPlace) {
+  const std::int32_t gone = Add(K(6));
+  AddKeys(1, 5);
+  Remove(K(6), gone);
+  BrowseSettings.RangeEndChecks = true;
+  Args args;
+  args.low = K(1);
+  args.high = K(5);
+  args.selected = 5;
+  args.key = K(6);
+  args.ref = gone;
+  args.command = BKredraw;
+  Run({}, args);
+  EXPECT_EQ(frames_.at(0), Rows(1, 5, 5));
 }
 
 TEST_F(BrowseEngineTest, EmptyRangeEndsAtOnceWithNothingShown) {

@@ -233,6 +233,21 @@ TEST_F(BrowseScreenTest, DeleteTakesTheTapeAwayAndTheLastOneClosesTheWindow) {
   EXPECT_TRUE(StoredArtists().empty());
 }
 
+// The last tape in artist order is record 1, stored before the tape that
+// takes its place at the end of the list.
+TEST_F(BrowseScreenTest, DeletingTheLastTapeLeavesAFullPageEndingWithTheNewLast) {
+  std::vector<records::TapeRecord> tapes = {NumberedTape(21)};
+  for (int n = 1; n <= 20; ++n) tapes.push_back(NumberedTape(n));
+  MakeDatabase(tapes);
+  StartAtMenu();
+  ASSERT_TRUE(OpenBrowser());
+  T().Key(VTERM_KEY_END);
+  ASSERT_TRUE(Highlighted(20, ArtistOf(21)));
+  T().Key(FKey(2));
+  ASSERT_TRUE(Highlighted(20, ArtistOf(20)));
+  EXPECT_EQ(ArtistInRow(1), ArtistOf(1));
+}
+
 TEST_F(BrowseScreenTest, UpdateThroughTheFormStoresTheChangedTape) {
   OpenOn(30);
   T().Key(VTERM_KEY_DOWN);
