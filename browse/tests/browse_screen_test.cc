@@ -325,6 +325,14 @@ TEST_F(BrowseScreenTest, HotSpotsOnTheTopFrameActAsTheirKeys) {
   ASSERT_TRUE(FormOn(ArtistOf(2)));
   T().Key(VTERM_KEY_ESCAPE);
   ASSERT_TRUE(Highlighted(2, ArtistOf(2)));
+  ClickAt(55, 1);  // the last cell of "<F4>"
+  ASSERT_TRUE(T().Appears("Print Utility"));
+  T().Key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(Highlighted(2, ArtistOf(2)));
+  ClickAt(62, 1);  // the first cell of "<F5>"
+  ASSERT_TRUE(FormOn(""));
+  T().Key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(Highlighted(2, ArtistOf(2)));
   ClickAt(22, 1);  // "<F1>"
   ASSERT_TRUE(T().Appears("<F1>Index"));
   EXPECT_TRUE(T().Contains("Browse screen"));
