@@ -135,6 +135,15 @@ std::optional<std::uint16_t> PcKeyOfCursesKey(int curses_key) {
   return std::nullopt;
 }
 
+std::optional<std::uint16_t> PcAltKeyOfChar(char32_t ch) {
+  if (ch >= 'a' && ch <= 'z') ch -= 'a' - 'A';
+  if (ch >= 'A' && ch <= 'Z') return static_cast<std::uint16_t>(kScanOfAscii[ch] << 8);
+  // Alt with the digit row has keys of its own: Alt-1 78h up to Alt-0 81h.
+  if (ch >= '1' && ch <= '9') return static_cast<std::uint16_t>((0x78 + (ch - '1')) << 8);
+  if (ch == '0') return 0x8100;
+  return std::nullopt;
+}
+
 void LearnExtendedKeys() {
   LearntKeys().clear();
   for (const ExtendedKey& k : kExtendedKeys) {

@@ -19,6 +19,9 @@ std::uint16_t PcKeyOfChar(std::uint8_t cp437);
 // of the extended key names learnt by LearnExtendedKeys); none for a code
 // that has no PC key.
 std::optional<std::uint16_t> PcKeyOfCursesKey(int curses_key);
+// The PC key for Alt with a letter or digit, which terminals send as Esc
+// followed by the character; none for other characters.
+std::optional<std::uint16_t> PcAltKeyOfChar(char32_t ch);
 // Asks curses for the codes of the extended key names (Ctrl-arrows and the
 // like) of the running terminal. Call once the screen has started.
 void LearnExtendedKeys();

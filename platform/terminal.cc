@@ -125,6 +125,22 @@ Input KeyOfCursesCode(wint_t code) {
   return {InputKind::kKey, *pc, {}};
 }
 
+// Alt with a key reaches us as Esc and the key's character in one burst;
+// taken apart, the Esc would close the screen. A character that came
+// with the Esc and makes no Alt key is read again on its own.
+Input EscapeOrAltKey() {
+  wtimeout(input_pad, 0);
+  wint_t ch = 0;
+  const int got = wget_wch(input_pad, &ch);
+  if (got == OK) {
+    if (const auto alt = PcAltKeyOfChar(static_cast<char32_t>(ch))) return {InputKind::kKey, *alt, {}};
+    unget_wch(static_cast<wchar_t>(ch));
+  } else if (got == KEY_CODE_YES) {
+    ungetch(static_cast<int>(ch));
+  }
+  return KeyOfCharacter(0x1B);
+}
+
 }  // namespace
 
 bool StartTerminal() {
@@ -166,7 +182,9 @@ Input ReadInput(int timeout_ms) {
   wint_t ch = 0;
   const int got = wget_wch(input_pad, &ch);
   if (got == ERR) return resized ? Resized() : Input{};
-  return got == KEY_CODE_YES ? KeyOfCursesCode(ch) : KeyOfCharacter(ch);
+  if (got == KEY_CODE_YES) return KeyOfCursesCode(ch);
+  if (ch == 0x1B) return EscapeOrAltKey();
+  return KeyOfCharacter(ch);
 }
 
 TerminalSize CurrentTerminalSize() {

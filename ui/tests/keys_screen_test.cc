@@ -58,6 +58,17 @@ TEST(KeysScreen, TerminalKeysBecomePcKeyCodes) {
       {"Ctrl-O", [](Terminal& t) { t.Char('o', VTERM_MOD_CTRL); }, "key 180F"},
       {"wheel up", [](Terminal& t) { t.Press(40, 12, 4); }, "key EB00"},
       {"wheel down", [](Terminal& t) { t.Press(40, 12, 5); }, "key EA00"},
+      {"Alt-X", [](Terminal& t) { t.Char('x', VTERM_MOD_ALT); }, "key 2D00"},
+      {"Alt-Shift-A", [](Terminal& t) { t.Char('A', VTERM_MOD_ALT); }, "key 1E00"},
+      {"Alt-1", [](Terminal& t) { t.Char('1', VTERM_MOD_ALT); }, "key 7800"},
+      {"Alt-0", [](Terminal& t) { t.Char('0', VTERM_MOD_ALT); }, "key 8100"},
+      {"Esc, then a",
+       [](Terminal& t) {
+         t.Raw("\033");
+         EXPECT_TRUE(uitest::Reports(t, "key 011B"));
+         t.Type("a");
+       },
+       "key 1E61"},
       {"a", [](Terminal& t) { t.Type("a"); }, "key 1E61"},
       {"+", [](Terminal& t) { t.Type("+"); }, "key 0D2B"},
       {"e acute", [](Terminal& t) { t.Type("é"); }, "key 0082"},
