@@ -240,9 +240,7 @@ void BrowseScreen::Update() {
   window_.Redraw();
   if (cancelled) return;
   isam::ClearIsamStatus();
-  if (!tapedb::UpdateTape(current_, old_tape, ref_nr_) && !isam::IsamStatus.Ok) {
-    records::ReportStoreFailure(isam::IsamStatus);
-  }
+  records::ReportIfNotUpdated(tapedb::UpdateTape(current_, old_tape, ref_nr_), current_);
 }
 
 // A click outside the list: the horizontal bar, a hot spot, or nothing.

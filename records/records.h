@@ -64,9 +64,11 @@ void DeleteTapeBySearch(TapeRecord& tape);
 // UpdateTape also answers false when it had nothing to store: clear
 // IsamStatus before the call and report only when it is no longer Ok.
 void ReportStoreFailure(const isam::IsamStatusRecord& status);
-// After UpdateTape refused, with no engine error, an edit that left the
-// artist empty (a tape is found by its artist): "Unable to update record",
-// in the same place and for as long.
-void ReportUpdateRefused();
+// After UpdateTape of `tape` answered `stored` (IsamStatus cleared before
+// the call): a failure as ReportStoreFailure; an edit that left the artist
+// empty, which UpdateTape refuses with no engine error (a tape is found by
+// its artist), as "Unable to update record" in the same place and for as
+// long; nothing when the tape was stored or had not changed.
+void ReportIfNotUpdated(bool stored, const TapeRecord& tape);
 
 }  // namespace records

@@ -38,6 +38,10 @@ std::string StoreFailureText(const isam::IsamStatusRecord& status) {
 
 void ReportStoreFailure(const isam::IsamStatusRecord& status) { ShowForAMoment(StoreFailureText(status)); }
 
-void ReportUpdateRefused() { ShowForAMoment(kUpdateRefused); }
+void ReportIfNotUpdated(bool stored, const TapeRecord& tape) {
+  if (stored) return;
+  if (!isam::IsamStatus.Ok) return ReportStoreFailure(isam::IsamStatus);
+  if (tape.Artist.View().empty()) ShowForAMoment(kUpdateRefused);
+}
 
 }  // namespace records

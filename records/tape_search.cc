@@ -191,13 +191,6 @@ void ReportIfFailed(bool stored) {
   if (!stored && !isam::IsamStatus.Ok) ReportStoreFailure(isam::IsamStatus);
 }
 
-// As ReportIfFailed; besides, UpdateTape refuses an edit that left the
-// artist empty without an engine error, and the user who accepted it is told.
-void ReportIfNotUpdated(bool stored, const TapeRecord& tape) {
-  if (!stored && isam::IsamStatus.Ok && tape.Artist.View().empty()) return ReportUpdateRefused();
-  ReportIfFailed(stored);
-}
-
 // What follows a Y: the tape changed on the form (the search window stays
 // beneath it) and stored, or deleted at once.
 void TakeTape(ui::Window& window, TapeRecord& tape, const TapeRecord& offered, std::int32_t rec_num,

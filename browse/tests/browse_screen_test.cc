@@ -272,6 +272,19 @@ TEST_F(BrowseScreenTest, UpdateThroughTheFormStoresTheChangedTape) {
   EXPECT_EQ(artists.size(), 30u);
 }
 
+TEST_F(BrowseScreenTest, UpdateThatClearsTheArtistIsRefusedAndSaysSo) {
+  OpenOn(30);
+  const std::vector<std::string> before = StoredArtists();
+  T().Key(FKey(3));
+  ASSERT_TRUE(FormOn(ArtistOf(1)));
+  ChangeArtist("");
+  ASSERT_TRUE(Shows(11, 13, "Unable to update record"));
+  ASSERT_TRUE(Highlighted(1, ArtistOf(1)));
+  LeaveBrowser();
+  Quit();
+  EXPECT_EQ(StoredArtists(), before);
+}
+
 TEST_F(BrowseScreenTest, AddThroughTheFormListsTheNewTapeInItsPlace) {
   OpenOn(30);
   T().Key(VTERM_KEY_DOWN);
