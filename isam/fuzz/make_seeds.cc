@@ -187,7 +187,7 @@ void RebuildSeeds(SeedFolder& out) {
   for (const std::string& old : olds) {
     for (int flags = 0; flags < 8; ++flags) out.Add(Chr(flags) + Chr(0) + old);  // every placement
   }
-  for (int heap = 1; heap <= 2; ++heap) out.Add(Chr(heap << 3 | 1) + Chr(0) + DataWithDuplicates());
+  for (int heap = 1; heap <= 3; ++heap) out.Add(Chr(heap << 3 | 1) + Chr(0) + DataWithDuplicates());
   // A journal left by a write to record 5, beside the data file marked in
   // use (its write is completed) and not (it is dropped).
   const std::string journal = JournalOf(Shape::TwoLevels, 5, 4321);

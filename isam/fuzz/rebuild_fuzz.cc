@@ -38,8 +38,10 @@ enum class Placement : uint8_t {
   SaveAndNewerData,  // F.SAV, and a newer F.DAT that is to be replaced
   DataAndOldIndex,   // F.DAT, and an F.IX of the same bytes
 };
+// Room for the record runs; only for the two record buffers; not even for
+// those; and room to hold every key while the records are copied.
 constexpr uint64_t kHeaps[] = {1 << 20, 2 * kRecLen, kRecLen + kRecLen / 2,
-                               1 << 20};
+                               8 << 20};
 constexpr int16_t kNoHeaderSlot = 10070;
 constexpr int16_t kNoWorkBuffers = 10411;
 
