@@ -30,34 +30,34 @@ constexpr unsigned kWindowOptions =
 constexpr std::uint16_t kHelpTopic = 33;
 constexpr int kButtonWidth = 8;
 
-struct ButtonSpec {
+struct ButtonLayout {
   std::string_view name;
   int row, col, command;
   bool is_default;
 };
 
-struct DialogSpec {
+struct DialogLayout {
   ui::Rect inner;
   std::string_view header;
   std::size_t text_width;  // every text line is padded to it
-  std::span<const ButtonSpec> buttons;
+  std::span<const ButtonLayout> buttons;
 };
 
-constexpr std::array<ButtonSpec, 3> kUtilityButtons = {{
+constexpr std::array<ButtonLayout, 3> kUtilityButtons = {{
     {"Ok", 8, 11, ui::cmd::kSelect, true},
     {"Cancel", 8, 26, ui::cmd::kQuit, false},
     {"Help", 8, 41, ui::cmd::kHelp, false},
 }};
-constexpr DialogSpec kUtilityDialog = {{15, 8, 65, 16}, " Print Utility ", 40, kUtilityButtons};
+constexpr DialogLayout kUtilityDialog = {{15, 8, 65, 16}, " Print Utility ", 40, kUtilityButtons};
 constexpr std::array<std::string_view, 2> kUtilityLines = {"Make sure that your printer is turned on",
                                                            "and that the paper is aligned."};
 constexpr int kUtilityFirstRow = 3;
 
-constexpr std::array<ButtonSpec, 2> kErrorButtons = {{
+constexpr std::array<ButtonLayout, 2> kErrorButtons = {{
     {"Cancel", 7, 8, ui::cmd::kQuit, true},
     {"Help", 7, 20, ui::cmd::kHelp, false},
 }};
-constexpr DialogSpec kErrorDialog = {{23, 9, 58, 16}, " Print Error ", 31, kErrorButtons};
+constexpr DialogLayout kErrorDialog = {{23, 9, 58, 16}, " Print Error ", 31, kErrorButtons};
 constexpr std::array<std::string_view, 4> kErrorLines = {
     "Your printer is not responding.", "Check to be sure that it is", "turned on and that all cables",
     "are properly connected."};
@@ -76,15 +76,15 @@ constexpr std::array<std::string_view, 7> kReasons = {
 
 // Builds a dialog; returns its status (0 when whole) for the caller's own
 // message. `init_failed` is the message when the window cannot be made.
-std::uint16_t Build(ui::Dialog& dialog, const DialogSpec& spec, std::span<const std::string_view> lines,
+std::uint16_t Build(ui::Dialog& dialog, const DialogLayout& layout, std::span<const std::string_view> lines,
                     int first_row, std::string_view init_failed) {
-  const std::uint16_t status = dialog.Init(spec.inner, ui::CommonColours(), ui::kDialogColours, kWindowOptions);
+  const std::uint16_t status = dialog.Init(layout.inner, ui::CommonColours(), ui::kDialogColours, kWindowOptions);
   if (status != 0) ui::FailScreenInit(init_failed, status);
   dialog.Frame().SetExplodeDelay(kExplodeDelay);
-  dialog.Frame().AddHeader(spec.header, ui::HeaderPos::kTopCentre);
+  dialog.Frame().AddHeader(layout.header, ui::HeaderPos::kTopCentre);
   int row = first_row;
-  for (std::string_view line : lines) dialog.AddCentredText(row++, FitText(line, spec.text_width));
-  for (const ButtonSpec& b : spec.buttons) {
+  for (std::string_view line : lines) dialog.AddCentredText(row++, FitText(line, layout.text_width));
+  for (const ButtonLayout& b : layout.buttons) {
     dialog.AddButton(b.name, b.row, b.col, kButtonWidth, kHelpTopic, b.command, b.is_default);
   }
   return dialog.Status();

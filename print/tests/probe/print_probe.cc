@@ -31,13 +31,13 @@ int ErrnoNamed(const std::string& name) {
   std::exit(2);
 }
 
-void AddNode(testsupport::FakePrinterNodes& nodes, const std::string& spec) {
-  const std::size_t eq = spec.find('=');
-  testsupport::FakeNode& node = nodes.Node(spec.substr(0, eq));
+void AddNode(testsupport::FakePrinterNodes& nodes, const std::string& node_text) {
+  const std::size_t eq = node_text.find('=');
+  testsupport::FakeNode& node = nodes.Node(node_text.substr(0, eq));
   std::vector<std::string> parts;
-  for (std::size_t at = eq + 1; at <= spec.size();) {
-    const std::size_t comma = std::min(spec.find(',', at), spec.size());
-    parts.push_back(spec.substr(at, comma - at));
+  for (std::size_t at = eq + 1; at <= node_text.size();) {
+    const std::size_t comma = std::min(node_text.find(',', at), node_text.size());
+    parts.push_back(node_text.substr(at, comma - at));
     at = comma + 1;
   }
   node.status = std::stoi(parts.at(0), nullptr, 16);
