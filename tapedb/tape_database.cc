@@ -58,8 +58,14 @@ bool CreateMissingFiles(std::string_view name) {
   return false;
 }
 
+// An error the table has no text for is not passed over in silence: the
+// program would end, or the database name screen go back, without a word.
 bool FailWithOpenMessage(int16_t error) {
-  WriteTapeMessage(TapeMessageColumn::Open, error);
+  if (TapeMessage(TapeMessageColumn::Open, error).empty()) {
+    WriteEngineError(error);
+  } else {
+    WriteTapeMessage(TapeMessageColumn::Open, error);
+  }
   return false;
 }
 

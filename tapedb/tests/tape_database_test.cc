@@ -98,8 +98,11 @@ TEST_F(TapeOpenTest, FilesThatCannotBeOpenedEndTheProgramWithTheOpenMessage) {
   const PatchCase cases[] = {
       {"key count over 100", DataFile, 16, std::string(1, '\xC8'),
        {"Number of keys exceeds 30 or unrecognized READ error"}},
-      {"page length of no key length", IndexFile, 12, Int32Bytes(1000), {}},  // 10120: no text
-      {"records of another length", DataFile, 12, Int32Bytes(5000), {}},  // 10120 too
+      // 10120 has no text of the program's own: the engine's is written.
+      {"page length of no key length", IndexFile, 12, Int32Bytes(1000),
+       {"10120 : KeyLen or PageSize incompatible with Fileblock"}},
+      {"records of another length", DataFile, 12, Int32Bytes(5000),
+       {"10120 : KeyLen or PageSize incompatible with Fileblock"}},
   };
   for (const PatchCase& c : cases) {
     SCOPED_TRACE(c.what);
