@@ -40,12 +40,6 @@
 namespace isam {
 namespace {
 
-constexpr int kItemCountAt = 0;
-constexpr int kLeftmostAt = 2;
-constexpr int kDataRefAt = 0;
-constexpr int kPageRefAt = 4;
-constexpr int kKeyAt = 8;
-
 constexpr int kIndexHeaderLen = 26;
 constexpr int kFirstFreeAt = 0;
 constexpr int kNumberFreeAt = 4;
@@ -54,13 +48,6 @@ constexpr int kPageLenAt = 12;
 constexpr int kRootAt = 16;
 constexpr int kAllowDupAt = 20;
 constexpr int kNumKeysAt = 22;
-
-// The key of a key field, never longer than the field holds even when a
-// damaged file says otherwise.
-std::string_view KeyOfField(const uint8_t* field) {
-  size_t len = std::min<size_t>(field[0], MaxKeyLen);
-  return {reinterpret_cast<const char*>(field + 1), len};
-}
 
 void SetKeyField(uint8_t* field, std::string_view key) {
   key = key.substr(0, std::min<size_t>(key.size(), MaxKeyLen));
@@ -71,32 +58,8 @@ void SetKeyField(uint8_t* field, std::string_view key) {
 
 }  // namespace
 
-int16_t PageImage::ItemCount() const { return GetInt16(bytes + kItemCountAt); }
-void PageImage::SetItemCount(int n) {
-  PutInt16(bytes + kItemCountAt, static_cast<int16_t>(n));
-}
-int32_t PageImage::Leftmost() const { return GetInt32(bytes + kLeftmostAt); }
-void PageImage::SetLeftmost(int32_t page) {
-  PutInt32(bytes + kLeftmostAt, page);
-}
-int32_t PageImage::DataRef(int i) const {
-  return GetInt32(Item(i) + kDataRefAt);
-}
-void PageImage::SetDataRef(int i, int32_t r) {
-  PutInt32(Item(i) + kDataRefAt, r);
-}
-int32_t PageImage::PageRef(int i) const {
-  return GetInt32(Item(i) + kPageRefAt);
-}
-void PageImage::SetPageRef(int i, int32_t p) {
-  PutInt32(Item(i) + kPageRefAt, p);
-}
-std::string_view PageImage::Key(int i) const {
-  return KeyOfField(Item(i) + kKeyAt);
-}
-uint8_t PageImage::KeyLength(int i) const { return Item(i)[kKeyAt]; }
 void PageImage::SetKey(int i, std::string_view key) {
-  SetKeyField(Item(i) + kKeyAt, key);
+  SetKeyField(Item(i) + KeyAt, key);
 }
 void PageImage::MoveItems(int to, int first, int last) {
   if (last < first) return;
@@ -104,16 +67,16 @@ void PageImage::MoveItems(int to, int first, int last) {
                static_cast<size_t>(last - first + 1) * ItemStride);
 }
 
-int32_t PageItem::DataRef() const { return GetInt32(bytes + kDataRefAt); }
-int32_t PageItem::PageRef() const { return GetInt32(bytes + kPageRefAt); }
-void PageItem::SetPageRef(int32_t p) { PutInt32(bytes + kPageRefAt, p); }
-std::string_view PageItem::Key() const { return KeyOfField(bytes + kKeyAt); }
+int32_t PageItem::DataRef() const { return GetInt32(bytes + DataRefAt); }
+int32_t PageItem::PageRef() const { return GetInt32(bytes + PageRefAt); }
+void PageItem::SetPageRef(int32_t p) { PutInt32(bytes + PageRefAt, p); }
+std::string_view PageItem::Key() const { return KeyOfField(bytes + KeyAt); }
 PageItem PageItem::Make(int32_t data_ref, int32_t page_ref,
                         std::string_view key) {
   PageItem item;
-  PutInt32(item.bytes + kDataRefAt, data_ref);
-  PutInt32(item.bytes + kPageRefAt, page_ref);
-  SetKeyField(item.bytes + kKeyAt, key);
+  PutInt32(item.bytes + DataRefAt, data_ref);
+  PutInt32(item.bytes + PageRefAt, page_ref);
+  SetKeyField(item.bytes + KeyAt, key);
   return item;
 }
 PageItem PageItem::From(const PageImage& page, int i) {

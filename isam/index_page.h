@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "isam/descriptors.h"
+#include "isam/little_endian.h"
 
 namespace isam {
 
@@ -18,29 +19,44 @@ inline constexpr int PageHeaderLen = 6;
 inline constexpr int PageBufferLen = 4001;
 inline constexpr int KeyFieldLen = MaxKeyLen + 1;
 
+// Field offsets: in the page (ItemCount, Leftmost) and in an item.
+inline constexpr int ItemCountAt = 0;
+inline constexpr int LeftmostAt = 2;
+inline constexpr int DataRefAt = 0;
+inline constexpr int PageRefAt = 4;
+inline constexpr int KeyAt = 8;
+
+// The key of a key field, never longer than the field holds even when a
+// damaged file says otherwise.
+inline std::string_view KeyOfField(const uint8_t* field) {
+  const size_t len = field[0] < MaxKeyLen ? field[0] : MaxKeyLen;
+  return {reinterpret_cast<const char*>(field + 1), len};
+}
+
 // Typed access to a page image; items are numbered 1 … 62. All values are
 // read and written as little-endian bytes.
 struct PageImage {
   uint8_t bytes[PageBufferLen] = {};
 
-  int16_t ItemCount() const;
-  void SetItemCount(int n);
-  int32_t Leftmost() const;
-  void SetLeftmost(int32_t page);
+  // Inline: the tree's searches read these on every step.
+  int16_t ItemCount() const { return GetInt16(bytes + ItemCountAt); }
+  void SetItemCount(int n) { PutInt16(bytes + ItemCountAt, static_cast<int16_t>(n)); }
+  int32_t Leftmost() const { return GetInt32(bytes + LeftmostAt); }
+  void SetLeftmost(int32_t page) { PutInt32(bytes + LeftmostAt, page); }
 
   uint8_t* Item(int i) { return bytes + PageHeaderLen + (i - 1) * ItemStride; }
   const uint8_t* Item(int i) const {
     return bytes + PageHeaderLen + (i - 1) * ItemStride;
   }
-  int32_t DataRef(int i) const;
-  void SetDataRef(int i, int32_t r);
-  int32_t PageRef(int i) const;
-  void SetPageRef(int i, int32_t p);
+  int32_t DataRef(int i) const { return GetInt32(Item(i) + DataRefAt); }
+  void SetDataRef(int i, int32_t r) { PutInt32(Item(i) + DataRefAt, r); }
+  int32_t PageRef(int i) const { return GetInt32(Item(i) + PageRefAt); }
+  void SetPageRef(int i, int32_t p) { PutInt32(Item(i) + PageRefAt, p); }
   // The key of item i (its length byte and characters).
-  std::string_view Key(int i) const;
+  std::string_view Key(int i) const { return KeyOfField(Item(i) + KeyAt); }
   // The length byte of item i's key as stored, which a damaged page may
   // give beyond the key field.
-  uint8_t KeyLength(int i) const;
+  uint8_t KeyLength(int i) const { return Item(i)[KeyAt]; }
   // Stores key (at most 55 characters), zeroing the rest of the field.
   void SetKey(int i, std::string_view key);
   // Child below the first `smaller` items: Leftmost for 0, else that
