@@ -6,6 +6,7 @@
 // page again by number after any step that may have fetched many others.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "isam/descriptors.h"
@@ -17,18 +18,29 @@ namespace isam {
 // all-zero bytes are a free buffer. The ring links live apart from the
 // buffers (with the lookup table), so that finding a page and moving it to
 // the most recent end touch a few compact bytes, not four scattered pages.
-struct PageBuffer {
-  PageImage Page;
+//
+// Each buffer fills one 4 KB memory page: its bookkeeping, then the image,
+// placed so that every item is one cache line (item 1 begins a line). A
+// search then misses one line per item it compares, and one page in the
+// TLB per page it visits.
+inline constexpr size_t BufferAlign = 4096;
+inline constexpr size_t CacheLine = 64;
+struct alignas(BufferAlign) PageBuffer {
   FileblockDescriptor* Owner = nullptr;  // none marks a free buffer
   int32_t PageNumber = 0;
   bool Dirty = false;
   bool Logged = false;  // save mode only; always false
   uint8_t KeyNumber = 0;
+  // Up to the image (the assertions below keep its place exact).
+  uint8_t Unused[CacheLine - PageHeaderLen - (sizeof(FileblockDescriptor*) + sizeof(int32_t) + 3)] = {};
+  PageImage Page;
 
   // The neighbours in the ring: towards more and less recent use.
   PageBuffer* Next();
   PageBuffer* Prev();
 };
+static_assert(offsetof(PageBuffer, Page) + PageHeaderLen == CacheLine);
+static_assert(sizeof(PageBuffer) == BufferAlign);
 
 // Number of buffers in the PageStack (0 before InitPageStack).
 int PageCount();
