@@ -198,6 +198,17 @@ int CompareKeys(std::string_view a, std::string_view b, int32_t ra, int32_t rb,
   return ra < rb ? -1 : 1;
 }
 
+namespace {
+
+// Asks for every item's cache line at once: on a page that is not in the
+// caches, the search's misses then overlap instead of following one
+// another down its steps.
+void PrefetchItems(const PageImage& page, int count) {
+  for (int i = 1; i <= std::min(count, PageSize); ++i) __builtin_prefetch(page.Item(i) + KeyAt);
+}
+
+}  // namespace
+
 PageSearch SearchPage(const PageImage& page, std::string_view s, int32_t rs,
                       bool allow_dup) {
   // An empty page (never part of a sound tree) has nothing to compare
@@ -205,6 +216,7 @@ PageSearch SearchPage(const PageImage& page, std::string_view s, int32_t rs,
   int left = 1;
   int right = page.ItemCount();
   int m = 0;
+  PrefetchItems(page, right);
   while (left <= right) {
     m = (left + right) / 2;
     const int c = CompareKeys(s, page.Key(m), rs, page.DataRef(m), allow_dup);
