@@ -193,6 +193,11 @@ void FlushIsamFile(IsamFile& f, bool /*shared*/) {
 
 void StartFlushingIsamFile(IsamFile& f) { platform::DosStartFlush(f.Handle); }
 
+bool MapIsamFile(IsamFile& f, int64_t length) {
+  return length > 0 && length <= UINT32_MAX &&
+         platform::DosMap(f.Handle, static_cast<uint32_t>(length));
+}
+
 namespace {
 
 // Closes a file on a failure path without hiding the failure already in

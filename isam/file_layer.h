@@ -44,6 +44,10 @@ void FlushIsamFile(IsamFile& f, bool shared);
 // Sets the file's changed data on its way to the disk without waiting, so
 // that a later FlushIsamFile waits less; changes no status.
 void StartFlushingIsamFile(IsamFile& f);
+// Maps the file's first `length` bytes (already written) into memory, so
+// that writes within them are copies, not system calls. False when it
+// cannot; writes then go on as before. Changes no status.
+bool MapIsamFile(IsamFile& f, int64_t length);
 void CopyIsamFile(std::string_view source, std::string_view destination,
                   bool erase_source);
 

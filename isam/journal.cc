@@ -5,7 +5,9 @@
 //
 // Every AddRec, PutRec and DeleteRec writes the entry over the start of the
 // journal, then the same bytes into the data file; no fsync (a killed
-// process leaves the kernel's page cache to the files). The entry:
+// process leaves the kernel's page cache to the files). The journal is
+// made as long as its longest entry and mapped into memory where it can
+// be, so that an entry costs a copy rather than a system call. The entry:
 //
 //   offset  width  field
 //      0      4    Tag         "JNL1"
@@ -16,8 +18,8 @@
 //     16      n    Bytes       what the slot's first n bytes become
 //   16 + n    4    Check       CRC-32C of bytes 0 … 15 + n (checksum.h)
 //
-// All integers little-endian. Bytes after the entry are left from longer
-// entries and mean nothing.
+// All integers little-endian. Bytes after the entry are zeros or left from
+// longer entries and mean nothing.
 //
 // The next open completes the entry's write when the data file is marked
 // in use (InUse 1): done again, a write that had finished changes nothing,
@@ -53,6 +55,9 @@ constexpr int kCheckLen = 4;
 // rebuild can take are refused.
 constexpr int32_t kMaxUncheckedRecLen = 65535;
 constexpr int16_t kFileReadError = 10070;
+// The longest journal that is mapped: a record of any length the rebuild
+// takes, and more.
+constexpr int64_t kMappedJournalMax = int64_t{1} << 20;
 
 // One buffer for the entry of every write: the engine runs one call at a
 // time.
@@ -130,14 +135,34 @@ bool Redo(FileblockDescriptor& fb) {
   return IsamStatus.Ok;
 }
 
+// Creates the journal at the first write of a session, as long as its
+// longest entry, and maps it unless that is very long. A kill leaves the
+// mapped pages to the file as it leaves a write's; where the journal is
+// not mapped, entries are written.
+bool OpenJournal(FileblockDescriptor& fb) {
+  IsamFile& journal = fb.JournalFile;
+  CreateIsamFile(journal);
+  if (!IsamStatus.Ok) return false;
+  const int64_t longest = int64_t{kHeadLen} + fb.Key(0).RecLen + kCheckLen;
+  if (longest > kMappedJournalMax) return true;
+  // Written, not left a hole, so that no copy into it meets a full disk.
+  ExtendIsamFile(journal, 0, longest);
+  if (!IsamStatus.Ok) {
+    const IsamStatusRecord failure = IsamStatus;
+    CloseIsamFile(journal);
+    EraseIsamFile(journal);
+    IsamStatus = failure;
+    return false;
+  }
+  MapIsamFile(journal, longest);
+  return true;
+}
+
 }  // namespace
 
 void WriteRecordBytes(FileblockDescriptor& fb, int32_t slot, int32_t length,
                       const void* bytes) {
-  if (!fb.JournalFile.IsOpen()) {
-    CreateIsamFile(fb.JournalFile);
-    if (!IsamStatus.Ok) return;
-  }
+  if (!fb.JournalFile.IsOpen() && !OpenJournal(fb)) return;
   std::vector<uint8_t>& entry = EntryBuffer();
   const size_t checked = static_cast<size_t>(kHeadLen + length);
   entry.resize(checked + kCheckLen);

@@ -1,9 +1,11 @@
 #include "platform/dosfile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -43,11 +45,15 @@ bool IsDiskFull(int error) {
 }
 
 // What the handle refers to: the name (for the test seam) and the DOS file
-// pointer, kept here so that each transfer is a single pread or pwrite.
+// pointer, kept here so that each transfer is a single pread or pwrite; and
+// the file's first bytes mapped into memory, when DosMap has mapped them,
+// where a write is a copy.
 struct HandleState {
   bool open = false;
   int64_t position = 0;
   std::string name;
+  uint8_t* view = nullptr;
+  uint32_t view_length = 0;
 };
 
 // Never destroyed: the engine's exit procedure closes files after static
@@ -71,7 +77,19 @@ void Remember(int handle, const char* name) {
   if (static_cast<size_t>(handle) >= handles.size()) {
     handles.resize(static_cast<size_t>(handle) + 1);
   }
-  handles[static_cast<size_t>(handle)] = {true, 0, name};
+  handles[static_cast<size_t>(handle)] = {true, 0, name, nullptr, 0};
+}
+
+void Unmap(HandleState& state) {
+  if (state.view != nullptr) ::munmap(state.view, state.view_length);
+  state.view = nullptr;
+  state.view_length = 0;
+}
+
+// Whether the bytes [position, position + count) lie in the mapped view.
+bool InView(const HandleState& state, uint32_t count) {
+  return state.view != nullptr && state.position >= 0 &&
+         static_cast<uint64_t>(state.position) + count <= state.view_length;
 }
 
 bool DirectoryOfExists(const char* name) {
@@ -148,6 +166,12 @@ DosResult WriteAt(HandleState& state, int fd, const uint8_t* buffer,
                   uint32_t count, uint32_t& done) {
   done = 0;
   if (state.position < 0) return {};  // no byte lies before the start
+  if (InView(state, count)) {
+    std::copy_n(buffer, count, state.view + state.position);
+    done = count;
+    state.position += count;
+    return {};
+  }
   while (done < count) {
     ssize_t n = ::pwrite(fd, buffer + done, count - done, state.position);
     if (n < 0 && errno == EINTR) continue;
@@ -178,6 +202,8 @@ void DieInWriteIfDue(HandleState& state, int fd, const void* buffer,
 
 DosResult CutAt(HandleState& state, int fd) {
   if (state.position < 0) return FromErrno(EINVAL);
+  // A store into mapped bytes past the end of the file would fault.
+  if (state.position < state.view_length) Unmap(state);
   if (::ftruncate(fd, state.position) != 0) {
     if (IsDiskFull(errno)) return {};  // nothing to report for a count of 0
     return FromErrno(errno);
@@ -221,6 +247,7 @@ DosResult DosClose(int handle) {
   HandleState* state = Find(handle);
   if (!state) return DosResult{DosInvalidHandle, false};
   int fault = NoteIo(state->name, IoOp::Close, 0, 0);
+  Unmap(*state);
   state->open = false;
   // The descriptor is gone after close even when close reports an error.
   int error = ::close(handle) != 0 && errno != EINTR ? errno : 0;
@@ -326,6 +353,20 @@ DosResult DosFlush(int handle) {
   if (int e = NoteIo(state->name, IoOp::Flush, 0, 0)) return FromErrno(e);
   if (::fsync(handle) != 0) return FromErrno(errno);
   return {};
+}
+
+bool DosMap(int handle, uint32_t length) {
+  HandleState* state = Find(handle);
+  if (!state || state->view != nullptr || length == 0) return false;
+  struct stat st {};
+  if (::fstat(handle, &st) != 0 || st.st_size < static_cast<off_t>(length)) {
+    return false;
+  }
+  void* view = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, handle, 0);
+  if (view == MAP_FAILED) return false;
+  state->view = static_cast<uint8_t*>(view);
+  state->view_length = length;
+  return true;
 }
 
 void DosStartFlush(int handle) {

@@ -67,6 +67,14 @@ DosResult DosFlush(int handle);
 // waiting for it, so that a later DosFlush has less left to wait for. Only
 // a hint: it guarantees nothing and reports nothing.
 void DosStartFlush(int handle);
+// Maps the file's first `length` bytes into memory, shared with the file:
+// from then until the close, a DosWrite that lies wholly within them is a
+// copy into the file's cached pages instead of a system call, with the
+// same effect on the file (and the same test seams). The file must already
+// hold those bytes, written (not a hole), so that no copy can meet a full
+// disk. False, with nothing changed, when they cannot be mapped; writes
+// then go to the file as before.
+bool DosMap(int handle, uint32_t length);
 // Get attributes (4300h): succeeds when the file exists.
 DosResult DosGetAttributes(const char* name);
 

@@ -147,6 +147,44 @@ TEST_F(DosFileTest, SeekingToTheEndGivesTheSize) {
   EXPECT_EQ(DosSeekEnd(h, end).error, DosInvalidHandle);
 }
 
+// What the file holds, read through a handle of its own.
+std::string Contents(const char* name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(DosFileTest, WritesIntoMappedBytesReachTheFileAsWritesDo) {
+  Put("T.DAT", "0123456789");
+  int h = -1;
+  ASSERT_TRUE(DosOpen("T.DAT", DosReadWrite, h).Ok());
+  EXPECT_FALSE(DosMap(h, 11));  // only bytes the file holds
+  ASSERT_TRUE(DosMap(h, 8));
+  RecordIo(true);
+  uint32_t done = 0;
+  ASSERT_TRUE(DosSeek(h, 2).Ok());
+  ASSERT_TRUE(DosWrite(h, "ab", 2, done).Ok());
+  EXPECT_EQ(done, 2u);
+  ASSERT_TRUE(DosWrite(h, "cd", 2, done).Ok());  // on from the file pointer
+  EXPECT_EQ(Contents("T.DAT"), "01abcd6789");
+  ASSERT_TRUE(DosSeek(h, 7).Ok());
+  ASSERT_TRUE(DosWrite(h, "wxyz", 4, done).Ok());  // past the mapped bytes
+  EXPECT_EQ(Contents("T.DAT"), "01abcd6wxyz");
+  // The seams see each of them as a write.
+  FailIo("T.DAT", IoOp::Write, 1, EIO);
+  ASSERT_TRUE(DosSeek(h, 0).Ok());
+  EXPECT_EQ(DosWrite(h, "!", 1, done).error, DosUnmappedErrnoBase + EIO);
+  EXPECT_EQ(IoCount("T.DAT", IoOp::Write), 4u);
+  // A cut inside the mapped bytes leaves writes to the file itself.
+  ASSERT_TRUE(DosSeek(h, 3).Ok());
+  ASSERT_TRUE(DosWrite(h, nullptr, 0, done).Ok());
+  ASSERT_TRUE(DosSeek(h, 1).Ok());
+  ASSERT_TRUE(DosWrite(h, "#", 1, done).Ok());
+  ASSERT_TRUE(DosSeek(h, 3).Ok());
+  ASSERT_TRUE(DosWrite(h, "$$", 2, done).Ok());
+  DosClose(h);
+  EXPECT_EQ(Contents("T.DAT"), "0#a$$");
+}
+
 TEST_F(DosFileTest, RenameRefusesAnExistingTarget) {
   Put("A.DAT", "a");
   Put("B.DAT", "b");

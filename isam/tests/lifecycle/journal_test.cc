@@ -77,9 +77,15 @@ TEST_F(JournalTest, EachRecordWriteGoesToTheJournalFirstAndTheJournalGoesAtClose
   // A shorter entry over a longer one: the rest is left and means nothing.
   EXPECT_EQ(FileBytes("SONDRIX.JNL").substr(0, 24), Entry(RecLen, 3, Le32(-1)));
   ASSERT_TRUE(IsamStatus.Ok);
-  // One extra write per change, and the file is made once.
+  // The file is made once, as long as the longest entry; then one extra
+  // write per change.
   EXPECT_EQ(platform::IoCount("SONDRIX.JNL", IoOp::Create), 1u);
-  EXPECT_EQ(platform::IoCount("SONDRIX.JNL", IoOp::Write), 2u);
+  EXPECT_EQ(platform::IoCount("SONDRIX.JNL", IoOp::Write), 3u);
+  for (const platform::IoEvent& e : platform::IoEvents("SONDRIX.JNL")) {
+    if (e.op != IoOp::Write) continue;
+    EXPECT_EQ(e.bytes, Entry(RecLen, 2, Rec("TWO!")).size());  // the first
+    break;
+  }
   CloseFileblock(fb);
   ASSERT_TRUE(IsamStatus.Ok);
   EXPECT_FALSE(fs::exists("SONDRIX.JNL"));
