@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -103,6 +104,18 @@ void ApproxKeyPos(Fileblock fb, int k, uint16_t& position, uint16_t scale,
                   std::string_view key, int32_t rec_num);
 void ApproxKeyAt(Fileblock fb, int k, uint16_t position, uint16_t scale,
                  std::string& key, int32_t& rec_num);
+
+// An entry that a key operation is about to look for in index k.
+struct KeyToPrefetch {
+  int k = 0;
+  int32_t rec_num = 0;
+  std::string_view key;
+};
+// Asks the memory caches for the index pages that operations on these
+// entries will visit, as far as the PageStack holds them, descending all the
+// indexes side by side so that their misses overlap. Changes nothing: no
+// status, no position, no page's place in the PageStack, no file.
+void PrefetchKeys(Fileblock fb, std::span<const KeyToPrefetch> entries);
 
 // ---- PageStack (isam/page_stack.cc) ---------------------------------------
 

@@ -75,6 +75,10 @@ class PageTable {
     }
   }
 
+  void Prefetch(const FileblockDescriptor* owner, int k, int32_t page) const {
+    __builtin_prefetch(&slots_[Hash(owner, k, page)]);
+  }
+
   void Insert(const FileblockDescriptor* owner, int k, int32_t page, int32_t buffer) {
     size_t i = Hash(owner, k, page);
     while (!slots_[i].Empty()) i = (i + 1) & mask_;
@@ -481,6 +485,17 @@ void DiscardFileblockPages(FileblockDescriptor& fb) {
 
 bool IsCached(const FileblockDescriptor& fb, int k, int32_t page) {
   return stack.table.Find(&fb, k, page) >= 0;
+}
+
+const PageBuffer* PeekPage(const FileblockDescriptor& fb, int k, int32_t page) {
+  const int32_t n = stack.table.Find(&fb, k, page);
+  if (n < 0) return nullptr;
+  __builtin_prefetch(&stack.links[n]);
+  return stack.buffers + n;
+}
+
+void PrefetchPageSlot(const FileblockDescriptor& fb, int k, int32_t page) {
+  stack.table.Prefetch(&fb, k, page);
 }
 
 PageBuffer* LeastRecentlyUsed() { return stack.head; }

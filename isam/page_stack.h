@@ -63,6 +63,11 @@ void FlushFileblockPages(FileblockDescriptor& fb, bool detach);
 void DiscardFileblockPages(FileblockDescriptor& fb);
 // Whether a buffer holds page `page` of index k of fb.
 bool IsCached(const FileblockDescriptor& fb, int k, int32_t page);
+// The buffer holding that page, or nullptr, leaving the ring's order as it
+// is; its ring link is asked into the caches for the GetPage to come.
+const PageBuffer* PeekPage(const FileblockDescriptor& fb, int k, int32_t page);
+// Asks the caches for the place where PeekPage will look that page up.
+void PrefetchPageSlot(const FileblockDescriptor& fb, int k, int32_t page);
 // The least recently used buffer, the next victim.
 PageBuffer* LeastRecentlyUsed();
 // Gives up the next victim for a page that is not to stay cached (the

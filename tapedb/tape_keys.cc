@@ -1,5 +1,9 @@
 #include "tapedb/tape_keys.h"
 
+#include <array>
+#include <span>
+#include <string>
+
 #include "tapedb/program_end.h"
 #include "tapedb/tape_messages.h"
 
@@ -33,6 +37,19 @@ TapeKeySet FirstTapeKeys(int n) {
   TapeKeySet keys;
   for (int k = 1; k <= n && k <= TapeKeyCount; ++k) keys.set(k);
   return keys;
+}
+
+void PrefetchTapeKeys(const records::TapeRecord& tape, int32_t rec_num, TapeKeySet keys) {
+  std::array<std::string, TapeKeyCount> texts;
+  std::array<isam::KeyToPrefetch, TapeKeyCount> entries;
+  size_t n = 0;
+  for (int k = 1; k <= TapeKeyCount; ++k) {
+    if (!keys.test(k)) continue;
+    texts[n] = TapeKey(tape, k);
+    entries[n] = isam::KeyToPrefetch{k, rec_num, texts[n]};
+    ++n;
+  }
+  isam::PrefetchKeys(TapeFileblock, std::span(entries).first(n));
 }
 
 KeyRemoval RemoveTapeKey(const records::TapeRecord& tape, int32_t rec_num, int k) {

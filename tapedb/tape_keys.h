@@ -15,6 +15,10 @@ using TapeKeySet = std::bitset<TapeKeyCount + 1>;
 // Keys 1 … n; none when n <= 0.
 TapeKeySet FirstTapeKeys(int n);
 
+// Asks the caches for the index pages that adding or removing the tape's
+// entries for `keys` will visit (see isam::PrefetchKeys); changes nothing.
+void PrefetchTapeKeys(const records::TapeRecord& tape, int32_t rec_num, TapeKeySet keys);
+
 enum class KeyRemoval { Removed, Absent, Failed };
 // DeleteKey of key k of the tape. An empty key that the index does not hold
 // is Absent, with the status cleared: the rebuild enters no empty keys, so

@@ -1,6 +1,8 @@
 // Adding, updating and deleting tapes. Each keeps the data record and its
 // three index entries in step; when the engine fails half way the operation
 // puts back what it had changed and reports the failure that stopped it.
+#include <cstdint>
+
 #include "tapedb/program_end.h"
 #include "tapedb/tape_keys.h"
 #include "tapedb/tape_messages.h"
@@ -68,7 +70,12 @@ bool ReplaceKey(const TapeRecord& new_tape, const TapeRecord& old_tape, int32_t 
 
 }  // namespace
 
+// The record number is not known before AddRec; the highest one puts the
+// guess after every equal key, where an appended record's entry goes.
+constexpr int32_t LikelyNewRecord = INT32_MAX;
+
 bool AddTape(const TapeRecord& tape) {
+  PrefetchTapeKeys(tape, LikelyNewRecord, FirstTapeKeys(TapeKeyCount));
   int32_t rec_num = 0;
   isam::AddRec(TapeFileblock, rec_num, &tape);
   if (!EngineOk()) {
@@ -108,6 +115,7 @@ bool UpdateTape(const TapeRecord& new_tape, const TapeRecord& old_tape, int32_t 
 
 bool DeleteTape(const TapeRecord& tape, int32_t rec_num) {
   if (tape.DeletedLink.Get() != 0) return false;
+  PrefetchTapeKeys(tape, rec_num, FirstTapeKeys(TapeKeyCount));
   TapeKeySet removed;
   for (int k = 1; k <= TapeKeyCount; ++k) {
     const KeyRemoval removal = RemoveTapeKey(tape, rec_num, k);

@@ -1,0 +1,91 @@
+// PrefetchKeys: the descent of several indexes at once, through the pages
+// the PageStack already holds, touching only what a search reads. A key
+// operation's time at a million entries is mostly the wait for pages that
+// have left the processor's caches, each wait depending on the one before
+// (lookup slot, page header, items). Taken a level at a time over all the
+// indexes, those waits overlap each other and whatever the caller does next.
+#include <algorithm>
+
+#include "isam/key_search.h"
+#include "isam/page_stack.h"
+
+namespace isam {
+namespace {
+
+// Indexes descended side by side; more entries are taken in groups.
+constexpr size_t GroupSize = 8;
+
+// One index's descent: the page it reads next (its lines asked for), or
+// the number of the child it goes to.
+struct Descent {
+  const KeyDescriptor* kd = nullptr;
+  const KeyToPrefetch* entry = nullptr;
+  const PageBuffer* next = nullptr;
+  int32_t child = 0;
+};
+
+// Asks for every line of a cached page: its header and all its items.
+const PageBuffer* Ask(const FileblockDescriptor& fb, const Descent& d) {
+  const PageBuffer* b = PeekPage(fb, d.entry->k, d.child);
+  if (b == nullptr) return nullptr;
+  __builtin_prefetch(b->Page.bytes + PageHeaderLen - 1);
+  return b;
+}
+
+// Reads the descent's page and finds the child the entry lies below: 0
+// for a leaf, a hit, or a page that no sound tree holds.
+int32_t ChildToVisit(const Descent& d) {
+  const PageImage& page = d.next->Page;
+  const int count = page.ItemCount();
+  if (count < 1 || count > PageSize) return 0;
+  if (page.Leftmost() == 0) {
+    for (int i = 1; i <= count; ++i) __builtin_prefetch(page.Item(i) + KeyAt);
+    return 0;
+  }
+  const PageSearch hit = SearchPage(page, CutKey(d.entry->key), d.entry->rec_num, d.kd->AllowDup);
+  if (hit.found) return 0;
+  const int32_t child = page.Child(hit.smaller);
+  return child >= 1 && child <= d.kd->NumRec ? child : 0;
+}
+
+void PrefetchGroup(const FileblockDescriptor& fb, std::span<const KeyToPrefetch> entries) {
+  Descent descents[GroupSize];
+  size_t n = 0;
+  for (const KeyToPrefetch& e : entries) {
+    if (e.k < 1 || e.k > fb.KeyCount) continue;
+    const KeyDescriptor& kd = *fb.Keys[static_cast<size_t>(e.k)];
+    descents[n] = Descent{&kd, &e, nullptr, kd.Root};
+    if (kd.Root >= 1 && kd.Root <= kd.NumRec) ++n;
+  }
+  // A tree is at most MaxHeight deep; a damaged one that leads round in a
+  // circle costs no more than that many levels.
+  for (int level = 0; level < MaxHeight && n > 0; ++level) {
+    size_t still = 0;
+    for (size_t i = 0; i < n; ++i) {
+      Descent& d = descents[i];
+      d.next = Ask(fb, d);
+      if (d.next != nullptr) descents[still++] = d;
+    }
+    n = still;
+    still = 0;
+    for (size_t i = 0; i < n; ++i) {
+      Descent& d = descents[i];
+      d.child = ChildToVisit(d);
+      if (d.child == 0) continue;
+      PrefetchPageSlot(fb, d.entry->k, d.child);
+      descents[still++] = d;
+    }
+    n = still;
+  }
+}
+
+}  // namespace
+
+void PrefetchKeys(Fileblock fb, std::span<const KeyToPrefetch> entries) {
+  if (fb == nullptr) return;
+  for (size_t at = 0; at < entries.size(); at += GroupSize) {
+    PrefetchGroup(*fb, entries.subspan(at, std::min(GroupSize, entries.size() - at)));
+  }
+}
+
+}  // namespace isam
