@@ -1,9 +1,5 @@
 #include "tapedb/tape_keys.h"
 
-#include <array>
-#include <span>
-#include <string>
-
 #include "tapedb/program_end.h"
 #include "tapedb/tape_messages.h"
 
@@ -39,21 +35,16 @@ TapeKeySet FirstTapeKeys(int n) {
   return keys;
 }
 
-void PrefetchTapeKeys(const records::TapeRecord& tape, int32_t rec_num, TapeKeySet keys) {
-  std::array<std::string, TapeKeyCount> texts;
-  std::array<isam::KeyToPrefetch, TapeKeyCount> entries;
+size_t TapeEntriesOf(const TapeKeyTexts& keys, int32_t rec_num, TapeKeySet which,
+                     std::span<isam::KeyToPrefetch> entries) {
   size_t n = 0;
-  for (int k = 1; k <= TapeKeyCount; ++k) {
-    if (!keys.test(k)) continue;
-    texts[n] = TapeKey(tape, k);
-    entries[n] = isam::KeyToPrefetch{k, rec_num, texts[n]};
-    ++n;
+  for (int k = 1; k <= TapeKeyCount && n < entries.size(); ++k) {
+    if (which.test(k)) entries[n++] = isam::KeyToPrefetch{k, rec_num, keys[k]};
   }
-  isam::PrefetchKeys(TapeFileblock, std::span(entries).first(n));
+  return n;
 }
 
-KeyRemoval RemoveTapeKey(const records::TapeRecord& tape, int32_t rec_num, int k) {
-  const std::string key = TapeKey(tape, k);
+KeyRemoval RemoveTapeKey(std::string_view key, int32_t rec_num, int k) {
   isam::DeleteKey(TapeFileblock, k, rec_num, key);
   if (isam::IsamStatus.Ok) return KeyRemoval::Removed;
   if (key.empty() && DoneOrAlreadySo(KeyNotFound)) return KeyRemoval::Absent;

@@ -2,8 +2,11 @@
 // and their undo.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "tapedb/tapedb.h"
 
@@ -15,15 +18,32 @@ using TapeKeySet = std::bitset<TapeKeyCount + 1>;
 // Keys 1 … n; none when n <= 0.
 TapeKeySet FirstTapeKeys(int n);
 
-// Asks the caches for the index pages that adding or removing the tape's
-// entries for `keys` will visit (see isam::PrefetchKeys); changes nothing.
-void PrefetchTapeKeys(const records::TapeRecord& tape, int32_t rec_num, TapeKeySet keys);
+// The keys of one tape (TapeKey 1 … TapeKeyCount), made once for a record
+// operation and held without allocating.
+class TapeKeyTexts {
+ public:
+  explicit TapeKeyTexts(const records::TapeRecord& tape);
+  std::string_view operator[](int k) const {
+    const auto i = static_cast<size_t>(k - 1);
+    return {text_[i].data(), length_[i]};
+  }
+
+ private:
+  std::array<std::array<char, TapeKeyLen>, TapeKeyCount> text_;
+  std::array<uint8_t, TapeKeyCount> length_{};
+};
+
+// The entries of a tape (record rec_num) in the indexes of `keys`, for
+// isam::PrefetchKeys; `entries` receives them, and their count is returned.
+using TapeEntries = std::array<isam::KeyToPrefetch, 2 * TapeKeyCount>;
+size_t TapeEntriesOf(const TapeKeyTexts& keys, int32_t rec_num, TapeKeySet which,
+                     std::span<isam::KeyToPrefetch> entries);
 
 enum class KeyRemoval { Removed, Absent, Failed };
 // DeleteKey of key k of the tape. An empty key that the index does not hold
 // is Absent, with the status cleared: the rebuild enters no empty keys, so
 // such a tape must still be deletable and correctable.
-KeyRemoval RemoveTapeKey(const records::TapeRecord& tape, int32_t rec_num, int k);
+KeyRemoval RemoveTapeKey(std::string_view key, int32_t rec_num, int k);
 
 // After a failed AddKey or DeleteKey: whether the index may have changed all
 // the same. The engine's refusals (entry already there, entry not there)

@@ -2,6 +2,8 @@
 // three index entries in step; when the engine fails half way the operation
 // puts back what it had changed and reports the failure that stopped it.
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "tapedb/program_end.h"
 #include "tapedb/tape_keys.h"
@@ -51,9 +53,9 @@ void RestoreTape(const TapeRecord& new_tape, const TapeRecord& old_tape, int32_t
 
 // Key k of the old tape replaced by key k of the new one; false when the
 // engine failed (then `done` tells what may have changed).
-bool ReplaceKey(const TapeRecord& new_tape, const TapeRecord& old_tape, int32_t rec_num, int k,
+bool ReplaceKey(std::string_view new_key, std::string_view old_key, int32_t rec_num, int k,
                 KeyChanges& done) {
-  switch (RemoveTapeKey(old_tape, rec_num, k)) {
+  switch (RemoveTapeKey(old_key, rec_num, k)) {
     case KeyRemoval::Failed:
       if (KeyChangeMayHaveHappened()) done.old_removed.set(k);
       return false;
@@ -63,9 +65,15 @@ bool ReplaceKey(const TapeRecord& new_tape, const TapeRecord& old_tape, int32_t 
     case KeyRemoval::Absent:
       break;
   }
-  isam::AddKey(TapeFileblock, k, rec_num, TapeKey(new_tape, k));
+  isam::AddKey(TapeFileblock, k, rec_num, new_key);
   if (EngineOk() || KeyChangeMayHaveHappened()) done.new_added.set(k);
   return EngineOk();
+}
+
+// Asks the caches for the index pages that the key changes to come will
+// visit, all indexes at once (see isam::PrefetchKeys).
+void Prefetch(std::span<const isam::KeyToPrefetch> entries) {
+  isam::PrefetchKeys(TapeFileblock, entries);
 }
 
 }  // namespace
@@ -75,7 +83,9 @@ bool ReplaceKey(const TapeRecord& new_tape, const TapeRecord& old_tape, int32_t 
 constexpr int32_t LikelyNewRecord = INT32_MAX;
 
 bool AddTape(const TapeRecord& tape) {
-  PrefetchTapeKeys(tape, LikelyNewRecord, FirstTapeKeys(TapeKeyCount));
+  const TapeKeyTexts keys(tape);
+  TapeEntries entries;
+  Prefetch(std::span(entries).first(TapeEntriesOf(keys, LikelyNewRecord, FirstTapeKeys(TapeKeyCount), entries)));
   int32_t rec_num = 0;
   isam::AddRec(TapeFileblock, rec_num, &tape);
   if (!EngineOk()) {
@@ -84,7 +94,7 @@ bool AddTape(const TapeRecord& tape) {
     return false;
   }
   for (int k = 1; k <= TapeKeyCount; ++k) {
-    isam::AddKey(TapeFileblock, k, rec_num, TapeKey(tape, k));
+    isam::AddKey(TapeFileblock, k, rec_num, keys[k]);
     if (EngineOk()) continue;
     ReportDamage();
     TapeKeySet added = FirstTapeKeys(k - 1);
@@ -101,10 +111,18 @@ bool UpdateTape(const TapeRecord& new_tape, const TapeRecord& old_tape, int32_t 
   if (!TapeChanged(new_tape, old_tape)) return false;
   isam::PutRec(TapeFileblock, rec_num, &new_tape);
   if (!EngineOk()) return false;
+  const TapeKeyTexts new_keys(new_tape);
+  const TapeKeyTexts old_keys(old_tape);
+  TapeKeySet changed;
+  for (int k = 1; k <= TapeKeyCount; ++k) changed.set(k, new_keys[k] != old_keys[k]);
+  TapeEntries entries;
+  size_t n = TapeEntriesOf(old_keys, rec_num, changed, entries);
+  n += TapeEntriesOf(new_keys, rec_num, changed, std::span(entries).subspan(n));
+  Prefetch(std::span(entries).first(n));
   KeyChanges done;
   for (int k = 1; k <= TapeKeyCount; ++k) {
-    if (TapeKey(new_tape, k) == TapeKey(old_tape, k)) continue;
-    if (!ReplaceKey(new_tape, old_tape, rec_num, k, done)) {
+    if (!changed.test(k)) continue;
+    if (!ReplaceKey(new_keys[k], old_keys[k], rec_num, k, done)) {
       ReportDamage();
       RestoreTape(new_tape, old_tape, rec_num, done);
       return false;
@@ -115,10 +133,12 @@ bool UpdateTape(const TapeRecord& new_tape, const TapeRecord& old_tape, int32_t 
 
 bool DeleteTape(const TapeRecord& tape, int32_t rec_num) {
   if (tape.DeletedLink.Get() != 0) return false;
-  PrefetchTapeKeys(tape, rec_num, FirstTapeKeys(TapeKeyCount));
+  const TapeKeyTexts keys(tape);
+  TapeEntries entries;
+  Prefetch(std::span(entries).first(TapeEntriesOf(keys, rec_num, FirstTapeKeys(TapeKeyCount), entries)));
   TapeKeySet removed;
   for (int k = 1; k <= TapeKeyCount; ++k) {
-    const KeyRemoval removal = RemoveTapeKey(tape, rec_num, k);
+    const KeyRemoval removal = RemoveTapeKey(keys[k], rec_num, k);
     if (removal == KeyRemoval::Removed) removed.set(k);
     if (removal != KeyRemoval::Failed) continue;
     ReportDamage();

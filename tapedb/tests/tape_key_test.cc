@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "tapedb/tape_keys.h"
 #include "tapedb/tapedb.h"
 
 namespace tapedb {
@@ -36,8 +37,17 @@ TEST(TapeKeyTest, BuildsEachKeyFromItsField) {
       {TapeOf("m\x81ller & co. {z}"), 1, "M\x81LLER & CO. {Z}"},
       {TapeOf(long_artist), 1, std::string(55, 'Q')},
       {TapeOf(""), 1, ""},
+      {TapeOf("", long_artist), 2, long_artist},
+      {TapeOf("", "", long_artist), 3, long_artist},
   };
-  for (const Case& c : cases) EXPECT_EQ(TapeKey(c.tape, c.k), c.key) << "key " << c.k;
+  // The record operations make the three keys at once, in buffers of their
+  // own: the same keys.
+  for (const Case& c : cases) {
+    EXPECT_EQ(TapeKey(c.tape, c.k), c.key) << "key " << c.k;
+    if (c.k >= 1 && c.k <= TapeKeyCount) {
+      EXPECT_EQ(TapeKeyTexts(c.tape)[c.k], c.key) << "key " << c.k;
+    }
+  }
 }
 
 TEST(TapeKeyTest, ArtistsDifferingInCaseShareKeyOneButTitlesDoNot) {
