@@ -70,10 +70,12 @@ bool ReplaceKey(std::string_view new_key, std::string_view old_key, int32_t rec_
   return EngineOk();
 }
 
-// Asks the caches for the index pages that the key changes to come will
-// visit, all indexes at once (see isam::PrefetchKeys).
-void Prefetch(std::span<const isam::KeyToPrefetch> entries) {
-  isam::PrefetchKeys(TapeFileblock, entries);
+// Asks the caches for the index pages that changing the tape's entries
+// will visit, all indexes at once (see isam::PrefetchKeys).
+void PrefetchEntries(const TapeKeyTexts& keys, int32_t rec_num) {
+  TapeEntries entries;
+  const size_t n = TapeEntriesOf(keys, rec_num, FirstTapeKeys(TapeKeyCount), entries);
+  isam::PrefetchKeys(TapeFileblock, std::span(entries).first(n));
 }
 
 }  // namespace
@@ -84,8 +86,7 @@ constexpr int32_t LikelyNewRecord = INT32_MAX;
 
 bool AddTape(const TapeRecord& tape) {
   const TapeKeyTexts keys(tape);
-  TapeEntries entries;
-  Prefetch(std::span(entries).first(TapeEntriesOf(keys, LikelyNewRecord, FirstTapeKeys(TapeKeyCount), entries)));
+  PrefetchEntries(keys, LikelyNewRecord);
   int32_t rec_num = 0;
   isam::AddRec(TapeFileblock, rec_num, &tape);
   if (!EngineOk()) {
@@ -109,8 +110,6 @@ bool AddTape(const TapeRecord& tape) {
 
 bool UpdateTape(const TapeRecord& new_tape, const TapeRecord& old_tape, int32_t rec_num) {
   if (!TapeChanged(new_tape, old_tape)) return false;
-  isam::PutRec(TapeFileblock, rec_num, &new_tape);
-  if (!EngineOk()) return false;
   const TapeKeyTexts new_keys(new_tape);
   const TapeKeyTexts old_keys(old_tape);
   TapeKeySet changed;
@@ -118,7 +117,9 @@ bool UpdateTape(const TapeRecord& new_tape, const TapeRecord& old_tape, int32_t 
   TapeEntries entries;
   size_t n = TapeEntriesOf(old_keys, rec_num, changed, entries);
   n += TapeEntriesOf(new_keys, rec_num, changed, std::span(entries).subspan(n));
-  Prefetch(std::span(entries).first(n));
+  isam::PrefetchKeys(TapeFileblock, std::span(entries).first(n));
+  isam::PutRec(TapeFileblock, rec_num, &new_tape);
+  if (!EngineOk()) return false;
   KeyChanges done;
   for (int k = 1; k <= TapeKeyCount; ++k) {
     if (!changed.test(k)) continue;
@@ -134,8 +135,7 @@ bool UpdateTape(const TapeRecord& new_tape, const TapeRecord& old_tape, int32_t 
 bool DeleteTape(const TapeRecord& tape, int32_t rec_num) {
   if (tape.DeletedLink.Get() != 0) return false;
   const TapeKeyTexts keys(tape);
-  TapeEntries entries;
-  Prefetch(std::span(entries).first(TapeEntriesOf(keys, rec_num, FirstTapeKeys(TapeKeyCount), entries)));
+  PrefetchEntries(keys, rec_num);
   TapeKeySet removed;
   for (int k = 1; k <= TapeKeyCount; ++k) {
     const KeyRemoval removal = RemoveTapeKey(keys[k], rec_num, k);
