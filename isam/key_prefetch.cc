@@ -39,7 +39,7 @@ int32_t ChildToVisit(const Descent& d) {
   const int count = page.ItemCount();
   if (count < 1 || count > PageSize) return 0;
   if (page.Leftmost() == 0) {
-    for (int i = 1; i <= count; ++i) __builtin_prefetch(page.Item(i) + KeyAt);
+    PrefetchItems(page, count);
     return 0;
   }
   const PageSearch hit = SearchPage(page, CutKey(d.entry->key), d.entry->rec_num, d.kd->AllowDup);

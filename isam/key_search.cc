@@ -198,16 +198,11 @@ int CompareKeys(std::string_view a, std::string_view b, int32_t ra, int32_t rb,
   return ra < rb ? -1 : 1;
 }
 
-namespace {
-
-// Asks for every item's cache line at once: on a page that is not in the
-// caches, the search's misses then overlap instead of following one
-// another down its steps.
+// On a page that is not in the caches, the search's misses then overlap
+// instead of following one another down its steps.
 void PrefetchItems(const PageImage& page, int count) {
   for (int i = 1; i <= std::min(count, PageSize); ++i) __builtin_prefetch(page.Item(i) + KeyAt);
 }
-
-}  // namespace
 
 PageSearch SearchPage(const PageImage& page, std::string_view s, int32_t rs,
                       bool allow_dup) {

@@ -25,6 +25,9 @@ struct PageSearch {
 };
 PageSearch SearchPage(const PageImage& page, std::string_view s, int32_t rs,
                       bool allow_dup);
+// Asks for the cache lines of the page's first `count` items (at most 62)
+// at once, so that the misses of a search to come overlap.
+void PrefetchItems(const PageImage& page, int count);
 
 // Keys are cut to 55 characters before any use.
 inline std::string_view CutKey(std::string_view s) {

@@ -484,14 +484,13 @@ void DiscardFileblockPages(FileblockDescriptor& fb) {
 }
 
 bool IsCached(const FileblockDescriptor& fb, int k, int32_t page) {
-  return stack.table.Find(&fb, k, page) >= 0;
+  return Cached(&fb, k, page) != nullptr;
 }
 
 const PageBuffer* PeekPage(const FileblockDescriptor& fb, int k, int32_t page) {
-  const int32_t n = stack.table.Find(&fb, k, page);
-  if (n < 0) return nullptr;
-  __builtin_prefetch(&stack.links[n]);
-  return stack.buffers + n;
+  const PageBuffer* b = Cached(&fb, k, page);
+  if (b != nullptr) __builtin_prefetch(&stack.links[Number(b)]);
+  return b;
 }
 
 void PrefetchPageSlot(const FileblockDescriptor& fb, int k, int32_t page) {

@@ -61,7 +61,8 @@ TEST(PrinterTest, PortNames) {
   }
 }
 
-// What ParallelPortStatus(1) answers for the nodes /dev/lp1 and /dev/usb/lp1.
+// What ParallelPortStatus(1) answers for the fake nodes /dev/lp1 and
+// /dev/usb/lp1 (FakePrinterNodes: no device is opened).
 struct ParallelCase {
   const char* what;
   bool lp, usb;
