@@ -342,9 +342,16 @@ void ReleaseBuffers(int count) {
   stack.links = nullptr;
 }
 
+// Buffers are first used in array order. Those a small collection needs
+// stay in plain pages, so its process stays small; a big collection's
+// buffers beyond them lie in huge pages, which its random reads across
+// hundreds of megabytes need for their address translations.
+constexpr size_t SmallCacheBytes = size_t{32} << 20;
+
 // The buffers, their links and the table, all still zero.
 bool ReserveBuffers(int count) {
   stack.buffers = static_cast<PageBuffer*>(platform::ReserveZeroedMemory(BufferBytes(count)));
+  platform::AllowHugePagesFrom(stack.buffers, BufferBytes(count), SmallCacheBytes);
   stack.links = static_cast<RingLink*>(platform::ReserveZeroedMemory(LinkBytes(count)));
   if (stack.buffers != nullptr && stack.links != nullptr && stack.table.Allocate(static_cast<size_t>(count))) {
     return true;

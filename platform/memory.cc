@@ -57,6 +57,14 @@ void* ReserveZeroedMemory(size_t bytes) {
   return memory;
 }
 
+void AllowHugePagesFrom(void* memory, size_t bytes, size_t from) {
+  constexpr uintptr_t HugePage = uintptr_t{2} << 20;
+  if (memory == nullptr || from >= bytes) return;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(memory) + from + HugePage - 1) & ~(HugePage - 1);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(memory) + bytes;
+  if (start < end) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 void ReleaseZeroedMemory(void* memory, size_t bytes) {
   if (memory != nullptr) ::munmap(memory, bytes);
 }

@@ -33,6 +33,11 @@ void SetFreeMemoryForTests(uint64_t bytes);
 // written; nullptr when the address space cannot be had. Counts nothing in
 // the notional heap: callers take what they stand for there themselves.
 void* ReserveZeroedMemory(size_t bytes);
+// Lets the machine back the reserved memory with huge pages from byte
+// `from` on: a big collection's cache, read at random, then misses the
+// address translation caches far less, and a small collection, which never
+// reaches that far, commits no more than before.
+void AllowHugePagesFrom(void* memory, size_t bytes, size_t from);
 // Gives back memory from ReserveZeroedMemory of the same size.
 void ReleaseZeroedMemory(void* memory, size_t bytes);
 
