@@ -184,44 +184,6 @@ void FindEntry(FileblockDescriptor& fb, int k, KeyDescriptor& kd,
 
 }  // namespace
 
-int CompareKeys(std::string_view a, std::string_view b, int32_t ra, int32_t rb,
-                bool allow_dup) {
-  const size_t common = std::min(a.size(), b.size());
-  if (common > 0) {
-    const int c = std::memcmp(a.data(), b.data(), common);
-    if (c != 0) return c < 0 ? -1 : 1;
-  }
-  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-  // Record numbers are compared as numbers: their difference could
-  // overflow 32 bits and make the order inconsistent.
-  if (!allow_dup || ra == rb) return 0;
-  return ra < rb ? -1 : 1;
-}
-
-// On a page that is not in the caches, the search's misses then overlap
-// instead of following one another down its steps.
-void PrefetchItems(const PageImage& page, int count) {
-  for (int i = 1; i <= std::min(count, PageSize); ++i) __builtin_prefetch(page.Item(i) + KeyAt);
-}
-
-PageSearch SearchPage(const PageImage& page, std::string_view s, int32_t rs,
-                      bool allow_dup) {
-  // An empty page (never part of a sound tree) has nothing to compare
-  // with, so the loop runs only while L ≤ R.
-  int left = 1;
-  int right = page.ItemCount();
-  int m = 0;
-  PrefetchItems(page, right);
-  while (left <= right) {
-    m = (left + right) / 2;
-    const int c = CompareKeys(s, page.Key(m), rs, page.DataRef(m), allow_dup);
-    if (c <= 0) right = m - 1;
-    if (c >= 0) left = m + 1;
-  }
-  if (left - right > 1) return PageSearch{true, m, right};
-  return PageSearch{false, 0, right};
-}
-
 bool FindPath(FileblockDescriptor& fb, int k, std::string_view s, int32_t& rs) {
   ClearIsamStatus();
   KeyDescriptor& kd = fb.Key(k);

@@ -2,7 +2,9 @@
 // Internal to the engine; shared by the key search and key update code.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "isam/damage.h"
@@ -12,8 +14,26 @@
 namespace isam {
 
 // -1, 0 or +1: bytes, then length, then (with AllowDup) record numbers.
-int CompareKeys(std::string_view a, std::string_view b, int32_t ra,
-                int32_t rb, bool allow_dup);
+inline int CompareKeys(std::string_view a, std::string_view b, int32_t ra, int32_t rb,
+                       bool allow_dup) {
+  const size_t common = std::min(a.size(), b.size());
+  if (common > 0) {
+    const int c = std::memcmp(a.data(), b.data(), common);
+    if (c != 0) return c < 0 ? -1 : 1;
+  }
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  // Record numbers are compared as numbers: their difference could
+  // overflow 32 bits and make the order inconsistent.
+  if (!allow_dup || ra == rb) return 0;
+  return ra < rb ? -1 : 1;
+}
+
+// Asks for the cache lines of the page's first `count` items (at most 62)
+// at once, so that the misses of a search to come overlap instead of
+// following one another down its steps.
+inline void PrefetchItems(const PageImage& page, int count) {
+  for (int i = 1; i <= std::min(count, PageSize); ++i) __builtin_prefetch(page.Item(i) + KeyAt);
+}
 
 // Binary search of (s, rs) in a page. found: item m equals it. Otherwise
 // `smaller` (0 … ItemCount) items are smaller and the search goes on in
@@ -23,11 +43,25 @@ struct PageSearch {
   int m = 0;
   int smaller = 0;
 };
-PageSearch SearchPage(const PageImage& page, std::string_view s, int32_t rs,
-                      bool allow_dup);
-// Asks for the cache lines of the page's first `count` items (at most 62)
-// at once, so that the misses of a search to come overlap.
-void PrefetchItems(const PageImage& page, int count);
+// Inline: every step of every descent runs it, and its result then stays
+// in registers.
+inline PageSearch SearchPage(const PageImage& page, std::string_view s, int32_t rs,
+                             bool allow_dup) {
+  // An empty page (never part of a sound tree) has nothing to compare
+  // with, so the loop runs only while L ≤ R.
+  int left = 1;
+  int right = page.ItemCount();
+  int m = 0;
+  PrefetchItems(page, right);
+  while (left <= right) {
+    m = (left + right) / 2;
+    const int c = CompareKeys(s, page.Key(m), rs, page.DataRef(m), allow_dup);
+    if (c <= 0) right = m - 1;
+    if (c >= 0) left = m + 1;
+  }
+  if (left - right > 1) return PageSearch{true, m, right};
+  return PageSearch{false, 0, right};
+}
 
 // Keys are cut to 55 characters before any use.
 inline std::string_view CutKey(std::string_view s) {
