@@ -139,7 +139,14 @@ void AddRec(Fileblock fb, int32_t& rec_num, const void* rec) {
   if (!IsamStatus.Ok) return;
   rec_num = slot;
   KeyDescriptor& d = fb->Key(0);
-  WriteRecordBytes(*fb, slot, d.RecLen, rec);
+  if (d.LastSlotWasReused) {
+    WriteRecordBytes(*fb, slot, d.RecLen, rec);
+  } else {
+    // Past the last record a write needs no journal entry: one a kill cuts
+    // short leaves a tail shorter than a record, which the rebuild the next
+    // open calls for ignores, so the record is all there or not at all.
+    WriteIsamBlock(fb->DataFile, RecordPosition(*fb, slot), d.RecLen, rec);
+  }
   // An append that did not reach the file is undone; a reused slot stays
   // off the chain.
   if (!IsamStatus.Ok && !d.LastSlotWasReused) d.NumRec -= 1;

@@ -3,8 +3,10 @@
 // otherwise leave a slot half old and half new, which the rebuild would
 // take for a live record.
 //
-// Every AddRec, PutRec and DeleteRec writes the entry over the start of the
-// journal, then the same bytes into the data file; no fsync (a killed
+// Every PutRec and DeleteRec, and every AddRec into a deleted record's
+// slot, writes the entry over the start of the journal, then the same
+// bytes into the data file (an AddRec past the last record needs none,
+// see AddRec); no fsync (a killed
 // process leaves the kernel's page cache to the files). The journal is
 // made as long as its longest entry and mapped into memory where it can
 // be, so that an entry costs a copy rather than a system call. The entry:

@@ -1,6 +1,6 @@
-// The record journal: every write into a record slot of the data file goes
-// to the journal first, so that a write cut short when the process is
-// killed is completed at the next open. Internal to the engine; the format
+// The record journal: every write into a record slot the data file already
+// holds goes to the journal first, so that a write cut short when the
+// process is killed is completed at the next open. Internal to the engine; the format
 // is drawn in journal.cc.
 #pragma once
 

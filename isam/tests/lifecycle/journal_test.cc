@@ -1,7 +1,8 @@
-// The record journal: each record write is journaled first, and the next
-// open completes a write that a kill cut short, and nothing else: an entry
-// that does not check out or does not fit the data file is never applied,
-// and a properly closed data file is never touched.
+// The record journal: each write into a slot the data file holds is
+// journaled first, and the next open completes a write that a kill cut
+// short, and nothing else: an entry that does not check out or does not
+// fit the data file is never applied, and a properly closed data file is
+// never touched.
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -138,6 +139,31 @@ TEST_F(JournalTest, AWriteAtTheEndOfTheFileIsCompleted) {
   WriteFile("SONDRIX.JNL", Entry(RecLen, 4, Rec("four")));
   EXPECT_EQ(OpenError(), 10010);
   EXPECT_EQ(FileBytes("SONDRIX.DAT"), data + Rec("four"));
+}
+
+// Past the last record there is nothing old to tear: an add there writes
+// the record alone, and one into a deleted record's slot is journaled.
+TEST_F(JournalTest, OnlyAnAddIntoADeletedSlotIsJournaled) {
+  Fileblock fb = nullptr;
+  OpenFileblock(fb, "SONDRIX");
+  ASSERT_TRUE(IsamStatus.Ok);
+  WatchIo();
+  int32_t r = 0;
+  AddRec(fb, r, Rec("four").data());
+  ASSERT_TRUE(IsamStatus.Ok);
+  EXPECT_EQ(r, 4);
+  EXPECT_FALSE(fs::exists("SONDRIX.JNL"));
+  DeleteRec(fb, 2);
+  AddRec(fb, r, Rec("again").data());
+  ASSERT_TRUE(IsamStatus.Ok);
+  EXPECT_EQ(r, 2);
+  EXPECT_EQ(FileBytes("SONDRIX.JNL"), Entry(RecLen, 2, Rec("again")));
+  EXPECT_EQ(platform::IoCount("SONDRIX.JNL", IoOp::Write), 3u);  // its length, then two entries
+  CloseFileblock(fb);
+  ASSERT_TRUE(IsamStatus.Ok);
+  std::string data = closed_;
+  data.replace(2 * RecLen, RecLen, Rec("again"));
+  EXPECT_EQ(FileBytes("SONDRIX.DAT").substr(RecLen), data.substr(RecLen) + Rec("four"));
 }
 
 TEST_F(JournalTest, AProperlyClosedDataFileIsNeverChanged) {
