@@ -6,10 +6,10 @@
 // Every PutRec and DeleteRec, and every AddRec into a deleted record's
 // slot, writes the entry over the start of the journal, then the same
 // bytes into the data file (an AddRec past the last record needs none,
-// see AddRec); no fsync (a killed
-// process leaves the kernel's page cache to the files). The journal is
-// made as long as its longest entry and mapped into memory where it can
-// be, so that an entry costs a copy rather than a system call. The entry:
+// see AddRec); no fsync (a killed process leaves the kernel's page cache
+// to the files). The journal is made as long as its longest entry and
+// mapped into memory where it can be, so that an entry costs a copy
+// rather than a system call. The entry:
 //
 //   offset  width  field
 //      0      4    Tag         "JNL1"
@@ -137,10 +137,10 @@ bool Redo(FileblockDescriptor& fb) {
   return IsamStatus.Ok;
 }
 
-// Creates the journal at the first write of a session, as long as its
-// longest entry, and maps it unless that is very long. A kill leaves the
-// mapped pages to the file as it leaves a write's; where the journal is
-// not mapped, entries are written.
+// Creates the journal at the first journaled write of a session, as long
+// as its longest entry, and maps it unless that is very long. A kill
+// leaves the mapped pages to the file as it leaves a write's; where the
+// journal is not mapped, entries are written.
 bool OpenJournal(FileblockDescriptor& fb) {
   IsamFile& journal = fb.JournalFile;
   CreateIsamFile(journal);

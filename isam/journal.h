@@ -1,7 +1,7 @@
 // The record journal: every write into a record slot the data file already
 // holds goes to the journal first, so that a write cut short when the
-// process is killed is completed at the next open. Internal to the engine; the format
-// is drawn in journal.cc.
+// process is killed is completed at the next open. Internal to the engine;
+// the format is drawn in journal.cc.
 #pragma once
 
 #include <cstdint>
