@@ -129,6 +129,18 @@ void EraseIsamFile(IsamFile& f) {
   Done(platform::DosErase(f.Name), DosFunction::Erase);
 }
 
+void EraseOpenIsamFile(IsamFile& f) {
+  EraseIsamFile(f);
+  if (!IsamStatus.Ok) {
+    const IsamStatusRecord failure = IsamStatus;
+    CloseIsamFile(f);
+    IsamStatus = failure;
+    return;
+  }
+  platform::DosCloseErased(f.Handle);
+  f.Handle = -1;
+}
+
 void RenameIsamFile(IsamFile& f, std::string_view new_name) {
   Done(platform::DosRename(f.Name, CutName(new_name).c_str()),
        DosFunction::Rename);

@@ -25,6 +25,10 @@ void CreateIsamFile(IsamFile& f);
 void OpenIsamFile(IsamFile& f, bool shared);
 void CloseIsamFile(IsamFile& f);
 void EraseIsamFile(IsamFile& f);
+// Erases the open file f, then closes it without waiting for the system to
+// free what the file held. When the erase fails, f is closed as by
+// CloseIsamFile and the erase's failure stays in IsamStatus.
+void EraseOpenIsamFile(IsamFile& f);
 void RenameIsamFile(IsamFile& f, std::string_view new_name);
 // Positions are 64-bit so that large files are never cut by overflow.
 void SeekIsamFile(IsamFile& f, int64_t position);

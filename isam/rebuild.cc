@@ -310,9 +310,9 @@ bool Rebuild::ForgetSaveFile() {
   ClearIsamStatus();
   FlushIsamFile(fb_->DataFile, false);
   if (!GiveUpUnlessOk()) return false;
-  CloseIsamFile(save_);
-  if (!GiveUpUnlessOk()) return false;
-  EraseIsamFile(save_);
+  // Freeing the old data's pages and blocks is the system's business: the
+  // user need not wait for it.
+  EraseOpenIsamFile(save_);
   return GiveUpUnlessOk();
 }
 

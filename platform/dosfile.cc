@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/crash_point.h"
@@ -253,6 +255,19 @@ DosResult DosClose(int handle) {
   int error = ::close(handle) != 0 && errno != EINTR ? errno : 0;
   if (fault != 0) error = fault;
   return error != 0 ? FromErrno(error) : DosResult{};
+}
+
+void DosCloseErased(int handle) {
+  HandleState* state = Find(handle);
+  if (!state) return;
+  NoteIo(state->name, IoOp::Close, 0, 0);
+  Unmap(*state);
+  state->open = false;
+  try {
+    std::thread([handle] { ::close(handle); }).detach();
+  } catch (const std::system_error&) {
+    ::close(handle);  // no thread to be had: the caller waits after all
+  }
 }
 
 DosResult DosRead(int handle, void* buffer, uint32_t count, uint32_t& done) {

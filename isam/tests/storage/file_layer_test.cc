@@ -370,6 +370,44 @@ TEST_F(FileLayerTest, CopyBufferShrinksToWholeMultiplesOf2048) {
   EXPECT_EQ(platform::FreeMemory(), 5000u);
 }
 
+// The descriptor of an erased file is closed on another thread: wait for
+// it rather than for a fixed time.
+bool DescriptorsComeBackTo(int count, int (*open_descriptors)()) {
+  for (int i = 0; i < 500; ++i) {
+    if (open_descriptors() == count) return true;
+    ::usleep(10000);
+  }
+  return false;
+}
+
+TEST_F(FileLayerTest, EraseOpenLeavesNeitherNameNorDescriptor) {
+  Put("T.SAV", std::string(1 << 20, 's'));
+  const int descriptors = OpenDescriptors();
+  IsamFile f = Opened("T.SAV");
+  EraseOpenIsamFile(f);
+  EXPECT_TRUE(IsamStatus.Ok);
+  EXPECT_FALSE(f.IsOpen());
+  EXPECT_FALSE(IsamFileExists("T.SAV"));
+  EXPECT_TRUE(DescriptorsComeBackTo(descriptors, OpenDescriptors));
+  // The handle given up is refused, as any closed one is.
+  CloseIsamFile(f);
+  EXPECT_EQ(IsamStatus.Error, 9904);
+}
+
+TEST_F(FileLayerTest, EraseOpenThatFailsClosesAndKeepsTheFile) {
+  Put("T.SAV", "old data");
+  const int descriptors = OpenDescriptors();
+  IsamFile f = Opened("T.SAV");
+  test::WatchIo();
+  platform::FailIo("T.SAV", IoOp::Erase, 1, EACCES);
+  EraseOpenIsamFile(f);
+  EXPECT_EQ(IsamStatus.Error, 10140);
+  EXPECT_EQ(IsamStatus.DosFunction, 0x41);
+  EXPECT_FALSE(f.IsOpen());
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+  EXPECT_EQ(FileBytes("T.SAV"), "old data");
+}
+
 TEST_F(FileLayerTest, CopyFailuresLeaveBothFilesClosed) {
   Put("A.DAT", Pattern(200000));
   const int descriptors = OpenDescriptors();
