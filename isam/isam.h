@@ -114,7 +114,9 @@ struct KeyToPrefetch {
 // Asks the memory caches for the index pages that operations on these
 // entries will visit, as far as the PageStack holds them, descending all the
 // indexes side by side so that their misses overlap. Changes nothing: no
-// status, no position, no page's place in the PageStack, no file.
+// status, no position, no page's place in the PageStack, no file. Where it
+// found each entry on the way down is kept for the AddKey or DeleteKey of
+// that entry to come, which checks it before taking it.
 void PrefetchKeys(Fileblock fb, std::span<const KeyToPrefetch> entries);
 
 // ---- PageStack (isam/page_stack.cc) ---------------------------------------

@@ -15,6 +15,12 @@ namespace {
 // Indexes descended side by side; more entries are taken in groups.
 constexpr size_t GroupSize = 8;
 
+// The hints of the last PrefetchKeys, one per entry it descended; entries
+// beyond these leave none.
+constexpr size_t MostHints = 2 * GroupSize;
+PathHint hints[MostHints];
+size_t hint_count = 0;
+
 // One index's descent: the page it reads next (its lines asked for), or
 // the number of the child it goes to.
 struct Descent {
@@ -22,6 +28,7 @@ struct Descent {
   const KeyToPrefetch* entry = nullptr;
   const PageBuffer* next = nullptr;
   int32_t child = 0;
+  PathHint* hint = nullptr;
 };
 
 // Asks for every line of a cached page: its header and all its items.
@@ -32,9 +39,10 @@ const PageBuffer* Ask(const FileblockDescriptor& fb, const Descent& d) {
   return b;
 }
 
-// Reads the descent's page and finds the child the entry lies below: 0
-// for a leaf, a hit, or a page that no sound tree holds.
-int32_t ChildToVisit(const Descent& d) {
+// Reads the descent's page at `level` and finds the child the entry lies
+// below: 0 for a leaf, a hit, or a page that no sound tree holds. An inner
+// page's position goes into the hint.
+int32_t ChildToVisit(const Descent& d, int level) {
   const PageImage& page = d.next->Page;
   const int count = page.ItemCount();
   if (count < 1 || count > PageSize) return 0;
@@ -43,9 +51,28 @@ int32_t ChildToVisit(const Descent& d) {
     return 0;
   }
   const PageSearch hit = SearchPage(page, CutKey(d.entry->key), d.entry->rec_num, d.kd->AllowDup);
+  if (d.hint != nullptr) {
+    d.hint->page[level] = d.child;
+    d.hint->at[level] = hit;
+    d.hint->levels = level + 1;
+  }
   if (hit.found) return 0;
   const int32_t child = page.Child(hit.smaller);
   return child >= 1 && child <= d.kd->NumRec ? child : 0;
+}
+
+// A fresh hint for the entry, with no positions yet; nullptr when the
+// hints are all taken.
+PathHint* NewHint(const FileblockDescriptor& fb, const KeyToPrefetch& e) {
+  if (hint_count == MostHints) return nullptr;
+  PathHint& hint = hints[hint_count++];
+  const std::string_view key = CutKey(e.key);
+  hint.fb = &fb;
+  hint.k = e.k;
+  hint.key_len = static_cast<uint8_t>(key.size());
+  std::copy(key.begin(), key.end(), hint.key);
+  hint.levels = 0;
+  return &hint;
 }
 
 void PrefetchGroup(const FileblockDescriptor& fb, std::span<const KeyToPrefetch> entries) {
@@ -54,7 +81,7 @@ void PrefetchGroup(const FileblockDescriptor& fb, std::span<const KeyToPrefetch>
   for (const KeyToPrefetch& e : entries) {
     if (e.k < 1 || e.k > fb.KeyCount) continue;
     const KeyDescriptor& kd = *fb.Keys[static_cast<size_t>(e.k)];
-    descents[n] = Descent{&kd, &e, nullptr, kd.Root};
+    descents[n] = Descent{&kd, &e, nullptr, kd.Root, NewHint(fb, e)};
     if (kd.Root >= 1 && kd.Root <= kd.NumRec) ++n;
   }
   // A tree is at most MaxHeight deep; a damaged one that leads round in a
@@ -70,7 +97,7 @@ void PrefetchGroup(const FileblockDescriptor& fb, std::span<const KeyToPrefetch>
     still = 0;
     for (size_t i = 0; i < n; ++i) {
       Descent& d = descents[i];
-      d.child = ChildToVisit(d);
+      d.child = ChildToVisit(d, level);
       if (d.child == 0) continue;
       PrefetchPageSlot(fb, d.entry->k, d.child);
       descents[still++] = d;
@@ -81,7 +108,16 @@ void PrefetchGroup(const FileblockDescriptor& fb, std::span<const KeyToPrefetch>
 
 }  // namespace
 
+const PathHint* HintFor(const FileblockDescriptor& fb, int k, std::string_view s) {
+  for (size_t i = 0; i < hint_count; ++i) {
+    const PathHint& hint = hints[i];
+    if (hint.fb == &fb && hint.k == k && std::string_view(hint.key, hint.key_len) == s) return &hint;
+  }
+  return nullptr;
+}
+
 void PrefetchKeys(Fileblock fb, std::span<const KeyToPrefetch> entries) {
+  hint_count = 0;
   if (fb == nullptr) return;
   for (size_t at = 0; at < entries.size(); at += GroupSize) {
     PrefetchGroup(*fb, entries.subspan(at, std::min(GroupSize, entries.size() - at)));

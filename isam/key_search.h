@@ -63,6 +63,45 @@ inline PageSearch SearchPage(const PageImage& page, std::string_view s, int32_t 
   return PageSearch{false, 0, right};
 }
 
+// Where PrefetchKeys found an entry in the inner pages of its path: a key
+// change that follows takes each position from here once two comparisons
+// (one for a hit) have shown it to be the one its own search would find,
+// so a page's search is not done twice. A hint is only ever a guess: a
+// position that does not check out, or a page not on the hinted path,
+// is searched as usual.
+struct PathHint {
+  const FileblockDescriptor* fb = nullptr;
+  int k = 0;
+  uint8_t key_len = 0;
+  char key[MaxKeyLen] = {};
+  int levels = 0;  // inner pages whose position is known
+  int32_t page[MaxHeight] = {};
+  PageSearch at[MaxHeight] = {};
+};
+
+// The hint PrefetchKeys left for the entry with this key in index k of fb,
+// or nullptr.
+const PathHint* HintFor(const FileblockDescriptor& fb, int k, std::string_view s);
+
+// SearchPage of page p, the page at `level` of a descent, taking the hint's
+// position there when it checks out.
+inline PageSearch SearchHinted(const PageImage& page, const PathHint* hint, int level,
+                               int32_t p, std::string_view s, int32_t rs, bool allow_dup) {
+  if (hint != nullptr && level < hint->levels && hint->page[level] == p) {
+    const PageSearch at = hint->at[level];
+    const int count = page.ItemCount();
+    auto compare = [&](int i) { return CompareKeys(s, page.Key(i), rs, page.DataRef(i), allow_dup); };
+    if (at.found) {
+      if (at.m >= 1 && at.m <= count && compare(at.m) == 0) return PageSearch{true, at.m, at.m - 1};
+    } else if (at.smaller >= 0 && at.smaller <= count &&
+               (at.smaller == 0 || compare(at.smaller) > 0) &&
+               (at.smaller == count || compare(at.smaller + 1) < 0)) {
+      return at;
+    }
+  }
+  return SearchPage(page, s, rs, allow_dup);
+}
+
 // Keys are cut to 55 characters before any use.
 inline std::string_view CutKey(std::string_view s) {
   return s.substr(0, s.size() < MaxKeyLen ? s.size() : MaxKeyLen);

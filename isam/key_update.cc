@@ -98,12 +98,13 @@ PageItem Relinked(const PageImage& page, int i, int32_t page_ref) {
 struct KeyChange {
   KeyChange(FileblockDescriptor& f, int key, std::string_view key_text,
             int32_t rec_num)
-      : fb(f), k(key), kd(f.Key(key)), s(key_text), r(rec_num) {}
+      : fb(f), k(key), kd(f.Key(key)), s(key_text), r(rec_num), hint(HintFor(f, key, key_text)) {}
   FileblockDescriptor& fb;
   int k;
   KeyDescriptor& kd;
   std::string_view s;
   int32_t r;
+  const PathHint* hint;
   int level = 0;  // depth of the page being worked on, the root's 0
 
   // Enters page p at the current level. A page met again on the way down,
@@ -268,7 +269,7 @@ void Insert(Insertion& in, int32_t p, int rp, int32_t q) {
   if (!in.Enter(p)) return;
   const PageBuffer* P = FetchTreePage(in.fb, p, in.k);
   if (!P) return;
-  const PageSearch hit = SearchPage(P->Page, in.s, in.r, in.kd.AllowDup);
+  const PageSearch hit = SearchHinted(P->Page, in.hint, in.level, p, in.s, in.r, in.kd.AllowDup);
   if (hit.found) {
     in.inserted = false;
     in.grow = false;
@@ -403,7 +404,7 @@ void Delete(Deletion& del, int32_t p) {
   if (!del.Enter(p)) return;
   PageBuffer* P = FetchTreePage(del.fb, p, del.k);
   if (!P) return;
-  const PageSearch hit = SearchPage(P->Page, del.s, del.r, del.kd.AllowDup);
+  const PageSearch hit = SearchHinted(P->Page, del.hint, del.level, p, del.s, del.r, del.kd.AllowDup);
   const int32_t child = P->Page.Child(hit.smaller);
   if (hit.found && child == 0) {
     RemoveItem(del, P->Page, hit.m);

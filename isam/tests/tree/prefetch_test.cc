@@ -1,7 +1,10 @@
 // PrefetchKeys only warms caches: whatever it is given, it leaves the
 // status, every index's position, the PageStack's order and the files as
-// they were, and the next key operations behave as without it.
+// they were, and the next key operations behave as without it, even when
+// the trees change between the descent and the operation it was for.
 #include <memory>
+#include <random>
+#include <set>
 #include <span>
 #include <string>
 #include <tuple>
@@ -110,6 +113,59 @@ TEST_F(Prefetch, ChangesNothingObservable) {
   EXPECT_TRUE(IsamStatus.Ok);
   EXPECT_EQ(key, NumKey(3001));
   EXPECT_TRUE(TreeIsSound(**fb_, Unique));
+}
+
+// The same random changes on two copies of the trees, one with a descent
+// ahead of every batch of eight: later changes of a batch meet pages that
+// the earlier ones split, merged or emptied since, and the one with
+// INT32_MAX stands for an add whose record number was not known yet. Both
+// copies must end byte for byte alike.
+TEST_F(Prefetch, ChangesAfterADescentEndAsWithout) {
+  HandMadeFileblock other("PRB", 64, {{10, 0}, {10, 1}, {55, 0}});
+  for (int n = 1; n <= 6000; n += 2) {
+    for (int k : {Unique, Dup, Long}) AddKey(other.get(), k, n, NumKey(n));
+  }
+  std::set<int> present[4];
+  for (int n = 1; n <= 6000; n += 2) {
+    for (int k : {Unique, Dup, Long}) present[k].insert(n);
+  }
+  struct Change {
+    bool add;
+    int k;
+    int n;
+    std::string key;
+  };
+  std::mt19937 random(7);
+  for (int batch = 0; batch < 400; ++batch) {
+    std::vector<Change> changes;
+    for (int i = 0; i < 8; ++i) {
+      const int k = 1 + static_cast<int>(random() % 3);
+      const int n = 1 + static_cast<int>(random() % 6000);
+      // Mostly deletes early on and adds later, so that pages both merge and split.
+      const bool add = random() % 100 < static_cast<unsigned>(batch / 4);
+      if (add == (present[k].count(n) > 0)) continue;
+      if (add) present[k].insert(n); else present[k].erase(n);
+      changes.push_back({add, k, n, NumKey(n)});
+    }
+    std::vector<KeyToPrefetch> entries;
+    for (const Change& c : changes) entries.push_back({c.k, c.add && c.k == Dup ? INT32_MAX : c.n, c.key});
+    PrefetchKeys(fb_->get(), entries);
+    for (const Change& c : changes) {
+      for (Fileblock fb : {fb_->get(), other.get()}) {
+        if (c.add) AddKey(fb, c.k, c.n, c.key); else DeleteKey(fb, c.k, c.n, c.key);
+        ASSERT_TRUE(IsamStatus.Ok) << (c.add ? "AddKey " : "DeleteKey ") << c.key << ": " << IsamStatus.Error;
+      }
+    }
+  }
+  FlushFileblockPages(**fb_, false);
+  FlushFileblockPages(*other, false);
+  ASSERT_TRUE(IsamStatus.Ok);
+  for (int k : {Unique, Dup, Long}) {
+    EXPECT_TRUE(TreeIsSound(**fb_, k)) << k;
+    EXPECT_EQ((*fb_)->Key(k).Root, other->Key(k).Root) << k;
+    EXPECT_EQ((*fb_)->Key(k).NumKeys, other->Key(k).NumKeys) << k;
+  }
+  EXPECT_EQ(FileBytes(fb_->index_name), FileBytes(other.index_name));
 }
 
 }  // namespace
