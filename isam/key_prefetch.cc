@@ -31,7 +31,7 @@ struct Descent {
   PathHint* hint = nullptr;
 };
 
-// Asks for every line of a cached page: its header and all its items.
+// Looks the descent's page up and asks for its header.
 const PageBuffer* Ask(const FileblockDescriptor& fb, const Descent& d) {
   const PageBuffer* b = PeekPage(fb, d.entry->k, d.child);
   if (b == nullptr) return nullptr;
@@ -39,18 +39,23 @@ const PageBuffer* Ask(const FileblockDescriptor& fb, const Descent& d) {
   return b;
 }
 
-// Reads the descent's page at `level` and finds the child the entry lies
-// below: 0 for a leaf, a hit, or a page that no sound tree holds. An inner
-// page's position goes into the hint.
-int32_t ChildToVisit(const Descent& d, int level) {
+// Reads the header of the descent's page and asks for its items; false
+// for a leaf, whose items are all the descent asks for, or for a page that
+// no sound tree holds.
+bool AskItems(const Descent& d) {
   const PageImage& page = d.next->Page;
   const int count = page.ItemCount();
-  if (count < 1 || count > PageSize) return 0;
-  if (page.Leftmost() == 0) {
-    PrefetchItems(page, count);
-    return 0;
-  }
-  const PageSearch hit = SearchPage(page, CutKey(d.entry->key), d.entry->rec_num, d.kd->AllowDup);
+  if (count < 1 || count > PageSize) return false;
+  PrefetchItems(page, count);
+  return page.Leftmost() != 0;
+}
+
+// Searches the descent's inner page at `level` and finds the child the
+// entry lies below: 0 for a hit, or a child that no sound tree holds. The
+// position goes into the hint.
+int32_t ChildToVisit(const Descent& d, int level) {
+  const PageImage& page = d.next->Page;
+  const PageSearch hit = SearchAskedPage(page, CutKey(d.entry->key), d.entry->rec_num, d.kd->AllowDup);
   if (d.hint != nullptr) {
     d.hint->page[level] = d.child;
     d.hint->at[level] = hit;
@@ -85,13 +90,20 @@ void PrefetchGroup(const FileblockDescriptor& fb, std::span<const KeyToPrefetch>
     if (kd.Root >= 1 && kd.Root <= kd.NumRec) ++n;
   }
   // A tree is at most MaxHeight deep; a damaged one that leads round in a
-  // circle costs no more than that many levels.
+  // circle costs no more than that many levels. Each step is taken for
+  // every descent before the next step of any, so that the waits of one
+  // step overlap across the indexes.
   for (int level = 0; level < MaxHeight && n > 0; ++level) {
     size_t still = 0;
     for (size_t i = 0; i < n; ++i) {
       Descent& d = descents[i];
       d.next = Ask(fb, d);
       if (d.next != nullptr) descents[still++] = d;
+    }
+    n = still;
+    still = 0;
+    for (size_t i = 0; i < n; ++i) {
+      if (AskItems(descents[i])) descents[still++] = descents[i];
     }
     n = still;
     still = 0;

@@ -44,15 +44,14 @@ struct PageSearch {
   int smaller = 0;
 };
 // Inline: every step of every descent runs it, and its result then stays
-// in registers.
-inline PageSearch SearchPage(const PageImage& page, std::string_view s, int32_t rs,
-                             bool allow_dup) {
+// in registers. This one leaves asking for the items to the caller.
+inline PageSearch SearchAskedPage(const PageImage& page, std::string_view s, int32_t rs,
+                                  bool allow_dup) {
   // An empty page (never part of a sound tree) has nothing to compare
   // with, so the loop runs only while L ≤ R.
   int left = 1;
   int right = page.ItemCount();
   int m = 0;
-  PrefetchItems(page, right);
   while (left <= right) {
     m = (left + right) / 2;
     const int c = CompareKeys(s, page.Key(m), rs, page.DataRef(m), allow_dup);
@@ -61,6 +60,12 @@ inline PageSearch SearchPage(const PageImage& page, std::string_view s, int32_t 
   }
   if (left - right > 1) return PageSearch{true, m, right};
   return PageSearch{false, 0, right};
+}
+
+inline PageSearch SearchPage(const PageImage& page, std::string_view s, int32_t rs,
+                             bool allow_dup) {
+  PrefetchItems(page, page.ItemCount());
+  return SearchAskedPage(page, s, rs, allow_dup);
 }
 
 // Where PrefetchKeys found an entry in the inner pages of its path: a key
