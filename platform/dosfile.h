@@ -45,10 +45,10 @@ DosResult DosOpen(const char* name, uint8_t access, int& handle);
 // Close (3Eh).
 DosResult DosClose(int handle);
 // Close (3Eh) of a file whose name is already erased. The handle is given up
-// at once; the descriptor's last close, in which the system frees the
-// file's cached pages and its blocks, runs on a thread of its own, so that
-// the caller does not wait for a big file's teardown. Reports nothing: the
-// file is gone either way.
+// at once; for a file of 8 MiB or more the descriptor's last close, in
+// which the system frees the file's cached pages and its blocks, runs on a
+// thread of its own, so that the caller does not wait for a big file's
+// teardown. Reports nothing: the file is gone either way.
 void DosCloseErased(int handle);
 // Read (3Fh) at the handle's position: done receives the bytes read, fewer
 // than count only at the end of the file.

@@ -380,18 +380,27 @@ bool DescriptorsComeBackTo(int count, int (*open_descriptors)()) {
   return false;
 }
 
+// A small file is closed at once, a big one (here sparse, so that it costs
+// nothing to make) on a thread of its own.
 TEST_F(FileLayerTest, EraseOpenLeavesNeitherNameNorDescriptor) {
-  Put("T.SAV", std::string(1 << 20, 's'));
-  const int descriptors = OpenDescriptors();
-  IsamFile f = Opened("T.SAV");
-  EraseOpenIsamFile(f);
-  EXPECT_TRUE(IsamStatus.Ok);
-  EXPECT_FALSE(f.IsOpen());
-  EXPECT_FALSE(IsamFileExists("T.SAV"));
-  EXPECT_TRUE(DescriptorsComeBackTo(descriptors, OpenDescriptors));
-  // The handle given up is refused, as any closed one is.
-  CloseIsamFile(f);
-  EXPECT_EQ(IsamStatus.Error, 9904);
+  for (const off_t size : {off_t{1} << 20, off_t{64} << 20}) {
+    Put("T.SAV", "");
+    ASSERT_EQ(::truncate("T.SAV", size), 0);
+    const int descriptors = OpenDescriptors();
+    IsamFile f = Opened("T.SAV");
+    EraseOpenIsamFile(f);
+    EXPECT_TRUE(IsamStatus.Ok) << size;
+    EXPECT_FALSE(f.IsOpen()) << size;
+    EXPECT_FALSE(IsamFileExists("T.SAV")) << size;
+    if (size < (off_t{8} << 20)) {
+      EXPECT_EQ(OpenDescriptors(), descriptors);
+    }
+    EXPECT_TRUE(DescriptorsComeBackTo(descriptors, OpenDescriptors)) << size;
+    // The handle given up is refused, as any closed one is.
+    CloseIsamFile(f);
+    EXPECT_EQ(IsamStatus.Error, 9904) << size;
+    ClearIsamStatus();
+  }
 }
 
 TEST_F(FileLayerTest, EraseOpenThatFailsClosesAndKeepsTheFile) {
