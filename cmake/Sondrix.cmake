@@ -20,7 +20,7 @@ function(sondrix_library name)
     file(GLOB tsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cc)
     if(tsrcs)
       add_executable(${name}_tests ${tsrcs})
-      target_link_libraries(${name}_tests PRIVATE sondrix_${name} sondrix_testsupport GTest::gtest GTest::gtest_main GTest::gmock)
+      target_link_libraries(${name}_tests PRIVATE sondrix_${name} sondrix_testsupport sondrix_test_guard GTest::gtest GTest::gtest_main GTest::gmock)
       gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         PROPERTIES ENVIRONMENT "SONDRIX_BIN=$<TARGET_FILE:sondrix>;SONDRIX_SRC=${PROJECT_SOURCE_DIR}")
@@ -42,7 +42,7 @@ function(sondrix_test_group name group)
     return()
   endif()
   add_executable(${name}_${group}_tests ${tsrcs})
-  target_link_libraries(${name}_${group}_tests PRIVATE sondrix_${name} sondrix_testsupport GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name}_${group}_tests PRIVATE sondrix_${name} sondrix_testsupport sondrix_test_guard GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name}_${group}_tests DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ENVIRONMENT "SONDRIX_BIN=$<TARGET_FILE:sondrix>;SONDRIX_SRC=${PROJECT_SOURCE_DIR}")

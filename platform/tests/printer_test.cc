@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -58,6 +60,28 @@ TEST(PrinterTest, PortNames) {
     const PrinterPortName port = ClassifyPrinterPort(c.name);
     EXPECT_EQ(port.kind, c.kind) << c.name;
     EXPECT_EQ(port.number, c.number) << c.name;
+  }
+}
+
+// Without the fake, the test programs' guard stands between every test and
+// the machine's devices: the port is missing, and the test that asked fails.
+TEST(PrinterTest, NoTestReachesARealDevice) {
+  // Only with the guard in place is it safe to ask for ports at all.
+  platform::PrinterNodes* const installed = platform::SetPrinterNodes(nullptr);
+  ASSERT_NE(platform::SetPrinterNodes(installed), installed) << "the test programs' guard is not linked in";
+  ::testing::TestPartResultArray failures;
+  PortStatus parallel, serial;
+  {
+    ::testing::ScopedFakeTestPartResultReporter reporter(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    parallel = ParallelPortStatus(1);
+    serial = SerialPortStatus(1);
+  }
+  EXPECT_EQ(parallel.error, PortError::kNoPort);
+  EXPECT_EQ(serial.error, PortError::kNoPort);
+  ASSERT_GE(failures.size(), 2);
+  for (int i = 0; i < failures.size(); ++i) {
+    EXPECT_THAT(failures.GetTestPartResult(i).message(), ::testing::HasSubstr("printer device /dev/"));
   }
 }
 
