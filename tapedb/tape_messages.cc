@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "platform/dosfile.h"
 #include "ui/textout.h"
 
 namespace tapedb {
@@ -51,6 +52,17 @@ constexpr std::array<MessageRow, 17> MessageTable = {{
 }};
 
 constexpr int16_t DamagedIndex = 10010;
+constexpr int16_t UnexpectedDosError = 10140;
+
+constexpr std::string_view AccessDenied =
+    "Access denied: this user may not change the database files or their folder.";
+
+// The system refused the files (read-only, not the user's, a read-only
+// disk): DOS's access denied behind 10140, whose engine text blames a lock
+// and sends the user the wrong way.
+bool Refused(int16_t error) {
+  return error == UnexpectedDosError && isam::IsamStatus.DosError == platform::DosAccessDenied;
+}
 constexpr int16_t DamagedData = 10430;
 
 std::string_view InColumn(const MessageRow& row, TapeMessageColumn column) {
@@ -76,11 +88,19 @@ std::string_view TapeMessage(TapeMessageColumn column, int16_t error) {
 }
 
 void WriteTapeMessage(TapeMessageColumn column, int16_t error) {
+  if (Refused(error)) {
+    ui::WriteLine(AccessDenied);
+    return;
+  }
   const std::string_view text = TapeMessage(column, error);
   if (!text.empty()) ui::WriteLine(text);
 }
 
 void WriteEngineError(int16_t error) {
+  if (Refused(error)) {
+    ui::WriteLine(AccessDenied);
+    return;
+  }
   ui::WriteLine(std::to_string(error) + " : " + std::string(isam::IsamErrorMessage(error)));
 }
 

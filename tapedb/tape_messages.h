@@ -7,7 +7,9 @@
 
 namespace tapedb {
 
-// The column's text for `error`; nothing when the column has none.
+// The column's text for `error`; nothing when the column has none. Both
+// these write a refusal by the system (DOS's access denied) as a line that
+// says so instead.
 void WriteTapeMessage(TapeMessageColumn column, int16_t error);
 // "<error> : <the engine's message for it>".
 void WriteEngineError(int16_t error);

@@ -404,7 +404,8 @@ TEST_F(ShellTest, TheLinesBeforeAFatalEndAreRepeatedLineByLine) {
   ASSERT_EQ(::mkdir((dir_.Path() + "/SONDRIX.IX").c_str(), 0755), 0);
   StartToAFatalEnd();
   EXPECT_EQ(NormalTerminalText(T().Output()),
-            "Unable to find files\nCreating new data and index files\nUnable to create file\n");
+            "Unable to find files\nCreating new data and index files\nUnable to create file\n"
+            "Access denied: this user may not change the database files or their folder.\n");
 }
 
 // The first cell right of column 80 or below row 25 that is not a blank

@@ -115,6 +115,27 @@ TEST_F(TapeOpenTest, FilesThatCannotBeOpenedEndTheProgramWithTheOpenMessage) {
   }
 }
 
+// The system's refusals of the files are told as what they are, at the
+// open and at the create alike, not as the engine's "lock violation".
+TEST_F(TapeOpenTest, RefusedFilesAreToldAsAccessDenied) {
+  const std::string denied = "Access denied: this user may not change the database files or their folder.";
+  for (int error : {EACCES, EPERM, EROFS}) {
+    SCOPED_TRACE(error);
+    MakeDatabase({TapeOf("Tape")});
+    ASSERT_TRUE(CloseTapeDatabase());
+    platform::RecordIo(true);
+    platform::FailIo(DataFile, platform::IoOp::Open, 1, error);
+    EXPECT_EQ(Open(), 0);
+    EXPECT_EQ(Lines(), (TextLines{denied}));
+    platform::FailIo("NEW.IX", platform::IoOp::Create, 1, error);
+    EXPECT_EQ(Open("NEW"), 0);
+    EXPECT_EQ(Lines(), (TextLines{"Unable to find files", "Creating new data and index files",
+                                  "Unable to create file", denied}));
+    platform::RecordIo(false);
+    EXPECT_EQ(TapeFileblock, nullptr);
+  }
+}
+
 // The database name screen goes back to the database it had when a new
 // one fails: the same messages, but the program goes on.
 TEST_F(TapeOpenTest, TryOpenReportsWhatOpenWouldEndOn) {
