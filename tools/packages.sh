@@ -18,8 +18,12 @@ sondrix_need_packages() {
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
-SONDRIX_BUILD_PACKAGES=(g++ make cmake pkg-config libncurses-dev)
-SONDRIX_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev)
+# The label's PDF: cairo with FreeType and fontconfig, the embedded face,
+# and libpaper for the system's paper size.
+SONDRIX_BUILD_PACKAGES=(g++ make cmake pkg-config libncurses-dev
+  libcairo2-dev libfontconfig-dev libfreetype-dev libpaper-dev fonts-dejavu-core)
+# poppler-utils reads the label's PDF back (pdftotext, pdffonts, pdftoppm).
+SONDRIX_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev poppler-utils)
 SONDRIX_BENCH_PACKAGES=(libsqlite3-dev)
 # The engine's fuzz targets (tools/fuzz): clang and its libFuzzer runtime.
 SONDRIX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -1,0 +1,216 @@
+// The label's PDF against what the stream says an Epson printer prints: the
+// page, the box's corners and the normal-pitch lines' border in
+// millimetres, every word where its characters fall, and the embedded font.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <ostream>
+#include <tuple>
+#include <string>
+#include <vector>
+
+#include "print/label_pdf.h"
+#include "print/print.h"
+#include "print/tests/pdf_inspect.h"
+#include "records/tape_record.h"
+#include "tests/support/scratch.h"
+
+namespace print {
+namespace {
+
+using printtest::ExpectedWords;
+using printtest::PageImage;
+using printtest::PdfWords;
+
+constexpr double kMm = 25.4;
+constexpr double kCell = kMm * 7 / 120;  // compressed pitch
+constexpr double kNormalCell = kMm / 10;
+constexpr double kLine = kMm / 8;
+constexpr double kTolerance = 0.1;
+
+std::string Letters(std::size_t n, char first) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>(i == 0 ? first : 'a' + i % 26);
+  return s;
+}
+
+struct TapeCase {
+  const char* name;
+  std::size_t artist, side_a, side_b;
+  bool tracks;  // 36 tracks a side
+  bool charset;
+};
+
+void PrintTo(const TapeCase& c, std::ostream* os) { *os << c.name; }
+
+records::TapeRecord TapeOf(const TapeCase& c) {
+  records::TapeRecord tape;
+  records::MakeBlankTape(tape);
+  if (c.artist + c.side_a + c.side_b == 0 && !c.tracks) {
+    tape.DateRecorded.Set("");
+    return tape;
+  }
+  tape.Artist.Set(c.artist == 9 ? std::string("Mot\x94rhead") : Letters(c.artist, 'A'));
+  tape.SideATitle.Set(Letters(c.side_a, 'K'));
+  tape.SideBTitle.Set(Letters(c.side_b, 'S'));
+  for (std::size_t n = 0; c.tracks && n < records::TracksPerSide; ++n) {
+    tape.SideATracks[n].Set(Letters(30, 'a' + static_cast<char>(n % 26)));
+    tape.SideBTracks[n].Set("Track " + std::to_string(n + 1));
+  }
+  return tape;
+}
+
+const TapeCase kCases[] = {
+    {"AllEmpty", 0, 0, 0, false, true},
+    {"AllEmptyPlain", 0, 0, 0, false, false},
+    {"Artist36", 36, 10, 10, false, true},
+    {"Artist37", 37, 10, 10, false, true},
+    {"Artist37Plain", 37, 10, 10, false, false},
+    {"Titles35", 9, 20, 15, false, true},
+    {"Titles36", 9, 20, 16, false, true},
+    {"Titles36Plain", 9, 20, 16, false, false},
+    {"FullTracks", 12, 5, 5, true, true},
+    {"FullTracksPlain", 12, 5, 5, true, false},
+};
+
+class LabelPdfTest : public ::testing::TestWithParam<TapeCase> {
+ protected:
+  void SetUp() override {
+    stream_ = ComposeLabel(TapeOf(GetParam()), GetParam().charset, DecodePrinterCodes(config::NewProgramFileSettings));
+    const std::optional<std::string> pdf = CentredLabelPdf(stream_, GetParam().charset, kA4Paper, "Label");
+    ASSERT_TRUE(pdf.has_value());
+    path_ = dir_.Write("label.pdf", *pdf);
+    // The box: 67 compressed columns, 48 lines at 8 to the inch, centred.
+    left_ = (210 - 67 * kCell) / 2;
+    top_ = (297 - 48 * kLine) / 2;
+  }
+  testsupport::ScratchDir dir_;
+  std::string stream_, path_;
+  double left_ = 0, top_ = 0;
+};
+
+TEST_P(LabelPdfTest, IsOneA4PageWithTheFontEmbedded) {
+  EXPECT_EQ(printtest::PdfPageCount(path_), 1);
+  const Paper page = printtest::PdfPageSize(path_);
+  EXPECT_NEAR(page.width_mm, 210, kTolerance);
+  EXPECT_NEAR(page.height_mm, 297, kTolerance);
+  const std::vector<std::string> fonts = printtest::PdfFonts(path_);
+  ASSERT_EQ(fonts.size(), 1u);
+  EXPECT_NE(fonts[0].find("+DejaVuSansMono "), std::string::npos) << fonts[0];
+  EXPECT_NE(fonts[0].find(" yes yes "), std::string::npos) << "not embedded as a subset: " << fonts[0];
+}
+
+TEST_P(LabelPdfTest, EveryWordIsWhereItsCharactersArePrinted) {
+  const std::vector<printtest::ExpectedWord> expected = ExpectedWords(stream_, GetParam().charset);
+  const std::vector<printtest::PdfWord> words = printtest::InReadingOrder(PdfWords(path_), top_);
+  ASSERT_EQ(words.size(), expected.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    EXPECT_EQ(words[i].text, expected[i].text) << "word " << i;
+    EXPECT_NEAR(words[i].left_mm, left_ + expected[i].left_mm, kTolerance) << words[i].text;
+    EXPECT_EQ(printtest::LineOf(words[i], top_), expected[i].line) << words[i].text;
+  }
+}
+
+// On the IBM set the frame is drawn, not text: its lines run through the
+// middle of their cells, so the corners of the box are half a cell and half
+// a line inside the block of text. (The plain frame is placed as words.)
+using LabelPdfFrameTest = LabelPdfTest;
+
+TEST_P(LabelPdfFrameTest, HasItsCornersAndBordersInPlace) {
+  const PageImage page(path_, 1, 400);
+  const double x_left = left_ + kCell / 2, x_right = left_ + 66.5 * kCell;
+  const double y_top = top_ + kLine / 2, y_bottom = top_ + 47.5 * kLine;
+  auto vertical_at = [&](int line, double x) {
+    return page.VerticalLineX(top_ + (line + 0.5) * kLine, x - 0.6, x + 0.6);
+  };
+  auto horizontal_at = [&](double x, int line) {
+    return page.HorizontalLineY(x, top_ + (line + 0.5) * kLine - 1, top_ + (line + 0.5) * kLine + 1);
+  };
+  for (int line : {1, 3, 20, 46}) {
+    EXPECT_NEAR(vertical_at(line, x_left), x_left, kTolerance) << "left border, line " << line + 1;
+    EXPECT_NEAR(vertical_at(line, x_right), x_right, kTolerance) << "right border, line " << line + 1;
+  }
+  for (double x : {x_left + 3, x_right - 3}) {
+    EXPECT_NEAR(horizontal_at(x, 0), y_top, kTolerance) << "top rule at " << x;
+    EXPECT_NEAR(horizontal_at(x, 47), y_bottom, kTolerance) << "bottom rule at " << x;
+  }
+  // Closed corners: dark where the lines meet, white just outside.
+  for (const auto& [x, y, dx, dy] : {std::tuple{x_left, y_top, -1, -1}, std::tuple{x_right, y_top, 1, -1},
+                                     std::tuple{x_left, y_bottom, -1, 1}, std::tuple{x_right, y_bottom, 1, 1}}) {
+    EXPECT_GT(page.Darkness(x, y), 0.5) << x << "," << y;
+    EXPECT_LT(page.Darkness(x + dx * 0.3, y + dy * 0.3), 0.1) << x << "," << y;
+  }
+  // Lines 6 to 8 in normal pitch end where that pitch puts their border: 2
+  // compressed cells, 36 normal, 4 compressed, and the middle of the last.
+  const double wide_right = left_ + 6.5 * kCell + 36 * kNormalCell;
+  const TapeCase& c = GetParam();
+  for (int line : {5, 6, 7}) {
+    const bool normal = line == 5 ? c.artist < 37 : c.side_a + c.side_b < 36;
+    const double x = normal ? wide_right : x_right;
+    EXPECT_NEAR(vertical_at(line, x), x, kTolerance) << "line " << line + 1;
+  }
+}
+
+std::string NameOf(const ::testing::TestParamInfo<TapeCase>& info) { return info.param.name; }
+std::vector<TapeCase> IbmCases() {
+  std::vector<TapeCase> ibm;
+  for (const TapeCase& c : kCases) {
+    if (c.charset) ibm.push_back(c);
+  }
+  return ibm;
+}
+INSTANTIATE_TEST_SUITE_P(Tapes, LabelPdfTest, ::testing::ValuesIn(kCases), NameOf);
+INSTANTIATE_TEST_SUITE_P(Tapes, LabelPdfFrameTest, ::testing::ValuesIn(IbmCases()), NameOf);
+
+TEST(LabelPdfPaperTest, TheSystemPaperComesFromLibpaperAndIsA4WhenNoneIsSet) {
+  testsupport::ScratchDir dir;
+  const char* const before = getenv("PAPERCONF");
+  const std::string saved = before ? before : "";
+  struct Case {
+    const char* file;  // nullptr: no file at all
+    double width, height;
+  };
+  for (const Case& c : {Case{"letter\n", 215.9, 279.4}, Case{"a5\n", 148, 210}, Case{"a4\n", 210, 297},
+                        Case{nullptr, 210, 297}}) {
+    const std::string path = c.file ? dir.Write("papersize", c.file) : dir.File("none");
+    setenv("PAPERCONF", path.c_str(), 1);
+    const Paper paper = SystemPaper();
+    EXPECT_NEAR(paper.width_mm, c.width, 0.1) << (c.file ? c.file : "no file");
+    EXPECT_NEAR(paper.height_mm, c.height, 0.1) << (c.file ? c.file : "no file");
+  }
+  if (before) setenv("PAPERCONF", saved.c_str(), 1); else unsetenv("PAPERCONF");
+}
+
+// A letter page centres the same card elsewhere; a page with two labels
+// has both, each with its own words.
+TEST(LabelPdfPaperTest, LabelsGoWhereTheyArePlacedOnThePaperGiven) {
+  testsupport::ScratchDir dir;
+  records::TapeRecord tape;
+  records::MakeBlankTape(tape);
+  tape.Artist.Set("Alpha");
+  const std::string a = ComposeLabel(tape, true, DecodePrinterCodes(config::NewProgramFileSettings));
+  tape.Artist.Set("Omega");
+  const std::string b = ComposeLabel(tape, true, DecodePrinterCodes(config::NewProgramFileSettings));
+  const Paper letter = {215.9, 279.4};
+  const std::vector<LabelPage> pages = {{PlacedLabel{a, true, 5, 10}, PlacedLabel{b, true, 110, 10}},
+                                        {CentredLabel(b, true, letter)}};
+  const std::optional<std::string> pdf = LabelPdf(pages, letter, "Two");
+  ASSERT_TRUE(pdf.has_value());
+  const std::string path = dir.Write("two.pdf", *pdf);
+  EXPECT_EQ(printtest::PdfPageCount(path), 2);
+  EXPECT_NEAR(printtest::PdfPageSize(path).width_mm, 215.9, kTolerance);
+  auto left_of = [&](int page, const std::string& text) {
+    for (const printtest::PdfWord& w : PdfWords(path, page)) {
+      if (w.text == text) return w.left_mm;
+    }
+    return -1.0;
+  };
+  const double artist_left = 2 * kCell;  // after V and a blank, compressed
+  EXPECT_NEAR(left_of(1, "Alpha"), 5 + artist_left, kTolerance);
+  EXPECT_NEAR(left_of(1, "Omega"), 110 + artist_left, kTolerance);
+  EXPECT_NEAR(left_of(2, "Omega"), (215.9 - 67 * kCell) / 2 + artist_left, kTolerance);
+}
+
+}  // namespace
+}  // namespace print
