@@ -88,7 +88,7 @@ class BrowserDriver {
       clocks_[static_cast<std::size_t>(entry_step)].Start();
     }
     FetchRange();
-    std::uint16_t rec_len = records::TapeRecordLength;
+    std::uint16_t rec_len = tapedb::TapeRecordLength;
     std::uint8_t command = browse::BKnone;
     const std::uint16_t result =
         browse::Browse(tapedb::TapeFileblock, tapedb::ArtistKey, low_, high_, StartRow, Rows, selected_, offset_,
@@ -133,7 +133,7 @@ class BrowserDriver {
   const Script* script_ = nullptr;
   std::size_t next_ = 0;
   int running_ = Untimed;
-  records::TapeRecord record_{};
+  tapedb::TapeRecord record_{};
   std::string low_, high_;
   std::string key_;
   std::int32_t ref_nr_ = 0;
@@ -146,7 +146,7 @@ void MakeDatabase(int32_t tape_count) {
   const Workload workload(tape_count, DefaultSeed);
   StepClock unused;
   Require(tapedb::CreateTapeFiles(DatabaseName), "CreateTapeFiles");
-  OverTapes(workload, unused, [](int32_t, const records::TapeRecord& tape) { Require(tapedb::AddTape(tape), "AddTape"); });
+  OverTapes(workload, unused, [](int32_t, const tapedb::TapeRecord& tape) { Require(tapedb::AddTape(tape), "AddTape"); });
   Require(tapedb::CloseTapeDatabase(), "CloseTapeDatabase");
   SettleFiles();
 }

@@ -34,7 +34,7 @@ void Add(const Workload& workload, StepClock& clock) {
   clock.Start();
   Require(tapedb::CreateTapeFiles(DatabaseName), "CreateTapeFiles");
   clock.Stop();
-  OverTapes(workload, clock, [](int32_t, const records::TapeRecord& tape) {
+  OverTapes(workload, clock, [](int32_t, const tapedb::TapeRecord& tape) {
     Require(tapedb::AddTape(tape), "AddTape");
   });
   clock.Start();
@@ -45,7 +45,7 @@ void Add(const Workload& workload, StepClock& clock) {
 void Walk(StepClock& clock, SideRun& run) {
   clock.Start();
   Open();
-  records::TapeRecord tape;
+  tapedb::TapeRecord tape;
   int32_t rec_num = 0;
   std::string key;
   isam::ClearKey(tapedb::TapeFileblock, tapedb::ArtistKey);
@@ -66,7 +66,7 @@ void Lookups(const Workload& workload, StepClock& clock, SideRun& run) {
   clock.Start();
   Open();
   clock.Stop();
-  records::TapeRecord tape;
+  tapedb::TapeRecord tape;
   OverLookups(workload, clock, [&](int32_t, std::string& key) {
     int32_t rec_num = 0;
     isam::SearchKey(tapedb::TapeFileblock, tapedb::ArtistKey, rec_num, key);
@@ -108,7 +108,7 @@ void Search(StepClock& clock, SideRun& run) {
   const QuietOutput quiet;
   clock.Start();
   Open();
-  records::TapeRecord tape{};
+  tapedb::TapeRecord tape{};
   int32_t rec_num = 0;
   isam::ClearKey(tapedb::TapeFileblock, tapedb::ArtistKey);
   for (;;) {
@@ -125,8 +125,8 @@ void Search(StepClock& clock, SideRun& run) {
 void Update(const Workload& workload, StepClock& clock) {
   clock.Start();
   Open();
-  records::TapeRecord old_tape;
-  records::TapeRecord new_tape;
+  tapedb::TapeRecord old_tape;
+  tapedb::TapeRecord new_tape;
   for (int32_t i = 1; i <= workload.TapeCount(); ++i) {
     isam::GetRec(tapedb::TapeFileblock, i, &old_tape);
     RequireEngine("GetRec");
@@ -142,7 +142,7 @@ void Update(const Workload& workload, StepClock& clock) {
 void Delete(const Workload& workload, StepClock& clock) {
   clock.Start();
   Open();
-  records::TapeRecord tape;
+  tapedb::TapeRecord tape;
   for (int32_t i = 1; i <= workload.TapeCount(); ++i) {
     if (!DeletedTape(i)) continue;
     isam::GetRec(tapedb::TapeFileblock, i, &tape);

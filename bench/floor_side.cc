@@ -23,7 +23,7 @@ namespace {
 
 constexpr const char* DataFile = "FLOOR.DAT";
 constexpr const char* PackedFile = "FLOOR.NEW";
-constexpr size_t RecLen = records::TapeRecordLength;
+constexpr size_t RecLen = tapedb::TapeRecordLength;
 
 [[noreturn]] void FailCall(std::string_view what) {
   Abandon("floor", std::string(what) + ": " + std::strerror(errno));
@@ -45,17 +45,17 @@ void WriteAll(int fd, const void* bytes, size_t length) {
   if (::write(fd, bytes, length) != static_cast<ssize_t>(length)) FailCall("write");
 }
 
-void ReadSlot(int fd, int32_t slot, records::TapeRecord& tape) {
+void ReadSlot(int fd, int32_t slot, tapedb::TapeRecord& tape) {
   if (::pread(fd, &tape, RecLen, SlotAt(slot)) != static_cast<ssize_t>(RecLen)) FailCall("read");
 }
 
 void Add(const Workload& workload, StepClock& clock) {
-  const records::TapeRecord header{};
+  const tapedb::TapeRecord header{};
   clock.Start();
   const int fd = OpenFile(DataFile, O_RDWR | O_CREAT | O_TRUNC);
   WriteAll(fd, &header, RecLen);
   clock.Stop();
-  OverTapes(workload, clock, [&](int32_t, const records::TapeRecord& tape) {
+  OverTapes(workload, clock, [&](int32_t, const tapedb::TapeRecord& tape) {
     WriteAll(fd, &tape, RecLen);
   });
   clock.Start();
@@ -64,7 +64,7 @@ void Add(const Workload& workload, StepClock& clock) {
 }
 
 void Walk(const Expected& expected, StepClock& clock, SideRun& run) {
-  records::TapeRecord tape;
+  tapedb::TapeRecord tape;
   clock.Start();
   const int fd = OpenFile(DataFile, O_RDONLY);
   for (int32_t rec_num : expected.walk_order) {
@@ -77,7 +77,7 @@ void Walk(const Expected& expected, StepClock& clock, SideRun& run) {
 }
 
 void Lookups(const Workload& workload, const Expected& expected, StepClock& clock, SideRun& run) {
-  records::TapeRecord tape;
+  tapedb::TapeRecord tape;
   clock.Start();
   const int fd = OpenFile(DataFile, O_RDONLY);
   clock.Stop();
@@ -92,7 +92,7 @@ void Lookups(const Workload& workload, const Expected& expected, StepClock& cloc
 }
 
 void Update(const Workload& workload, StepClock& clock) {
-  records::TapeRecord tape;
+  tapedb::TapeRecord tape;
   clock.Start();
   const int fd = OpenFile(DataFile, O_RDWR);
   for (int32_t i = 1; i <= workload.TapeCount(); ++i) {
@@ -107,10 +107,10 @@ void Update(const Workload& workload, StepClock& clock) {
 // Each deleted slot links to the one deleted before it, as the engine's
 // chain of deleted records does.
 void Delete(const Workload& workload, StepClock& clock) {
-  records::TapeRecord tape;
+  tapedb::TapeRecord tape;
   clock.Start();
   const int fd = OpenFile(DataFile, O_RDWR);
-  records::StoredInt32 link;
+  tapedb::StoredInt32 link;
   link.Set(-1);
   for (int32_t i = 1; i <= workload.TapeCount(); ++i) {
     if (!DeletedTape(i)) continue;
@@ -123,7 +123,7 @@ void Delete(const Workload& workload, StepClock& clock) {
 }
 
 void Rebuild(StepClock& clock) {
-  records::TapeRecord tape;
+  tapedb::TapeRecord tape;
   clock.Start();
   const int from = OpenFile(DataFile, O_RDONLY);
   const int to = OpenFile(PackedFile, O_WRONLY | O_CREAT | O_TRUNC);

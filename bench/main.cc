@@ -29,11 +29,21 @@ namespace {
 
 constexpr int32_t DefaultTapeCount = 100000;
 
-void EndedByTapeDatabase(int exit_code) {
-  std::fprintf(stderr, "sondrix_bench: the tape database ended the program (exit code %d, engine error %d)\n",
-               exit_code, isam::IsamStatus.Error);
-  std::exit(1);
-}
+// The tape database's lines go to standard error; its end fails the run.
+class BenchReporter final : public tapedb::Reporter {
+ public:
+  void WriteLine(std::string_view line) override {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+  }
+  void ClearWindow() override {}
+  void NormalCursor() override {}
+  void EndProgram(int exit_code) override {
+    std::fprintf(stderr,
+                 "sondrix_bench: the tape database ended the program (exit code %d, engine error %d)\n",
+                 exit_code, isam::IsamStatus.Error);
+    std::exit(1);
+  }
+};
 
 std::vector<int32_t> TapeCounts(int argc, char** argv) {
   std::vector<int32_t> counts;
@@ -85,7 +95,8 @@ RunReport RunAll(int32_t tape_count, uint64_t cache_bytes) {
 int main(int argc, char** argv) {
   using namespace bench;
   const std::vector<int32_t> counts = TapeCounts(argc, argv);
-  tapedb::SetProgramEnder(EndedByTapeDatabase);
+  BenchReporter reporter;
+  tapedb::SetReporter(&reporter);
   const uint64_t free_before = platform::FreeMemory();
   tapedb::InitTapeCache();
   const uint64_t cache_bytes = free_before - platform::FreeMemory();

@@ -34,7 +34,7 @@ using StepResults = std::array<StepResult, StepCount>;
 
 // The update step rewrites every tape with its last track changed, as an
 // edit of a track title does: no key changes.
-inline void ChangeForUpdate(records::TapeRecord& tape) { tape.SideBTracks[35].Set("Bonus track (live)"); }
+inline void ChangeForUpdate(tapedb::TapeRecord& tape) { tape.SideBTracks[35].Set("Bonus track (live)"); }
 
 // The delete step deletes every second tape: the even numbers.
 constexpr bool DeletedTape(int32_t i) { return i % 2 == 0; }
@@ -63,7 +63,7 @@ inline constexpr int32_t BatchSize = 1024;
 // tapes are made beforehand, a batch at a time, off the clock.
 template <class Use>
 void OverTapes(const Workload& workload, StepClock& clock, Use use) {
-  std::vector<records::TapeRecord> batch(BatchSize);
+  std::vector<tapedb::TapeRecord> batch(BatchSize);
   for (int32_t first = 1; first <= workload.TapeCount(); first += BatchSize) {
     const int32_t count = std::min(BatchSize, workload.TapeCount() - first + 1);
     for (int32_t j = 0; j < count; ++j) workload.MakeTape(first + j, batch[j]);

@@ -81,12 +81,12 @@ class Statement {
 
   int32_t Int(int column) { return sqlite3_column_int(stmt_, column); }
   // Copies a tape blob out of the row, as GetRec copies a record out.
-  void CopyTape(int column, records::TapeRecord& tape) {
+  void CopyTape(int column, tapedb::TapeRecord& tape) {
     const void* bytes = sqlite3_column_blob(stmt_, column);
-    if (bytes == nullptr || sqlite3_column_bytes(stmt_, column) != int{records::TapeRecordLength}) {
+    if (bytes == nullptr || sqlite3_column_bytes(stmt_, column) != int{tapedb::TapeRecordLength}) {
       db_.Fail("a tape of the wrong length");
     }
-    std::memcpy(&tape, bytes, records::TapeRecordLength);
+    std::memcpy(&tape, bytes, tapedb::TapeRecordLength);
   }
 
  private:
@@ -106,7 +106,7 @@ void Add(const Workload& workload, uint64_t cache_bytes, StepClock& clock) {
   {
     Statement insert(db, "INSERT INTO tapes(id, artist, side_a, side_b, rec) VALUES (?1, ?2, ?3, ?4, ?5)");
     clock.Stop();
-    OverTapes(workload, clock, [&](int32_t i, const records::TapeRecord& tape) {
+    OverTapes(workload, clock, [&](int32_t i, const tapedb::TapeRecord& tape) {
       const std::string artist = tapedb::TapeKey(tape, tapedb::ArtistKey);
       const std::string side_a = tapedb::TapeKey(tape, tapedb::SideATitleKey);
       const std::string side_b = tapedb::TapeKey(tape, tapedb::SideBTitleKey);
@@ -114,7 +114,7 @@ void Add(const Workload& workload, uint64_t cache_bytes, StepClock& clock) {
       insert.BindText(2, artist);
       insert.BindText(3, side_a);
       insert.BindText(4, side_b);
-      insert.BindBlob(5, &tape, records::TapeRecordLength);
+      insert.BindBlob(5, &tape, tapedb::TapeRecordLength);
       insert.Step();
       insert.Reset();
     });
@@ -130,7 +130,7 @@ void Walk(uint64_t cache_bytes, StepClock& clock, SideRun& run) {
   db.Exec("BEGIN");
   {
     Statement walk(db, "SELECT id, rec FROM tapes ORDER BY artist, id");
-    records::TapeRecord tape;
+    tapedb::TapeRecord tape;
     while (walk.Step()) {
       walk.CopyTape(1, tape);
       ++run.walked;
@@ -148,7 +148,7 @@ void Lookups(const Workload& workload, uint64_t cache_bytes, StepClock& clock, S
   db.Exec("BEGIN");
   {
     Statement lookup(db, "SELECT id, rec FROM tapes WHERE artist >= ?1 ORDER BY artist, id LIMIT 1");
-    records::TapeRecord tape;
+    tapedb::TapeRecord tape;
     clock.Stop();
     OverLookups(workload, clock, [&](int32_t, const std::string& key) {
       lookup.BindText(1, key);
@@ -173,7 +173,7 @@ void Search(uint64_t cache_bytes, StepClock& clock, SideRun& run) {
   {
     Statement search(db, "SELECT id, rec FROM tapes WHERE instr(artist, ?1) > 0 ORDER BY artist, id");
     search.BindText(1, text);
-    records::TapeRecord tape;
+    tapedb::TapeRecord tape;
     while (search.Step()) {
       search.CopyTape(1, tape);
       ++run.search_found;
@@ -190,7 +190,7 @@ void Update(const Workload& workload, uint64_t cache_bytes, StepClock& clock) {
   {
     Statement read(db, "SELECT rec FROM tapes WHERE id = ?1");
     Statement write(db, "UPDATE tapes SET rec = ?2 WHERE id = ?1");
-    records::TapeRecord tape;
+    tapedb::TapeRecord tape;
     for (int32_t i = 1; i <= workload.TapeCount(); ++i) {
       read.BindInt(1, i);
       if (!read.Step()) db.Fail("a tape that is not there");
@@ -198,7 +198,7 @@ void Update(const Workload& workload, uint64_t cache_bytes, StepClock& clock) {
       read.Reset();
       ChangeForUpdate(tape);
       write.BindInt(1, i);
-      write.BindBlob(2, &tape, records::TapeRecordLength);
+      write.BindBlob(2, &tape, tapedb::TapeRecordLength);
       write.Step();
       write.Reset();
     }

@@ -93,8 +93,8 @@ std::string Title(Random& r, uint32_t most_words) {
   return title;
 }
 
-void FillSide(Random& r, records::SideTracks& side) {
-  const uint32_t tracks = r.Below(records::TracksPerSide + 1);
+void FillSide(Random& r, tapedb::SideTracks& side) {
+  const uint32_t tracks = r.Below(tapedb::TracksPerSide + 1);
   for (uint32_t t = 0; t < tracks; ++t) side[t].Set(Title(r, 6));
 }
 
@@ -111,14 +111,14 @@ int32_t Workload::ArtistOf(int32_t i) const {
   return std::min(artist_count_ - 1, static_cast<int32_t>(u * u * artist_count_));
 }
 
-void Workload::MakeTape(int32_t i, records::TapeRecord& tape) const {
-  tape = records::TapeRecord{};
+void Workload::MakeTape(int32_t i, tapedb::TapeRecord& tape) const {
+  tape = tapedb::TapeRecord{};
   Random r = StreamFor(seed_, Stream::Tape, static_cast<uint64_t>(i));
-  tape.DateRecorded.Set(records::DateText(
+  tape.DateRecorded.Set(tapedb::DateText(
       {static_cast<int>(1975 + r.Below(21)), static_cast<int>(1 + r.Below(12)),
        static_cast<int>(1 + r.Below(28))}));
-  tape.NoiseReduction.Set(r.Pick(records::NoiseReductionChoices));
-  tape.Bias.Set(r.Pick(records::BiasChoices));
+  tape.NoiseReduction.Set(r.Pick(tapedb::NoiseReductionChoices));
+  tape.Bias.Set(r.Pick(tapedb::BiasChoices));
   tape.Artist.Set(ArtistNameOf(i));
   tape.SideATitle.Set(Title(r, 9));
   tape.SideBTitle.Set(Title(r, 9));
@@ -131,7 +131,7 @@ std::string Workload::ArtistNameOf(int32_t i) const {
 }
 
 std::string Workload::ArtistKey(int32_t i) const {
-  records::TapeRecord tape{};
+  tapedb::TapeRecord tape{};
   tape.Artist.Set(ArtistNameOf(i));
   return tapedb::TapeKey(tape, tapedb::ArtistKey);
 }

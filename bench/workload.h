@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "records/tape_record.h"
+#include "tapedb/tape_record.h"
 
 namespace bench {
 
@@ -28,7 +28,7 @@ class Workload {
 
   // Tape i (1 … N), the same on every call. Bytes after each text's length
   // are zero.
-  void MakeTape(int32_t i, records::TapeRecord& tape) const;
+  void MakeTape(int32_t i, tapedb::TapeRecord& tape) const;
   // Key 1 (the upper-cased artist) of tape i, without making all of it.
   std::string ArtistKey(int32_t i) const;
   // The tape whose artist the q-th lookup (0 … N−1) asks for.

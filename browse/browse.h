@@ -9,14 +9,14 @@
 #include <string>
 
 #include "browse/browser.h"
-#include "records/tape_record.h"
+#include "tapedb/tape_record.h"
 
 namespace browse {
 
 // Runs the browse screen until Esc (or until the last tape is deleted).
 // `current_tape` holds the tape the browser read last; `charset` is handed
 // to label printing. Called only when the database holds a tape.
-void BrowseTapes(records::TapeRecord& current_tape, bool charset);
+void BrowseTapes(tapedb::TapeRecord& current_tape, bool charset);
 
 // A tape as one row: its texts in columns of 18, 7, 7, 55, 55 and 55
 // characters with a 0xB3 between them, 202 characters in all.

@@ -15,7 +15,7 @@
 #include "platform/pause.h"
 #include "print/print.h"
 #include "records/records.h"
-#include "tapedb/program_end.h"
+#include "tapedb/reporter.h"
 #include "tapedb/tapedb.h"
 #include "ui/ui.h"
 
@@ -102,7 +102,7 @@ void SetUpEngine() {
 
 class BrowseScreen {
  public:
-  BrowseScreen(records::TapeRecord& current_tape, bool charset) : current_(current_tape), charset_(charset) {}
+  BrowseScreen(tapedb::TapeRecord& current_tape, bool charset) : current_(current_tape), charset_(charset) {}
   void Run();
 
  private:
@@ -116,10 +116,10 @@ class BrowseScreen {
   void Click();
   void ScrollTo(int offset);
 
-  records::TapeRecord& current_;
+  tapedb::TapeRecord& current_;
   bool charset_;
   ui::Window window_;
-  records::TapeRecord record_{};
+  tapedb::TapeRecord record_{};
   std::string low_, high_;
   std::string key_ = std::string(1, '\0');  // below every key: the first tape starts the list
   std::int32_t ref_nr_ = 0;
@@ -176,7 +176,7 @@ void BrowseScreen::FetchRange() {
 }
 
 std::uint16_t BrowseScreen::CallEngine() {
-  std::uint16_t rec_len = records::TapeRecordLength;
+  std::uint16_t rec_len = tapedb::TapeRecordLength;
   const ShowRowProc show = [this](const BrowseRow& row, int, int place, int start_row, bool highlighted,
                                   std::int16_t& offset) { ShowRow(row, place, start_row, highlighted, offset); };
   return Browse(tapedb::TapeFileblock, tapedb::ArtistKey, low_, high_, kStartRow, kListRows, selected_, offset_,
@@ -232,7 +232,7 @@ void BrowseScreen::Delete() {
 // The tape is changed in the entry form on the current tape; a change that
 // cannot be stored says why, the database as it was.
 void BrowseScreen::Update() {
-  const records::TapeRecord old_tape = current_;
+  const tapedb::TapeRecord old_tape = current_;
   records::SetTapeFormTape(&current_);
   bool cancelled = false;
   records::RunTapeForm(cancelled);
@@ -265,7 +265,7 @@ void BrowseScreen::ScrollTo(int offset) {
 
 }  // namespace
 
-void BrowseTapes(records::TapeRecord& current_tape, bool charset) {
+void BrowseTapes(tapedb::TapeRecord& current_tape, bool charset) {
   ui::ClearWindow();
   BrowseScreen screen(current_tape, charset);
   screen.Run();

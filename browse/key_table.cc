@@ -108,7 +108,7 @@ constexpr BrowserKeyArray DefaultBrowserKeys = MakeDefaultKeys();
 static_assert(DefaultBrowserKeys[100] == 13 && DefaultBrowserKeys[101] == 0, "28 entries in 101 bytes");
 
 // Initialised data of its own (not read-only), so the file holds it.
-constinit LabelledKeyArray BrowserKeyData = {records::MakeCountedString<17>("browser key array"),
+constinit LabelledKeyArray BrowserKeyData = {tapedb::MakeCountedString<17>("browser key array"),
                                              MakeDefaultKeys()};
 
 bool UpperCaseSecondKey = true;

@@ -18,7 +18,7 @@
 #include <functional>
 #include <span>
 
-#include "records/counted_string.h"
+#include "tapedb/counted_string.h"
 
 namespace browse {
 
@@ -30,7 +30,7 @@ extern const BrowserKeyArray DefaultBrowserKeys;
 
 // The label and the program's table, together in initialised data.
 struct LabelledKeyArray {
-  records::CountedString<17> Label;
+  tapedb::CountedString<17> Label;
   BrowserKeyArray Keys;
 };
 extern LabelledKeyArray BrowserKeyData;

@@ -46,7 +46,7 @@ std::string MakeSeparatorLine() {
 }  // namespace
 
 void BuildTapeRow(BrowseRow& row, int /*index*/, const void* rec, std::uint16_t /*rec_len*/) {
-  const auto& tape = *static_cast<const records::TapeRecord*>(rec);
+  const auto& tape = *static_cast<const tapedb::TapeRecord*>(rec);
   const std::array<std::string_view, 6> texts = {tape.DateRecorded.View(), tape.NoiseReduction.View(),
                                                  tape.Bias.View(),         tape.Artist.View(),
                                                  tape.SideATitle.View(),   tape.SideBTitle.View()};

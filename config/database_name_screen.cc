@@ -59,7 +59,7 @@ void SwitchDatabase(const DatabaseBaseName& previous) {
 
 void DatabaseNameScreen() {
   const SettingsBlock before = detail::RunSetupScreen(kArea, AddContents);
-  if (records::SameText(PrinterSetup.DatabaseName, before.DatabaseName)) return;
+  if (tapedb::SameText(PrinterSetup.DatabaseName, before.DatabaseName)) return;
   SwitchDatabase(before.DatabaseName);
 }
 

@@ -67,9 +67,9 @@ void AddContents(ui::EntryScreen& form) {
 // The database name is not the printer's: it is saved by its own screen.
 bool PrinterSettingsChanged(const SettingsBlock& before) {
   if (PrinterSetup.IbmCharset != before.IbmCharset) return true;
-  if (!records::SameText(PrinterSetup.PrinterPort, before.PrinterPort)) return true;
+  if (!tapedb::SameText(PrinterSetup.PrinterPort, before.PrinterPort)) return true;
   for (const CodeField& f : kCodeFields) {
-    if (!records::SameText(PrinterSetup.*f.code, before.*f.code)) return true;
+    if (!tapedb::SameText(PrinterSetup.*f.code, before.*f.code)) return true;
   }
   return false;
 }

@@ -22,15 +22,15 @@
 #include <string>
 #include <type_traits>
 
-#include "records/counted_string.h"
+#include "tapedb/counted_string.h"
 
 namespace config {
 
 inline constexpr std::size_t PrinterSetupSize = 170;
 
-using PortName = records::CountedString<4>;
-using PrinterCode = records::CountedString<30>;
-using DatabaseBaseName = records::CountedString<8>;
+using PortName = tapedb::CountedString<4>;
+using PrinterCode = tapedb::CountedString<30>;
+using DatabaseBaseName = tapedb::CountedString<8>;
 
 struct SettingsBlock {
   std::uint8_t IbmCharset;
@@ -58,13 +58,13 @@ static_assert(offsetof(SettingsBlock, DatabaseName) == 161);
 
 inline constexpr SettingsBlock NewProgramFileSettings = {
     1,
-    records::MakeCountedString<4>("LPT1"),
-    records::MakeCountedString<30>("015"),
-    records::MakeCountedString<30>("018"),
-    records::MakeCountedString<30>("012"),
-    records::MakeCountedString<30>("027048"),
-    records::MakeCountedString<30>("027064"),
-    records::MakeCountedString<8>("SONDRIX"),
+    tapedb::MakeCountedString<4>("LPT1"),
+    tapedb::MakeCountedString<30>("015"),
+    tapedb::MakeCountedString<30>("018"),
+    tapedb::MakeCountedString<30>("012"),
+    tapedb::MakeCountedString<30>("027048"),
+    tapedb::MakeCountedString<30>("027064"),
+    tapedb::MakeCountedString<8>("SONDRIX"),
 };
 
 // The program's settings. Screens change them in place; the changes hold

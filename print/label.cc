@@ -86,7 +86,7 @@ class LabelWriter {
   void CompressedLine(std::string_view prompt, std::string_view text) {
     FramedLine({prompt, FitText(text, 55), " "});
   }
-  void TrackLine(const records::TrackTitle& a, const records::TrackTitle& b) {
+  void TrackLine(const tapedb::TrackTitle& a, const tapedb::TrackTitle& b) {
     const std::string v(1, frame_.vertical);
     FramedLine({" ", FitText(a.View(), 30), " ", v, " ", FitText(b.View(), 30), " "});
   }
@@ -100,7 +100,7 @@ class LabelWriter {
   std::string out_;
 };
 
-void WriteRecording(LabelWriter& w, const records::TapeRecord& tape) {
+void WriteRecording(LabelWriter& w, const tapedb::TapeRecord& tape) {
   w.FramedLine({" Date Recorded: ", FitText(tape.DateRecorded.View(), 18), Blanks(31)});
   w.FramedLine({" Noise Reduction: ", FitText(tape.NoiseReduction.View(), 7), Blanks(40)});
   w.FramedLine({" Bias: ", FitText(tape.Bias.View(), 7), Blanks(51)});
@@ -108,7 +108,7 @@ void WriteRecording(LabelWriter& w, const records::TapeRecord& tape) {
 
 // Lines 6 to 8: a text short enough for 36 characters goes out in normal
 // pitch, a longer one compressed after its prompt.
-void WriteArtistAndTitles(LabelWriter& w, const records::TapeRecord& tape) {
+void WriteArtistAndTitles(LabelWriter& w, const tapedb::TapeRecord& tape) {
   const std::string_view artist = tape.Artist.View();
   if (artist.size() >= 37) {
     w.CompressedLine(" Artist: ", artist);
@@ -126,11 +126,11 @@ void WriteArtistAndTitles(LabelWriter& w, const records::TapeRecord& tape) {
   }
 }
 
-void WriteTracks(LabelWriter& w, const records::TapeRecord& tape) {
+void WriteTracks(LabelWriter& w, const tapedb::TapeRecord& tape) {
   const std::string side_a = Blanks(13) + "SIDE A" + Blanks(13);
   const std::string side_b = Blanks(13) + "SIDE B" + Blanks(13);
   w.FramedLine({side_a, std::string(1, w.frame().vertical), side_b});
-  for (std::size_t n = 0; n < records::TracksPerSide; ++n) {
+  for (std::size_t n = 0; n < tapedb::TracksPerSide; ++n) {
     if (n == kTrackRows) w.RuleLine(w.frame().column_divider);
     w.TrackLine(tape.SideATracks[n], tape.SideBTracks[n]);
   }
@@ -144,7 +144,7 @@ std::string FitText(std::string_view text, std::size_t width) {
   return fitted;
 }
 
-std::string ComposeLabel(const records::TapeRecord& tape, bool charset, const PrinterCodes& codes) {
+std::string ComposeLabel(const tapedb::TapeRecord& tape, bool charset, const PrinterCodes& codes) {
   LabelWriter w(charset ? kIbmFrame : kPlainFrame, codes);
   w.Raw(codes.EightLinesPerInch);
   w.Raw(codes.StartCompressed);

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "config/settings.h"
-#include "records/tape_record.h"
+#include "tapedb/tape_record.h"
 
 namespace print {
 
@@ -28,7 +28,7 @@ std::string FitText(std::string_view text, std::size_t width);
 // printed characters each ending in CR LF, and the codes that eject the
 // card and reset the printer. `charset` chooses the IBM line-drawing frame
 // over the plain one. The tape is only read.
-std::string ComposeLabel(const records::TapeRecord& tape, bool charset, const PrinterCodes& codes);
+std::string ComposeLabel(const tapedb::TapeRecord& tape, bool charset, const PrinterCodes& codes);
 
 // A code text of groups of three decimal digits, one group per byte:
 // "027048" gives 1Bh 30h. At most 10 bytes.
@@ -58,6 +58,6 @@ bool CheckPrinter();
 // it, explains what stands in the way, and sends the label; returns after
 // the label went or the user gave up. Ends the program (exit code 1) when
 // one of its dialogs cannot be made.
-void PrintLabel(const records::TapeRecord& tape, bool charset);
+void PrintLabel(const tapedb::TapeRecord& tape, bool charset);
 
 }  // namespace print

@@ -130,7 +130,7 @@ bool SendLabel(const std::string& port, const std::string& label) {
 
 }  // namespace
 
-void PrintLabel(const records::TapeRecord& tape, bool charset) {
+void PrintLabel(const tapedb::TapeRecord& tape, bool charset) {
   const std::string port(config::PrinterSetup.PrinterPort.View());
   ui::ClearWindow();
   const PrinterCodes codes = DecodePrinterCodes(config::PrinterSetup);

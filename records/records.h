@@ -1,14 +1,21 @@
-// Tape records and editing: the tape record and its helpers, the tape entry
-// form, "Add a new record", and the search by artist to update and delete.
+// Tape editing screens: the tape entry form, "Add a new record", the search
+// by artist to update and delete, and the tape layer's reporter on screen.
 #pragma once
 
 #include <cstdint>
 
 #include "isam/isam.h"
-#include "records/counted_string.h"
-#include "records/tape_record.h"
+#include "tapedb/reporter.h"
+#include "tapedb/tape_record.h"
 
 namespace records {
+
+using tapedb::TapeRecord;
+
+// The tape layer's reporter for the screens: its lines on the current text
+// window, its cursor and window calls on the screen. The program installs it
+// at start-up (tapedb::SetReporter).
+tapedb::Reporter& TapeScreenReporter();
 
 // True when the user left an add, an edit or a search without saving.
 // "Add a new record", the search operations and the main menu share it.

@@ -25,6 +25,12 @@
 
 namespace records {
 
+using tapedb::ChoiceText;
+using tapedb::CycleChoice;
+using tapedb::NoiseReductionField;
+using tapedb::BiasField;
+using tapedb::SideTracks;
+
 bool EditCancelled = false;
 
 namespace {

@@ -12,6 +12,8 @@
 #include "ui/ui.h"
 
 namespace records {
+
+using tapedb::KeyText;
 namespace {
 
 enum class Wording { kEdit, kDelete };

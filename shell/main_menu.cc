@@ -18,7 +18,7 @@
 
 namespace shell {
 
-records::TapeRecord CurrentTape{};
+tapedb::TapeRecord CurrentTape{};
 bool CanPrint = false;
 
 namespace {
@@ -107,7 +107,7 @@ void RebuildCommand() {
   tapedb::RebuildTapeDatabase(name);
   window.Write(1, 7, "     Opening data files.", text);
   ui::Refresh();
-  tapedb::OpenTapeDatabase(config::PrinterSetup);
+  tapedb::OpenTapeDatabase(name);
 
   ui::SetCursorShape(ui::CursorShape::kNormal);
   window.Erase();

@@ -2,14 +2,14 @@
 // dispatch, and shutdown.
 #pragma once
 
-#include "records/tape_record.h"
+#include "tapedb/tape_record.h"
 #include "ui/textout.h"
 
 namespace shell {
 
 // The one tape buffer of the program: add, update, delete and browse fill
 // it, "Print label" prints it when CanPrint is set.
-extern records::TapeRecord CurrentTape;
+extern tapedb::TapeRecord CurrentTape;
 extern bool CanPrint;
 // The working copy of the character-set setting that label printing reads.
 extern bool CharsetFlag;

@@ -12,6 +12,7 @@
 
 #include "config/settings.h"
 #include "platform/end_request.h"
+#include "records/records.h"
 #include "shell/shell.h"
 #include "tapedb/tapedb.h"
 #include "ui/ui.h"
@@ -102,6 +103,7 @@ void EndScreenAtExit() {
 }  // namespace
 
 int RunSondrix() {
+  tapedb::SetReporter(&records::TapeScreenReporter());
   if (!MakeRoom()) {
     GiveBackSize();
     std::puts(ui::kTooSmallNotice);
@@ -121,7 +123,7 @@ int RunSondrix() {
   ShowTitleScreen();
 
   tapedb::InitTapeCache();
-  tapedb::OpenTapeDatabase(config::PrinterSetup);
+  tapedb::OpenTapeDatabase(config::PrinterSetup.DatabaseName.View());
   CharsetFlag = config::PrinterSetup.IbmCharset != 0;
   RunMainMenu();
 

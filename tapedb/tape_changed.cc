@@ -5,15 +5,13 @@
 namespace tapedb {
 namespace {
 
-using records::SameText;
-
-bool SameTracks(const records::SideTracks& a, const records::SideTracks& b) {
-  for (std::size_t i = 0; i < records::TracksPerSide; ++i)
+bool SameTracks(const SideTracks& a, const SideTracks& b) {
+  for (std::size_t i = 0; i < TracksPerSide; ++i)
     if (!SameText(a[i], b[i])) return false;
   return true;
 }
 
-bool SameTape(const records::TapeRecord& a, const records::TapeRecord& b) {
+bool SameTape(const TapeRecord& a, const TapeRecord& b) {
   return a.DeletedLink.Get() == b.DeletedLink.Get() && SameText(a.DateRecorded, b.DateRecorded) &&
          SameText(a.NoiseReduction, b.NoiseReduction) && SameText(a.Bias, b.Bias) &&
          SameText(a.Artist, b.Artist) && SameText(a.SideATitle, b.SideATitle) &&
@@ -23,7 +21,7 @@ bool SameTape(const records::TapeRecord& a, const records::TapeRecord& b) {
 
 }  // namespace
 
-bool TapeChanged(const records::TapeRecord& new_tape, const records::TapeRecord& old_tape) {
+bool TapeChanged(const TapeRecord& new_tape, const TapeRecord& old_tape) {
   return !SameTape(new_tape, old_tape) && !new_tape.Artist.View().empty();
 }
 

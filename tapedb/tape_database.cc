@@ -8,13 +8,10 @@
 #include <limits>
 #include <system_error>
 
-#include "config/settings.h"
 #include "platform/memory.h"
 #include "platform/pause.h"
-#include "tapedb/program_end.h"
+#include "tapedb/reporter.h"
 #include "tapedb/tape_messages.h"
-#include "ui/screen.h"
-#include "ui/textout.h"
 
 namespace tapedb {
 
@@ -30,7 +27,7 @@ constexpr uint32_t RebuildFailurePause = 100'000;
 std::string_view BaseName(std::string_view name) { return name.substr(0, MaxBaseNameLen); }
 
 std::string KeyOfStoredTape(const void* rec, int k) {
-  records::TapeRecord tape;
+  TapeRecord tape;
   std::memcpy(&tape, rec, sizeof tape);
   return TapeKey(tape, k);
 }
@@ -44,16 +41,16 @@ bool RebuildWasCutShort(std::string_view name) {
 }
 
 [[noreturn]] void EndWithNormalCursor() {
-  ui::SetCursorShape(ui::CursorShape::kNormal);
+  CurrentReporter().NormalCursor();
   EndProgram(0);
 }
 
 bool CreateMissingFiles(std::string_view name) {
-  ui::WriteLine("Unable to find files");
-  ui::WriteLine("Creating new data and index files");
+  WriteLine("Unable to find files");
+  WriteLine("Creating new data and index files");
   if (CreateTapeFiles(name)) return true;
   const int16_t error = isam::IsamStatus.Error;
-  ui::WriteLine("Unable to create file");
+  WriteLine("Unable to create file");
   WriteTapeMessage(TapeMessageColumn::Create, error);
   return false;
 }
@@ -74,8 +71,8 @@ bool FailWithOpenMessage(int16_t error) {
 void InitTapeCache(uint32_t bytes_to_keep_free) {
   isam::InitPageStack(bytes_to_keep_free);
   if (isam::IsamStatus.Ok) return;
-  ui::ClearWindow();
-  ui::WriteLine("Insufficient memory to run Sondrix. Requires at least 256K.");
+  CurrentReporter().ClearWindow();
+  WriteLine("Insufficient memory to run Sondrix. Requires at least 256K.");
   EndProgram(0);
 }
 
@@ -100,10 +97,6 @@ bool OpenTapeFiles(std::string_view name) {
 bool CreateTapeFiles(std::string_view name) {
   isam::MakeFileblock(TapeFileblock, BaseName(name), TapeRecLen, TapeKeyCount, TapeKeys);
   return isam::IsamStatus.Ok;
-}
-
-void OpenTapeDatabase(const config::SettingsBlock& setup) {
-  OpenTapeDatabase(setup.DatabaseName.View());
 }
 
 void OpenTapeDatabase(std::string_view name) {
@@ -141,7 +134,7 @@ void RebuildTapeDatabase(std::string_view name) {
   isam::RebuildFileblock(BaseName(name), TapeRecLen, TapeKeyCount, TapeKeys, KeyOfStoredTape);
   if (isam::IsamStatus.Ok) return;
   const int16_t error = isam::IsamStatus.Error;
-  ui::ClearWindow();
+  CurrentReporter().ClearWindow();
   WriteEngineError(error);
   platform::Pause(RebuildFailurePause);
   EndProgram(0);

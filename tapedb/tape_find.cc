@@ -1,18 +1,18 @@
 // The walk of the search by artist: along one index from its current
 // position to the next tape whose artist holds the search text.
 #include "tapedb/tape_messages.h"
-#include "ui/textout.h"
+#include "tapedb/reporter.h"
 
 namespace tapedb {
 namespace {
 
 // The artist key is the whole artist, upper-cased as the search compares
 // it, so along the artist index the key alone rules a tape out.
-static_assert(records::KeyText::Capacity == TapeKeyLen);
+static_assert(KeyText::Capacity == TapeKeyLen);
 
 void WriteLookupError(std::string_view what) {
   const int16_t error = isam::IsamStatus.Error;
-  ui::WriteLine(what);
+  WriteLine(what);
   WriteEngineError(error);
 }
 
@@ -25,7 +25,7 @@ bool KeyMayMatch(int k, std::string_view key, std::string_view search) {
 
 }  // namespace
 
-bool FindNextTape(records::TapeRecord& tape, int k, int32_t& rec_num, std::string& search) {
+bool FindNextTape(TapeRecord& tape, int k, int32_t& rec_num, std::string& search) {
   // The entry last read, so that NextKey can find its place again should the
   // position have been lost.
   std::string key = TapeKey(tape, k);

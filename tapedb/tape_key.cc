@@ -12,7 +12,7 @@ namespace {
 char UpperAZ(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The field that key k is made of, as typed; empty for other k.
-std::string_view KeyField(const records::TapeRecord& tape, int k) {
+std::string_view KeyField(const TapeRecord& tape, int k) {
   switch (k) {
     case ArtistKey:
       return tape.Artist.View();
@@ -33,13 +33,13 @@ void MakeKey(int k, Characters&& key) {
 
 }  // namespace
 
-std::string TapeKey(const records::TapeRecord& tape, int k) {
+std::string TapeKey(const TapeRecord& tape, int k) {
   std::string key(KeyField(tape, k));
   MakeKey(k, key);
   return key;
 }
 
-TapeKeyTexts::TapeKeyTexts(const records::TapeRecord& tape) {
+TapeKeyTexts::TapeKeyTexts(const TapeRecord& tape) {
   for (int k = 1; k <= TapeKeyCount; ++k) {
     const auto i = static_cast<size_t>(k - 1);
     const std::string_view field = KeyField(tape, k).substr(0, TapeKeyLen);
@@ -49,7 +49,7 @@ TapeKeyTexts::TapeKeyTexts(const records::TapeRecord& tape) {
   }
 }
 
-bool TapeMatchesArtist(const records::TapeRecord& tape, std::string_view search) {
+bool TapeMatchesArtist(const TapeRecord& tape, std::string_view search) {
   const std::string artist = TapeKey(tape, ArtistKey);
   return !artist.empty() && artist.find(search) != std::string::npos;
 }

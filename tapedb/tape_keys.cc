@@ -1,6 +1,6 @@
 #include "tapedb/tape_keys.h"
 
-#include "tapedb/program_end.h"
+#include "tapedb/reporter.h"
 #include "tapedb/tape_messages.h"
 
 namespace tapedb {
@@ -56,7 +56,7 @@ bool KeyChangeMayHaveHappened() {
   return error != KeyNotFound && error != DuplicateKey;
 }
 
-void AddTapeKeys(const records::TapeRecord& tape, int32_t rec_num, TapeKeySet keys) {
+void AddTapeKeys(const TapeRecord& tape, int32_t rec_num, TapeKeySet keys) {
   for (int k = 1; k <= TapeKeyCount; ++k) {
     if (!keys.test(k)) continue;
     isam::AddKey(TapeFileblock, k, rec_num, TapeKey(tape, k));
@@ -64,7 +64,7 @@ void AddTapeKeys(const records::TapeRecord& tape, int32_t rec_num, TapeKeySet ke
   }
 }
 
-void DeleteTapeKeys(const records::TapeRecord& tape, int32_t rec_num, TapeKeySet keys) {
+void DeleteTapeKeys(const TapeRecord& tape, int32_t rec_num, TapeKeySet keys) {
   for (int k = 1; k <= TapeKeyCount; ++k) {
     if (!keys.test(k)) continue;
     isam::DeleteKey(TapeFileblock, k, rec_num, TapeKey(tape, k));

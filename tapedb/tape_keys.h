@@ -22,7 +22,7 @@ TapeKeySet FirstTapeKeys(int n);
 // operation and held without allocating.
 class TapeKeyTexts {
  public:
-  explicit TapeKeyTexts(const records::TapeRecord& tape);
+  explicit TapeKeyTexts(const TapeRecord& tape);
   std::string_view operator[](int k) const {
     const auto i = static_cast<size_t>(k - 1);
     return {text_[i].data(), length_[i]};
@@ -56,7 +56,7 @@ bool KeyChangeMayHaveHappened();
 // only to undo, so any other failure ends the program at once, writing
 // nothing; the engine's exit procedure closes the Fileblock. An index found
 // damaged is left as it is: the next start rebuilds every index.
-void AddTapeKeys(const records::TapeRecord& tape, int32_t rec_num, TapeKeySet keys);
-void DeleteTapeKeys(const records::TapeRecord& tape, int32_t rec_num, TapeKeySet keys);
+void AddTapeKeys(const TapeRecord& tape, int32_t rec_num, TapeKeySet keys);
+void DeleteTapeKeys(const TapeRecord& tape, int32_t rec_num, TapeKeySet keys);
 
 }  // namespace tapedb

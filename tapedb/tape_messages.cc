@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/dosfile.h"
-#include "ui/textout.h"
+#include "tapedb/reporter.h"
 
 namespace tapedb {
 namespace {
@@ -89,19 +89,19 @@ std::string_view TapeMessage(TapeMessageColumn column, int16_t error) {
 
 void WriteTapeMessage(TapeMessageColumn column, int16_t error) {
   if (Refused(error)) {
-    ui::WriteLine(AccessDenied);
+    WriteLine(AccessDenied);
     return;
   }
   const std::string_view text = TapeMessage(column, error);
-  if (!text.empty()) ui::WriteLine(text);
+  if (!text.empty()) WriteLine(text);
 }
 
 void WriteEngineError(int16_t error) {
   if (Refused(error)) {
-    ui::WriteLine(AccessDenied);
+    WriteLine(AccessDenied);
     return;
   }
-  ui::WriteLine(std::to_string(error) + " : " + std::string(isam::IsamErrorMessage(error)));
+  WriteLine(std::to_string(error) + " : " + std::string(isam::IsamErrorMessage(error)));
 }
 
 bool IsDamage(int16_t error) { return error == DamagedIndex || error == DamagedData; }

@@ -5,14 +5,13 @@
 #include <span>
 #include <string_view>
 
-#include "tapedb/program_end.h"
+#include "tapedb/reporter.h"
 #include "tapedb/tape_keys.h"
 #include "tapedb/tape_messages.h"
 
 namespace tapedb {
 namespace {
 
-using records::TapeRecord;
 
 bool EngineOk() { return isam::IsamStatus.Ok; }
 

@@ -3,7 +3,8 @@
 // keys of a tape, and the record operations the screens use. Each operation
 // keeps a record and its three index entries in step and undoes its own
 // partial work when the engine fails half way. Every operation also reports
-// through isam::IsamStatus.
+// through isam::IsamStatus; its messages and fatal ends go through the
+// installed Reporter (tapedb/reporter.h).
 #pragma once
 
 #include <cstdint>
@@ -11,11 +12,8 @@
 #include <string_view>
 
 #include "isam/isam.h"
-#include "records/tape_record.h"
-
-namespace config {
-struct SettingsBlock;
-}
+#include "tapedb/reporter.h"
+#include "tapedb/tape_record.h"
 
 namespace tapedb {
 
@@ -26,7 +24,7 @@ namespace tapedb {
 // ClearKey, NextKey, PrevKey, the browser's reads).
 extern isam::Fileblock TapeFileblock;
 
-inline constexpr int32_t TapeRecLen = static_cast<int32_t>(records::TapeRecordLength);
+inline constexpr int32_t TapeRecLen = static_cast<int32_t>(TapeRecordLength);
 inline constexpr int16_t TapeKeyCount = 3;
 inline constexpr uint8_t TapeKeyLen = 55;
 // Key 1 artist, key 2 side A title, key 3 side B title; all allow duplicates.
@@ -48,13 +46,13 @@ inline constexpr std::size_t MaxBaseNameLen = 8;
 
 // Key k of a tape: 1 the artist with a-z upper-cased (nothing else changes),
 // 2 the side A title, 3 the side B title as typed; "" for any other k.
-std::string TapeKey(const records::TapeRecord& tape, int k);
+std::string TapeKey(const TapeRecord& tape, int k);
 // True when `search` occurs in the tape's artist with a-z upper-cased. The
 // search text is not changed; an empty one matches every non-empty artist.
-bool TapeMatchesArtist(const records::TapeRecord& tape, std::string_view search);
+bool TapeMatchesArtist(const TapeRecord& tape, std::string_view search);
 // True when the two differ (DeletedLink, then every text as a string) and
 // the new artist is not empty.
-bool TapeChanged(const records::TapeRecord& new_tape, const records::TapeRecord& old_tape);
+bool TapeChanged(const TapeRecord& new_tape, const TapeRecord& old_tape);
 
 // ---- Opening and closing --------------------------------------------------
 
@@ -69,11 +67,10 @@ void InitTapeCache();
 bool OpenTapeFiles(std::string_view name);
 bool CreateTapeFiles(std::string_view name);
 
-// Opens the database named in the settings, creating it when its files are
-// missing, finishing a rebuild that was cut short and repairing one that was
-// not closed properly. Returns only with TapeFileblock open; otherwise ends
-// the program after its messages.
-void OpenTapeDatabase(const config::SettingsBlock& setup);
+// Opens the database `name`, creating it when its files are missing,
+// finishing a rebuild that was cut short and repairing one that was not
+// closed properly. Returns only with TapeFileblock open; otherwise ends the
+// program after its messages.
 void OpenTapeDatabase(std::string_view name);
 // As OpenTapeDatabase, but a database that can neither be opened nor
 // created (after its messages) gives false, with TapeFileblock empty,
@@ -90,21 +87,20 @@ void RebuildTapeDatabase(std::string_view name);
 // ---- Record operations ----------------------------------------------------
 
 // Stores a new tape with its three keys. False when nothing was stored.
-bool AddTape(const records::TapeRecord& tape);
+bool AddTape(const TapeRecord& tape);
 // Rewrites record `rec_num` (read as `old_tape`) as `new_tape` and brings the
 // changed keys in step. False (and the old tape in place) when nothing was
 // changed, the new artist is empty, or the engine failed.
-bool UpdateTape(const records::TapeRecord& new_tape, const records::TapeRecord& old_tape,
-                int32_t rec_num);
+bool UpdateTape(const TapeRecord& new_tape, const TapeRecord& old_tape, int32_t rec_num);
 // Deletes record `rec_num` (read as `tape`) and its keys. False (and all of
 // it still there) when the tape is not live or the engine failed.
-bool DeleteTape(const records::TapeRecord& tape, int32_t rec_num);
+bool DeleteTape(const TapeRecord& tape, int32_t rec_num);
 
 // Steps index k from its current position to the next tape whose artist
 // holds `search`. On success `tape` holds it, `rec_num` its number and
 // `search` the key just read. On failure writes the engine's message
 // (also when it runs past the last key) and returns false.
-bool FindNextTape(records::TapeRecord& tape, int k, int32_t& rec_num, std::string& search);
+bool FindNextTape(TapeRecord& tape, int k, int32_t& rec_num, std::string& search);
 
 // ---- Messages -------------------------------------------------------------
 
@@ -112,12 +108,5 @@ bool FindNextTape(records::TapeRecord& tape, int k, int32_t& rec_num, std::strin
 enum class TapeMessageColumn { Open, Create, Close, Add };
 // The program's text for an engine error in a column; "" where it has none.
 std::string_view TapeMessage(TapeMessageColumn column, int16_t error);
-
-// ---- Ending the program ---------------------------------------------------
-
-// Every fatal path ends the program through this procedure (by default
-// std::exit). Tests replace it; one that returns is followed by std::exit.
-using ProgramEnder = void (*)(int exit_code);
-ProgramEnder SetProgramEnder(ProgramEnder ender);
 
 }  // namespace tapedb

@@ -36,9 +36,9 @@ std::string Repeated(const std::string& s, int n) {
 
 // The row text of tape n.
 std::string RowOf(int n) {
-  records::TapeRecord tape = NumberedTape(n);
+  tapedb::TapeRecord tape = NumberedTape(n);
   browse::BrowseRow row;
-  browse::BuildTapeRow(row, 1, &tape, records::TapeRecordLength);
+  browse::BuildTapeRow(row, 1, &tape, tapedb::TapeRecordLength);
   return row.Text;
 }
 
@@ -156,8 +156,8 @@ TEST_F(BrowseScreenTest, SidewaysScrollingGoesTo124AndBack) {
 }
 
 TEST_F(BrowseScreenTest, LongestArtistHasItsBarInColumn91LikeEveryRow) {
-  std::vector<records::TapeRecord> tapes;
-  records::TapeRecord longest = NumberedTape(0);
+  std::vector<tapedb::TapeRecord> tapes;
+  tapedb::TapeRecord longest = NumberedTape(0);
   longest.Artist.Set(std::string(55, 'A'));
   tapes.push_back(longest);
   for (int n = 1; n <= 25; ++n) tapes.push_back(NumberedTape(n));
@@ -236,7 +236,7 @@ TEST_F(BrowseScreenTest, DeleteTakesTheTapeAwayAndTheLastOneClosesTheWindow) {
 // The last tape in artist order is record 1, stored before the tape that
 // takes its place at the end of the list.
 TEST_F(BrowseScreenTest, DeletingTheLastTapeLeavesAFullPageEndingWithTheNewLast) {
-  std::vector<records::TapeRecord> tapes = {NumberedTape(21)};
+  std::vector<tapedb::TapeRecord> tapes = {NumberedTape(21)};
   for (int n = 1; n <= 20; ++n) tapes.push_back(NumberedTape(n));
   MakeDatabase(tapes);
   StartAtMenu();
@@ -402,7 +402,7 @@ TEST_F(BrowseScreenTest, ScrollBarAndRowClicksMoveTheHighlight) {
 // A tape whose artist is empty has no entry in the artist index once the
 // database has been rebuilt: the database holds a tape, the list has none.
 TEST_F(BrowseScreenTest, ListWithNothingToShowReturnsToTheMenu) {
-  records::TapeRecord nameless = NumberedTape(1);
+  tapedb::TapeRecord nameless = NumberedTape(1);
   nameless.Artist.Set("");
   MakeDatabase({nameless});
   RebuildDatabase();

@@ -32,9 +32,9 @@ std::string ArtistOf(int n) {
   return text;
 }
 
-records::TapeRecord NumberedTape(int n) {
-  records::TapeRecord tape;
-  records::MakeBlankTape(tape);
+tapedb::TapeRecord NumberedTape(int n) {
+  tapedb::TapeRecord tape;
+  tapedb::MakeBlankTape(tape);
   char text[32];
   std::snprintf(text, sizeof text, "1991-%02d-%02d", n % 12 + 1, n % 28 + 1);
   tape.DateRecorded.Set(text);
@@ -49,7 +49,7 @@ records::TapeRecord NumberedTape(int n) {
   return tape;
 }
 
-void BrowseSession::MakeDatabase(const std::vector<records::TapeRecord>& tapes) {
+void BrowseSession::MakeDatabase(const std::vector<tapedb::TapeRecord>& tapes) {
   static const bool cache_ready = [] {
     tapedb::InitTapeCache();
     return true;
@@ -58,7 +58,7 @@ void BrowseSession::MakeDatabase(const std::vector<records::TapeRecord>& tapes) 
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(dir_.Path());
   ASSERT_TRUE(tapedb::CreateTapeFiles("SONDRIX"));
-  for (const records::TapeRecord& tape : tapes) EXPECT_TRUE(tapedb::AddTape(tape));
+  for (const tapedb::TapeRecord& tape : tapes) EXPECT_TRUE(tapedb::AddTape(tape));
   EXPECT_TRUE(tapedb::CloseTapeDatabase());
   std::filesystem::current_path(previous);
 }
@@ -74,7 +74,7 @@ void BrowseSession::MakeNumberedDatabase(int n) {
   std::vector<int> order(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i + 1;
   std::shuffle(order.begin(), order.end(), std::mt19937(12));
-  std::vector<records::TapeRecord> tapes;
+  std::vector<tapedb::TapeRecord> tapes;
   for (int i : order) tapes.push_back(NumberedTape(i));
   MakeDatabase(tapes);
 }
@@ -167,8 +167,8 @@ std::string BrowseSession::ArtistInRow(int place) {
 std::vector<std::string> BrowseSession::StoredArtists() {
   const std::string dat = dir_.Read("SONDRIX.DAT");
   std::vector<std::string> artists;
-  for (std::size_t at = records::TapeRecordLength; at + records::TapeRecordLength <= dat.size();
-       at += records::TapeRecordLength) {
+  for (std::size_t at = tapedb::TapeRecordLength; at + tapedb::TapeRecordLength <= dat.size();
+       at += tapedb::TapeRecordLength) {
     if (dat.compare(at, 4, std::string(4, '\0')) != 0) continue;  // deleted
     const auto length = static_cast<std::size_t>(static_cast<unsigned char>(dat[at + ArtistOffset]));
     artists.push_back(dat.substr(at + ArtistOffset + 1, length));

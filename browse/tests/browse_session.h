@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records/tape_record.h"
+#include "tapedb/tape_record.h"
 #include "tests/support/terminal.h"
 
 namespace browsetest {
@@ -24,7 +24,7 @@ inline constexpr int FirstListRow = 4;
 inline constexpr int ListRows = 20;
 
 // Tape n of the standard set: "Artist 001" …, dated and titled after n.
-records::TapeRecord NumberedTape(int n);
+tapedb::TapeRecord NumberedTape(int n);
 // The artist of tape n.
 std::string ArtistOf(int n);
 
@@ -37,7 +37,7 @@ class BrowseSession : public ::testing::Test {
 
   // Makes the database of the scratch folder with these tapes, as records
   // 1, 2, ... in this order, before the program starts.
-  void MakeDatabase(const std::vector<records::TapeRecord>& tapes);
+  void MakeDatabase(const std::vector<tapedb::TapeRecord>& tapes);
   // Tapes 1 … n of the standard set, stored in a shuffled order.
   void MakeNumberedDatabase(int n);
   // Packs the database of the scratch folder and builds its indexes anew.

@@ -28,8 +28,8 @@ std::vector<std::size_t> ColumnsOf(const std::string& line, char c) {
 }
 
 TEST(TapeRowTest, EachTextStandsInItsColumnBetweenBars) {
-  records::TapeRecord tape;
-  records::MakeBlankTape(tape);
+  tapedb::TapeRecord tape;
+  tapedb::MakeBlankTape(tape);
   tape.DateRecorded.Set("September 30, 1991");
   tape.NoiseReduction.Set("Dolby B");
   tape.Bias.Set("FeCr");
@@ -37,7 +37,7 @@ TEST(TapeRowTest, EachTextStandsInItsColumnBetweenBars) {
   tape.SideATitle.Set("Side A");
   tape.SideBTitle.Set("");
   BrowseRow row;
-  BuildTapeRow(row, 1, &tape, records::TapeRecordLength);
+  BuildTapeRow(row, 1, &tape, tapedb::TapeRecordLength);
   const std::string expected = "September 30, 1991\xB3" "Dolby B\xB3" + Padded("FeCr", 7) + "\xB3" +
                                std::string(55, 'a') + "\xB3" + Padded("Side A", 55) + "\xB3" + std::string(55, ' ');
   EXPECT_EQ(row.Text, expected);
@@ -45,9 +45,9 @@ TEST(TapeRowTest, EachTextStandsInItsColumnBetweenBars) {
 }
 
 TEST(TapeRowTest, BlankTapeGivesBlanksAndBarsOnly) {
-  records::TapeRecord tape{};
+  tapedb::TapeRecord tape{};
   BrowseRow row;
-  BuildTapeRow(row, 1, &tape, records::TapeRecordLength);
+  BuildTapeRow(row, 1, &tape, tapedb::TapeRecordLength);
   EXPECT_EQ(ColumnsOf(row.Text, '\xB3'), BarColumns);
   EXPECT_EQ(row.Text.size() - BarColumns.size(), static_cast<std::size_t>(std::count(row.Text.begin(), row.Text.end(), ' ')));
 }

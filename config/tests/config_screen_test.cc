@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "records/tape_record.h"
+#include "tapedb/tape_record.h"
 #include "tapedb/tapedb.h"
 #include "tests/support/terminal.h"
 
@@ -172,8 +172,8 @@ class ConfigScreenTest : public ::testing::Test {
       ~InFolder() { std::filesystem::current_path(previous); }
     } in_folder(dir_.Path());
     tapedb::InitTapeCache();
-    records::TapeRecord tape;
-    records::MakeBlankTape(tape);
+    tapedb::TapeRecord tape;
+    tapedb::MakeBlankTape(tape);
     tape.Artist.Set(artist);
     ASSERT_TRUE(tapedb::CreateTapeFiles(name));
     ASSERT_TRUE(tapedb::AddTape(tape));
@@ -585,7 +585,7 @@ TEST_F(ConfigScreenTest, ANewNameMakesAnEmptyDatabaseAndTheOldNameBringsBackItsT
   QuitProgram();
   EXPECT_EQ(dir_.Read("SONDRIX.DAT"), old_data);
   const std::string new_data = dir_.Read("TAPES.DAT");
-  ASSERT_EQ(new_data.size(), records::TapeRecordLength);
+  ASSERT_EQ(new_data.size(), tapedb::TapeRecordLength);
   EXPECT_EQ(new_data[20], 0) << "the new database was closed";
   EXPECT_EQ(dir_.Read("TAPES.IX").size(), 3u * 3974u);
 }

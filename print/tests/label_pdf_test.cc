@@ -13,7 +13,7 @@
 #include "print/label_pdf.h"
 #include "print/print.h"
 #include "print/tests/pdf_inspect.h"
-#include "records/tape_record.h"
+#include "tapedb/tape_record.h"
 #include "tests/support/scratch.h"
 
 namespace print {
@@ -44,9 +44,9 @@ struct TapeCase {
 
 void PrintTo(const TapeCase& c, std::ostream* os) { *os << c.name; }
 
-records::TapeRecord TapeOf(const TapeCase& c) {
-  records::TapeRecord tape;
-  records::MakeBlankTape(tape);
+tapedb::TapeRecord TapeOf(const TapeCase& c) {
+  tapedb::TapeRecord tape;
+  tapedb::MakeBlankTape(tape);
   if (c.artist + c.side_a + c.side_b == 0 && !c.tracks) {
     tape.DateRecorded.Set("");
     return tape;
@@ -54,7 +54,7 @@ records::TapeRecord TapeOf(const TapeCase& c) {
   tape.Artist.Set(c.artist == 9 ? std::string("Mot\x94rhead") : Letters(c.artist, 'A'));
   tape.SideATitle.Set(Letters(c.side_a, 'K'));
   tape.SideBTitle.Set(Letters(c.side_b, 'S'));
-  for (std::size_t n = 0; c.tracks && n < records::TracksPerSide; ++n) {
+  for (std::size_t n = 0; c.tracks && n < tapedb::TracksPerSide; ++n) {
     tape.SideATracks[n].Set(Letters(30, 'a' + static_cast<char>(n % 26)));
     tape.SideBTracks[n].Set("Track " + std::to_string(n + 1));
   }
@@ -186,8 +186,8 @@ TEST(LabelPdfPaperTest, TheSystemPaperComesFromLibpaperAndIsA4WhenNoneIsSet) {
 // has both, each with its own words.
 TEST(LabelPdfPaperTest, LabelsGoWhereTheyArePlacedOnThePaperGiven) {
   testsupport::ScratchDir dir;
-  records::TapeRecord tape;
-  records::MakeBlankTape(tape);
+  tapedb::TapeRecord tape;
+  tapedb::MakeBlankTape(tape);
   tape.Artist.Set("Alpha");
   const std::string a = ComposeLabel(tape, true, DecodePrinterCodes(config::NewProgramFileSettings));
   tape.Artist.Set("Omega");

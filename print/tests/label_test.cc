@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "print/print.h"
-#include "records/tape_record.h"
+#include "tapedb/tape_record.h"
 
 namespace print {
 namespace {
@@ -28,8 +28,8 @@ std::string TextOf(std::size_t n, char first) {
   return text;
 }
 
-records::TapeRecord EmptyTape() {
-  records::TapeRecord tape;
+tapedb::TapeRecord EmptyTape() {
+  tapedb::TapeRecord tape;
   std::memset(&tape, 0, sizeof tape);
   return tape;
 }
@@ -85,7 +85,7 @@ TEST(LabelTest, EmptyTapeWithThePlainFrameLineByLine) {
 }
 
 TEST(LabelTest, TheIbmFrame) {
-  records::TapeRecord tape = EmptyTape();
+  tapedb::TapeRecord tape = EmptyTape();
   tape.SideATracks[0].Set("a1");
   const std::vector<std::string> lines = LinesOf(ComposeLabel(tape, true, kCodes));
   const char v = '\xB3';
@@ -101,7 +101,7 @@ TEST(LabelTest, TheIbmFrame) {
 }
 
 TEST(LabelTest, RecordingData) {
-  records::TapeRecord tape = EmptyTape();
+  tapedb::TapeRecord tape = EmptyTape();
   tape.DateRecorded.Set("September 30, 1991");
   tape.NoiseReduction.Set("Dolby C");
   tape.Bias.Set("Chrome");
@@ -136,7 +136,7 @@ TEST(LabelTest, ArtistAndTitleWidths) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    records::TapeRecord tape = EmptyTape();
+    tapedb::TapeRecord tape = EmptyTape();
     tape.Artist.Set(TextOf(c.artist, 'A'));
     tape.SideATitle.Set(TextOf(c.side_a, 'T'));
     tape.SideBTitle.Set(TextOf(c.side_b, 'U'));
@@ -148,7 +148,7 @@ TEST(LabelTest, ArtistAndTitleWidths) {
 }
 
 TEST(LabelTest, AllTracksFullInTwoBlocksOfEighteen) {
-  records::TapeRecord tape = EmptyTape();
+  tapedb::TapeRecord tape = EmptyTape();
   auto track = [](char side, int n) {
     std::string t = std::string(1, side) + std::to_string(n);
     return t + TextOf(30 - t.size(), 'x');
@@ -166,7 +166,7 @@ TEST(LabelTest, AllTracksFullInTwoBlocksOfEighteen) {
 }
 
 TEST(LabelTest, EveryLinePrintsSixtySevenCharacters) {
-  records::TapeRecord tape = EmptyTape();
+  tapedb::TapeRecord tape = EmptyTape();
   tape.Artist.Set(TextOf(55, 'A'));
   tape.SideATitle.Set(TextOf(40, 'T'));
   const PrinterCodes none;
@@ -187,11 +187,11 @@ TEST(LabelTest, EmptyCodesAddNoBytes) {
 }
 
 TEST(LabelTest, PrintingTwiceGivesTheSameBytesAndLeavesTheTapeAlone) {
-  records::TapeRecord tape = EmptyTape();
-  records::MakeBlankTape(tape);
+  tapedb::TapeRecord tape = EmptyTape();
+  tapedb::MakeBlankTape(tape);
   tape.Artist.Set("Miles");
   tape.SideBTracks[35].Set("last");
-  const records::TapeRecord before = tape;
+  const tapedb::TapeRecord before = tape;
   const std::string first = ComposeLabel(tape, true, kCodes);
   EXPECT_EQ(ComposeLabel(tape, true, kCodes), first);
   EXPECT_EQ(std::memcmp(&before, &tape, sizeof tape), 0);

@@ -85,8 +85,8 @@ class PrintProgramTest : public ::testing::Test {
     ASSERT_TRUE(Shows("Make sure that your printer is turned on"));
   }
   // The first tape of the database, as stored.
-  records::TapeRecord StoredTape() {
-    records::TapeRecord tape{};
+  tapedb::TapeRecord StoredTape() {
+    tapedb::TapeRecord tape{};
     const std::string dat = dir_.Read("SONDRIX.DAT");
     EXPECT_GE(dat.size(), 2 * sizeof tape);
     if (dat.size() >= 2 * sizeof tape) std::memcpy(&tape, dat.data() + sizeof tape, sizeof tape);
@@ -121,7 +121,7 @@ TEST_F(PrintProgramTest, AFilePortReceivesExactlyTheLabelOfTheAddedTape) {
   ASSERT_TRUE(AtMenu());
   EXPECT_EQ(T().Row(25).substr(0, 48), "Print a label for the currently selected record.");
   Quit();
-  const records::TapeRecord tape = StoredTape();
+  const tapedb::TapeRecord tape = StoredTape();
   EXPECT_EQ(tape.Artist.View(), "Miles Davis");
   const std::string label =
       print::ComposeLabel(tape, true, print::DecodePrinterCodes(config::NewProgramFileSettings));

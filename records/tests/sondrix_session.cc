@@ -77,9 +77,9 @@ void SondrixSession::Accept() {
 
 std::string SondrixSession::DataRecord(int rec) {
   const std::string dat = dir_.Read("SONDRIX.DAT");
-  const std::size_t at = static_cast<std::size_t>(rec) * records::TapeRecordLength;
-  if (dat.size() < at + records::TapeRecordLength) return {};
-  return dat.substr(at, records::TapeRecordLength);
+  const std::size_t at = static_cast<std::size_t>(rec) * tapedb::TapeRecordLength;
+  if (dat.size() < at + tapedb::TapeRecordLength) return {};
+  return dat.substr(at, tapedb::TapeRecordLength);
 }
 
 std::int32_t SondrixSession::DataHeaderField(std::size_t offset) {
@@ -95,14 +95,14 @@ bool SondrixSession::IndexHolds(std::string_view key) {
   return dir_.Read("SONDRIX.IX").find(counted) != std::string::npos;
 }
 
-records::TapeRecord SondrixSession::StoredTape(int rec) {
-  records::TapeRecord tape{};
+tapedb::TapeRecord SondrixSession::StoredTape(int rec) {
+  tapedb::TapeRecord tape{};
   const std::string bytes = DataRecord(rec);
   if (bytes.size() == sizeof tape) std::memcpy(&tape, bytes.data(), sizeof tape);
   return tape;
 }
 
-void SondrixSession::MakeDatabase(const std::vector<records::TapeRecord>& tapes) {
+void SondrixSession::MakeDatabase(const std::vector<tapedb::TapeRecord>& tapes) {
   static const bool cache_ready = [] {
     tapedb::InitTapeCache();
     return true;
@@ -111,26 +111,26 @@ void SondrixSession::MakeDatabase(const std::vector<records::TapeRecord>& tapes)
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(dir_.Path());
   ASSERT_TRUE(tapedb::CreateTapeFiles("SONDRIX"));
-  for (const records::TapeRecord& tape : tapes) EXPECT_TRUE(tapedb::AddTape(tape));
+  for (const tapedb::TapeRecord& tape : tapes) EXPECT_TRUE(tapedb::AddTape(tape));
   EXPECT_TRUE(tapedb::CloseTapeDatabase());
   std::filesystem::current_path(previous);
 }
 
 std::string SondrixSession::DatabaseFiles() { return dir_.Read("SONDRIX.DAT") + dir_.Read("SONDRIX.IX"); }
 
-std::string Bytes(const records::TapeRecord& tape) {
-  const auto bytes = records::RecordBytes(tape);
+std::string Bytes(const tapedb::TapeRecord& tape) {
+  const auto bytes = tapedb::RecordBytes(tape);
   return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-records::TapeRecord BlankTape() {
-  records::TapeRecord tape;
-  records::MakeBlankTape(tape);
+tapedb::TapeRecord BlankTape() {
+  tapedb::TapeRecord tape;
+  tapedb::MakeBlankTape(tape);
   return tape;
 }
 
-records::TapeRecord TapeOf(std::string_view artist, std::string_view side_a, std::string_view side_b) {
-  records::TapeRecord tape = BlankTape();
+tapedb::TapeRecord TapeOf(std::string_view artist, std::string_view side_a, std::string_view side_b) {
+  tapedb::TapeRecord tape = BlankTape();
   tape.Artist.Set(artist);
   tape.SideATitle.Set(side_a);
   tape.SideBTitle.Set(side_b);

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records/tape_record.h"
+#include "tapedb/tape_record.h"
 #include "tests/support/terminal.h"
 
 namespace recordstest {
@@ -60,22 +60,22 @@ class SondrixSession : public ::testing::Test {
   // The index file holds the key (as a counted string).
   bool IndexHolds(std::string_view key);
   // The tape stored as record `rec`.
-  records::TapeRecord StoredTape(int rec);
+  tapedb::TapeRecord StoredTape(int rec);
 
   // Makes the database of the scratch folder with these tapes, as records
   // 1, 2, ... in this order, before the program starts.
-  void MakeDatabase(const std::vector<records::TapeRecord>& tapes);
+  void MakeDatabase(const std::vector<tapedb::TapeRecord>& tapes);
   // Both database files, to compare before and after.
   std::string DatabaseFiles();
 };
 
 // The bytes of a tape as the data file holds them.
-std::string Bytes(const records::TapeRecord& tape);
+std::string Bytes(const tapedb::TapeRecord& tape);
 
 // A tape as the form makes it from a blank one: the values in every field
 // stand after the bytes the blank tape had.
-records::TapeRecord BlankTape();
+tapedb::TapeRecord BlankTape();
 // A blank tape with these texts and a first track on each side.
-records::TapeRecord TapeOf(std::string_view artist, std::string_view side_a, std::string_view side_b);
+tapedb::TapeRecord TapeOf(std::string_view artist, std::string_view side_a, std::string_view side_b);
 
 }  // namespace recordstest

@@ -95,7 +95,7 @@ TEST_F(TapeForm, FrameTextsAndFieldsInColourAndMonochrome) {
 TEST_F(TapeForm, AddsEveryFieldAndAllSeventyTwoTracks) {
   StartAtMenu();
   OpenAddForm();
-  records::TapeRecord tape = recordstest::BlankTape();
+  tapedb::TapeRecord tape = recordstest::BlankTape();
   T().Key(FKey(5));
   T().Type("September 30, 1991");
   tape.DateRecorded.Set("September 30, 1991");
@@ -117,7 +117,7 @@ TEST_F(TapeForm, AddsEveryFieldAndAllSeventyTwoTracks) {
   T().Type("Vespertine");
   tape.SideBTitle.Set("Vespertine");
   for (const char side : {'A', 'B'}) {
-    records::SideTracks& tracks = side == 'A' ? tape.SideATracks : tape.SideBTracks;
+    tapedb::SideTracks& tracks = side == 'A' ? tape.SideATracks : tape.SideBTracks;
     for (int n = 1; n <= 36; ++n) {
       std::string title = std::string(1, side) + std::to_string(n) + " track";
       if (side == 'B' && n == 36) title = std::string(30, 'z');
@@ -173,7 +173,7 @@ TEST_F(TapeForm, LeavingStoresNothing) {
   ExpectNothingToPrint();
   Quit();
   EXPECT_EQ(DataHeaderField(8), 0) << "NumRec";
-  EXPECT_EQ(dir_.Read("SONDRIX.DAT").size(), records::TapeRecordLength);
+  EXPECT_EQ(dir_.Read("SONDRIX.DAT").size(), tapedb::TapeRecordLength);
 }
 
 TEST_F(TapeForm, CancelInTheConfirmationKeepsWhatWasTyped) {
@@ -199,7 +199,7 @@ TEST_F(TapeForm, CancelInTheConfirmationKeepsWhatWasTyped) {
   Accept();
   ASSERT_TRUE(BackAtMenu());
   Quit();
-  records::TapeRecord tape;
+  tapedb::TapeRecord tape;
   std::memcpy(&tape, DataRecord(1).data(), sizeof tape);
   EXPECT_EQ(tape.Artist.View(), "Kept");
   EXPECT_EQ(tape.SideATracks[0].View(), "Track one more");
@@ -234,7 +234,7 @@ TEST_F(TapeForm, FieldOrderRunsDownEachColumnAndWraps) {
   Accept();
   ASSERT_TRUE(BackAtMenu());
   Quit();
-  const records::TapeRecord tape = StoredTape(1);
+  const tapedb::TapeRecord tape = StoredTape(1);
   EXPECT_EQ(tape.SideATracks[17].View(), "a18");
   EXPECT_EQ(tape.SideATracks[18].View(), "a19");
   EXPECT_EQ(tape.SideATracks[35].View(), "a36");

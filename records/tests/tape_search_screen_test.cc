@@ -219,7 +219,7 @@ TEST_F(TapeSearch, YesEditsExactlyTheTapeOffered) {
   ASSERT_TRUE(BackAtMenu());
   Quit();
 
-  records::TapeRecord changed = TapeOf("the beatles", "Revolver", "Rubber Soul");
+  tapedb::TapeRecord changed = TapeOf("the beatles", "Revolver", "Rubber Soul");
   changed.SideATitle.Set("Help!");
   EXPECT_EQ(recordstest::Bytes(StoredTape(4)), recordstest::Bytes(changed));
   EXPECT_EQ(StoredTape(1).SideATitle.View(), "Abbey Road");

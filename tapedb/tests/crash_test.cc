@@ -24,7 +24,6 @@
 namespace tapedb::test {
 namespace {
 
-using records::TapeRecord;
 using Tapes = std::multiset<std::string>;  // the live tapes, as stored
 
 // Every text of the tape differs from tape to tape, so that a record half

@@ -12,7 +12,6 @@
 namespace tapedb::test {
 namespace {
 
-using records::TapeRecord;
 
 class FatalPathTest : public TapeDatabaseTest {};
 
@@ -49,16 +48,23 @@ TEST_F(FatalPathTest, AnUndoThatFailsEndsTheProgramAtOnceWritingNothing) {
 }
 
 // Ends as the program does, with the I/O record (a test's own) off first.
-void ExitWithoutIoRecord(int exit_code) {
-  platform::RecordIo(false);
-  std::exit(exit_code);
-}
+class ExitWithoutIoRecord final : public Reporter {
+ public:
+  void WriteLine(std::string_view) override {}
+  void ClearWindow() override {}
+  void NormalCursor() override {}
+  void EndProgram(int exit_code) override {
+    platform::RecordIo(false);
+    std::exit(exit_code);
+  }
+};
 
 TEST_F(FatalPathTest, AfterAFailedUndoTheEngineStillClosesTheDatabase) {
   MakeDatabase({TapeOf("Old")});
   EXPECT_EXIT(
       {
-        SetProgramEnder(ExitWithoutIoRecord);
+        ExitWithoutIoRecord reporter;
+        SetReporter(&reporter);
         UndoThatFails();
       },
       testing::ExitedWithCode(0), "");

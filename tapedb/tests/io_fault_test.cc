@@ -10,7 +10,6 @@
 namespace tapedb::test {
 namespace {
 
-using records::TapeRecord;
 using platform::IoOp;
 
 constexpr int TapeCount = 70;  // enough for two levels in every index

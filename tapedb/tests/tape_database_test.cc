@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <functional>
 
-#include "config/settings.h"
 #include "platform/iofault.h"
 #include "platform/pause.h"
 #include "tapedb/tests/tape_fixture.h"
@@ -13,7 +12,6 @@
 namespace tapedb::test {
 namespace {
 
-using records::TapeRecord;
 
 
 std::string Int32Bytes(int32_t value) {
@@ -50,7 +48,7 @@ class TapeOpenTest : public TapeDatabaseTest {
 
 TEST_F(TapeOpenTest, FirstStartCreatesAnEmptyDatabaseOfTheTapeShape) {
   ForgetLines();
-  EXPECT_EQ(EndCodeOf([] { OpenTapeDatabase(config::NewProgramFileSettings); }), std::nullopt);
+  EXPECT_EQ(EndCodeOf([] { OpenTapeDatabase("SONDRIX"); }), std::nullopt);
   EXPECT_EQ(Lines(), (TextLines{"Unable to find files", "Creating new data and index files"}));
   ASSERT_NE(TapeFileblock, nullptr);
   EXPECT_EQ(isam::UsedRecCount(TapeFileblock), 0);

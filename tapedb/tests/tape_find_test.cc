@@ -6,7 +6,6 @@
 namespace tapedb::test {
 namespace {
 
-using records::TapeRecord;
 
 class FindNextTapeTest : public TapeDatabaseTest {
  protected:

@@ -8,12 +8,10 @@
 
 #include "platform/iofault.h"
 #include "platform/pause.h"
-#include "ui/textout.h"
 
 namespace tapedb::test {
 namespace {
 
-void ThrowProgramEnded(int exit_code) { throw ProgramEnded{exit_code}; }
 void NoWait(std::chrono::microseconds) {}
 
 constexpr size_t NumRecOffset = 8;
@@ -44,10 +42,9 @@ void PrintTo(const DatabaseContents& contents, std::ostream* os) {
   }
 }
 
-records::TapeRecord TapeOf(std::string_view artist, std::string_view side_a,
-                           std::string_view side_b) {
-  records::TapeRecord tape;
-  records::MakeBlankTape(tape);
+TapeRecord TapeOf(std::string_view artist, std::string_view side_a, std::string_view side_b) {
+  TapeRecord tape;
+  MakeBlankTape(tape);
   tape.Artist.Set(artist);
   tape.SideATitle.Set(side_a);
   tape.SideBTitle.Set(side_b);
@@ -56,12 +53,12 @@ records::TapeRecord TapeOf(std::string_view artist, std::string_view side_a,
   return tape;
 }
 
-std::string BytesOf(const records::TapeRecord& tape) {
+std::string BytesOf(const TapeRecord& tape) {
   return std::string(reinterpret_cast<const char*>(&tape), sizeof tape);
 }
 
-records::TapeRecord StoredTape(int32_t rec_num) {
-  records::TapeRecord tape{};
+TapeRecord StoredTape(int32_t rec_num) {
+  TapeRecord tape{};
   isam::GetRec(TapeFileblock, rec_num, &tape);
   EXPECT_TRUE(isam::IsamStatus.Ok) << "GetRec " << rec_num << ": " << isam::IsamStatus.Error;
   return tape;
@@ -78,7 +75,7 @@ void TapeDatabaseTest::SetUpTestSuite() {
 void TapeDatabaseTest::SetUp() {
   previous_dir_ = std::filesystem::current_path();
   std::filesystem::current_path(dir_.Path());
-  SetProgramEnder(ThrowProgramEnded);
+  previous_reporter_ = SetReporter(&reporter_);
   platform::SetPauseSleeper(NoWait);
   ForgetLines();
 }
@@ -87,7 +84,7 @@ void TapeDatabaseTest::TearDown() {
   platform::RecordIo(false);
   if (TapeFileblock != nullptr) isam::CloseFileblock(TapeFileblock);
   isam::CloseAllFileblocks();
-  SetProgramEnder(nullptr);
+  SetReporter(previous_reporter_);
   platform::SetPauseSleeper(nullptr);
   std::filesystem::current_path(previous_dir_);
 }
@@ -102,15 +99,15 @@ std::optional<int> TapeDatabaseTest::EndCodeOf(const std::function<void()>& acti
 }
 
 TextLines TapeDatabaseTest::Lines() const {
-  const auto& all = ui::WrittenLines();
+  const auto& all = reporter_.lines;
   return {all.begin() + static_cast<std::ptrdiff_t>(lines_mark_), all.end()};
 }
 
-void TapeDatabaseTest::ForgetLines() { lines_mark_ = ui::WrittenLines().size(); }
+void TapeDatabaseTest::ForgetLines() { lines_mark_ = reporter_.lines.size(); }
 
-void TapeDatabaseTest::MakeDatabase(const std::vector<records::TapeRecord>& tapes) {
+void TapeDatabaseTest::MakeDatabase(const std::vector<TapeRecord>& tapes) {
   ASSERT_TRUE(CreateTapeFiles("SONDRIX")) << isam::IsamStatus.Error;
-  for (const records::TapeRecord& tape : tapes)
+  for (const TapeRecord& tape : tapes)
     ASSERT_TRUE(AddTape(tape)) << isam::IsamStatus.Error;
 }
 

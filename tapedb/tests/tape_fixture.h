@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "records/tape_record.h"
+#include "tapedb/tape_record.h"
 #include "tapedb/tapedb.h"
 #include "tests/support/scratch.h"
 
@@ -43,6 +43,17 @@ struct ProgramEnded {
   int exit_code;
 };
 
+// Keeps the layer's lines and turns its end into a ProgramEnded exception.
+class RecordingReporter final : public Reporter {
+ public:
+  void WriteLine(std::string_view line) override { lines.emplace_back(line); }
+  void ClearWindow() override {}
+  void NormalCursor() override {}
+  void EndProgram(int exit_code) override { throw ProgramEnded{exit_code}; }
+
+  TextLines lines;
+};
+
 // What a database holds: its live records by number (all 2439 bytes) and
 // the entries of each index in key order.
 struct DatabaseContents {
@@ -54,11 +65,11 @@ struct DatabaseContents {
 void PrintTo(const DatabaseContents& contents, std::ostream* os);
 
 // A blank tape with these texts and a first track on each side.
-records::TapeRecord TapeOf(std::string_view artist, std::string_view side_a = "Side A",
-                           std::string_view side_b = "Side B");
-std::string BytesOf(const records::TapeRecord& tape);
+TapeRecord TapeOf(std::string_view artist, std::string_view side_a = "Side A",
+                  std::string_view side_b = "Side B");
+std::string BytesOf(const TapeRecord& tape);
 // The tape stored as record rec_num in TapeFileblock.
-records::TapeRecord StoredTape(int32_t rec_num);
+TapeRecord StoredTape(int32_t rec_num);
 
 class TapeDatabaseTest : public ::testing::Test {
  protected:
@@ -74,7 +85,7 @@ class TapeDatabaseTest : public ::testing::Test {
   void ForgetLines();
 
   // A new SONDRIX database holding these tapes as records 1, 2, ..., open.
-  void MakeDatabase(const std::vector<records::TapeRecord>& tapes);
+  void MakeDatabase(const std::vector<TapeRecord>& tapes);
   // Closes the open database, reads it back through its files and opens it
   // again; the index positions are lost.
   DatabaseContents Contents();
@@ -82,9 +93,11 @@ class TapeDatabaseTest : public ::testing::Test {
   static std::vector<DatabaseContents::Entry> IndexEntries(int k);
 
   testsupport::ScratchDir dir_;
+  RecordingReporter reporter_;
 
  private:
   std::string previous_dir_;
+  Reporter* previous_reporter_ = nullptr;
   size_t lines_mark_ = 0;
 };
 

@@ -9,7 +9,6 @@
 namespace tapedb {
 namespace {
 
-using records::TapeRecord;
 
 TapeRecord TapeOf(std::string_view artist, std::string_view side_a = "",
                   std::string_view side_b = "") {

@@ -8,7 +8,6 @@
 namespace tapedb::test {
 namespace {
 
-using records::TapeRecord;
 
 // The indexes whose pages or headers were written since the record began.
 std::set<int> IndexSectionsWritten() {

@@ -13,6 +13,7 @@
 
 #include "browse/browse.h"
 #include "platform/iofault.h"
+#include "records/records.h"
 #include "tapedb/tapedb.h"
 #include "ui/ui.h"
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
   if (!ui::StartScreen()) return 3;
   ui::SetTextAttr(0x17);
   ui::ClearWindow();
+  tapedb::SetReporter(&records::TapeScreenReporter());
   tapedb::InitTapeCache();
   tapedb::OpenTapeDatabase("SONDRIX");
   if (!ArmFault(args)) {
@@ -53,7 +55,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: browse_probe [FILE read|write NTH ERRNO [from]]\n");
     return 2;
   }
-  records::TapeRecord tape{};
+  tapedb::TapeRecord tape{};
   browse::BrowseTapes(tape, false);
   platform::RecordIo(false);
   const bool closed = tapedb::CloseTapeDatabase();

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   if (!ui::StartScreen()) return 3;
   ui::SetTextAttr(0x17);
   ui::ClearWindow();
-  const records::TapeRecord tape = printtest::SampleTape();
+  const tapedb::TapeRecord tape = printtest::SampleTape();
   for (int round = 1;; ++round) {
     print::PrintLabel(tape, charset);
     Report(nodes, paths, round);

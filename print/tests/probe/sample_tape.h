@@ -3,13 +3,13 @@
 
 #include <string>
 
-#include "records/tape_record.h"
+#include "tapedb/tape_record.h"
 
 namespace printtest {
 
-inline records::TapeRecord SampleTape() {
-  records::TapeRecord tape;
-  records::MakeBlankTape(tape);
+inline tapedb::TapeRecord SampleTape() {
+  tapedb::TapeRecord tape;
+  tapedb::MakeBlankTape(tape);
   tape.DateRecorded.Set("March  5, 1991");
   tape.Artist.Set("Miles Davis");
   tape.SideATitle.Set("Kind of Blue");

@@ -36,7 +36,7 @@ int Confirm(const Args&) {
   }
 }
 
-const std::map<std::string, void (*)(records::TapeRecord&), std::less<>> kStores = {
+const std::map<std::string, void (*)(tapedb::TapeRecord&), std::less<>> kStores = {
     {"add", records::AddNewTape},
     {"edit", records::EditTapeBySearch},
     {"delete", records::DeleteTapeBySearch},
@@ -44,12 +44,13 @@ const std::map<std::string, void (*)(records::TapeRecord&), std::less<>> kStores
 
 int Store(const Args& args) {
   if (args.size() != 3 || !kStores.contains(args[0])) return 2;
+  tapedb::SetReporter(&records::TapeScreenReporter());
   tapedb::InitTapeCache();
   tapedb::OpenTapeDatabase("SONDRIX");
   platform::RecordIo(true);
   platform::FailIo("SONDRIX.DAT", platform::IoOp::Write, static_cast<std::uint32_t>(std::stoul(args[1])),
                    std::stoi(args[2]));
-  records::TapeRecord tape{};
+  tapedb::TapeRecord tape{};
   kStores.at(args[0])(tape);
   platform::RecordIo(false);
   const bool closed = tapedb::CloseTapeDatabase();

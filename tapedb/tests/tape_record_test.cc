@@ -1,4 +1,4 @@
-#include "records/tape_record.h"
+#include "tapedb/tape_record.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-namespace records {
+namespace tapedb {
 namespace {
 
 class FixedTodayTest : public ::testing::Test {
@@ -121,4 +121,4 @@ TEST(CycleChoiceTest, OtherStepsAndFieldsChangeNothing) {
 }
 
 }  // namespace
-}  // namespace records
+}  // namespace tapedb

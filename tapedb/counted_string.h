@@ -14,7 +14,7 @@
 #include <string_view>
 #include <type_traits>
 
-namespace records {
+namespace tapedb {
 
 template <std::size_t N>
 struct CountedString {
@@ -60,4 +60,4 @@ static_assert(alignof(CountedString<30>) == 1);
 static_assert(std::is_trivially_copyable_v<CountedString<30>>);
 static_assert(std::is_standard_layout_v<CountedString<30>>);
 
-}  // namespace records
+}  // namespace tapedb

@@ -1,11 +1,11 @@
-#include "records/counted_string.h"
+#include "tapedb/counted_string.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-namespace records {
+namespace tapedb {
 namespace {
 
 TEST(CountedStringTest, SetKeepsAtMostItsCapacity) {
@@ -56,4 +56,4 @@ TEST(CountedStringTest, SameTextIgnoresTheBytesAfterTheLength) {
 }
 
 }  // namespace
-}  // namespace records
+}  // namespace tapedb

@@ -1,9 +1,9 @@
-#include "records/tape_record.h"
+#include "tapedb/tape_record.h"
 
 #include <cstdio>
 #include <ctime>
 
-namespace records {
+namespace tapedb {
 namespace {
 
 constexpr std::array<std::string_view, 12> MonthNames = {
@@ -76,4 +76,4 @@ std::string CycleChoice(ChoiceText& value, std::uint16_t field_number, std::int1
   return std::string(value.View());
 }
 
-}  // namespace records
+}  // namespace tapedb

@@ -25,9 +25,9 @@
 #include <string_view>
 #include <type_traits>
 
-#include "records/counted_string.h"
+#include "tapedb/counted_string.h"
 
-namespace records {
+namespace tapedb {
 
 inline constexpr std::size_t TapeRecordLength = 2439;
 inline constexpr std::size_t TracksPerSide = 36;
@@ -129,4 +129,4 @@ void FixToday(std::optional<CalendarDate> date);
 // value alone. Returns the value's text after the step.
 std::string CycleChoice(ChoiceText& value, std::uint16_t field_number, std::int16_t step);
 
-}  // namespace records
+}  // namespace tapedb
