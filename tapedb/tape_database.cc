@@ -11,6 +11,7 @@
 #include "platform/memory.h"
 #include "platform/pause.h"
 #include "tapedb/reporter.h"
+#include "tapedb/tape_hold.h"
 #include "tapedb/tape_messages.h"
 
 namespace tapedb {
@@ -83,20 +84,34 @@ void InitTapeCache() {
 }
 
 bool OpenTapeFiles(std::string_view name) {
+  if (!HoldTapeFiles(name)) return false;
   isam::OpenFileblock(TapeFileblock, BaseName(name));
-  if (!isam::IsamStatus.Ok) return false;
+  if (!isam::IsamStatus.Ok) {
+    ReleaseTapeFiles();
+    return false;
+  }
   // Records of another length would overrun every tape buffer they are
   // read into: such files are not a tape database.
   if (isam::RecordLength(TapeFileblock) == TapeRecLen) return true;
   isam::CloseFileblock(TapeFileblock);
+  ReleaseTapeFiles();
   isam::IsamStatus.Ok = false;
   isam::IsamStatus.Error = IncompatibleFileblock;
   return false;
 }
 
 bool CreateTapeFiles(std::string_view name) {
+  // Held before the make too: it would replace another program's files.
+  if (!HoldTapeFiles(name)) return false;
   isam::MakeFileblock(TapeFileblock, BaseName(name), TapeRecLen, TapeKeyCount, TapeKeys);
-  return isam::IsamStatus.Ok;
+  if (isam::IsamStatus.Ok && HoldTapeFiles(name)) return true;
+  if (isam::IsamStatus.Ok) {
+    const isam::IsamStatusRecord in_use = isam::IsamStatus;
+    isam::CloseFileblock(TapeFileblock);
+    isam::IsamStatus = in_use;
+  }
+  ReleaseTapeFiles();
+  return false;
 }
 
 void OpenTapeDatabase(std::string_view name) {
@@ -104,6 +119,7 @@ void OpenTapeDatabase(std::string_view name) {
 }
 
 bool TryOpenTapeDatabase(std::string_view name) {
+  if (!HoldTapeFiles(name)) return FailWithOpenMessage(isam::IsamStatus.Error);
   // The save file holds the only whole copy of the old data; the data file
   // beside it is half built.
   if (RebuildWasCutShort(BaseName(name))) RebuildTapeDatabase(name);
@@ -125,13 +141,16 @@ bool TryOpenTapeDatabase(std::string_view name) {
 
 bool CloseTapeDatabase() {
   isam::CloseFileblock(TapeFileblock);
+  ReleaseTapeFiles();
   if (isam::IsamStatus.Ok) return true;
   WriteTapeMessage(TapeMessageColumn::Close, isam::IsamStatus.Error);
   return false;
 }
 
 void RebuildTapeDatabase(std::string_view name) {
-  isam::RebuildFileblock(BaseName(name), TapeRecLen, TapeKeyCount, TapeKeys, KeyOfStoredTape);
+  if (HoldTapeFiles(name)) {
+    isam::RebuildFileblock(BaseName(name), TapeRecLen, TapeKeyCount, TapeKeys, KeyOfStoredTape);
+  }
   if (isam::IsamStatus.Ok) return;
   const int16_t error = isam::IsamStatus.Error;
   CurrentReporter().ClearWindow();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/dosfile.h"
+#include "platform/file_hold.h"
 #include "tapedb/reporter.h"
 
 namespace tapedb {
@@ -57,11 +58,22 @@ constexpr int16_t UnexpectedDosError = 10140;
 constexpr std::string_view AccessDenied =
     "Access denied: this user may not change the database files or their folder.";
 
+constexpr std::string_view InUse = "The database is in use by another copy of Sondrix.";
+
 // The system refused the files (read-only, not the user's, a read-only
-// disk): DOS's access denied behind 10140, whose engine text blames a lock
-// and sends the user the wrong way.
-bool Refused(int16_t error) {
-  return error == UnexpectedDosError && isam::IsamStatus.DosError == platform::DosAccessDenied;
+// disk), or another program holds them: DOS's access denied or sharing
+// violation behind 10140, whose engine text would send the user the wrong
+// way or leave them guessing. Writes the line that says which.
+bool WroteRefusal(int16_t error) {
+  if (error != UnexpectedDosError) return false;
+  if (isam::IsamStatus.DosError == platform::DosAccessDenied) {
+    WriteLine(AccessDenied);
+  } else if (isam::IsamStatus.DosError == platform::DosSharingViolation) {
+    WriteLine(InUse);
+  } else {
+    return false;
+  }
+  return true;
 }
 constexpr int16_t DamagedData = 10430;
 
@@ -88,19 +100,13 @@ std::string_view TapeMessage(TapeMessageColumn column, int16_t error) {
 }
 
 void WriteTapeMessage(TapeMessageColumn column, int16_t error) {
-  if (Refused(error)) {
-    WriteLine(AccessDenied);
-    return;
-  }
+  if (WroteRefusal(error)) return;
   const std::string_view text = TapeMessage(column, error);
   if (!text.empty()) WriteLine(text);
 }
 
 void WriteEngineError(int16_t error) {
-  if (Refused(error)) {
-    WriteLine(AccessDenied);
-    return;
-  }
+  if (WroteRefusal(error)) return;
   WriteLine(std::to_string(error) + " : " + std::string(isam::IsamErrorMessage(error)));
 }
 

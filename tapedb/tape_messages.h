@@ -9,7 +9,7 @@ namespace tapedb {
 
 // The column's text for `error`; nothing when the column has none. Both
 // these write a refusal by the system (DOS's access denied) as a line that
-// says so instead.
+// says so instead, and a database another program holds likewise.
 void WriteTapeMessage(TapeMessageColumn column, int16_t error);
 // "<error> : <the engine's message for it>".
 void WriteEngineError(int16_t error);

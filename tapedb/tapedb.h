@@ -77,6 +77,12 @@ void OpenTapeDatabase(std::string_view name);
 // instead of ending the program. A failed repair still ends it.
 bool TryOpenTapeDatabase(std::string_view name);
 
+// Whether the open, create or rebuild that just failed met the database
+// held by another program (another copy of Sondrix, or a tool on its
+// files): nothing in the files was changed. The tape layer holds the
+// database from its open to its close, and through a rebuild.
+bool DatabaseInUse();
+
 // Closes TapeFileblock; on failure writes its message and returns false.
 bool CloseTapeDatabase();
 

@@ -16,6 +16,7 @@ using testsupport::Options;
 using testsupport::ScratchDir;
 using testsupport::Terminal;
 
+constexpr char kInUse[] = "The database is in use by another copy of Sondrix.";
 constexpr char kAccessDenied[] =
     "Access denied: this user may not change the database files or their folder.";
 
@@ -50,6 +51,43 @@ void Quit(Terminal& t) {
   const auto code = t.WaitExit();
   ASSERT_TRUE(code.has_value()) << t.Dump();
   EXPECT_EQ(*code, 0);
+}
+
+// Another copy of the program in the same folder, under its own name (the
+// first copy's file is busy while it runs).
+Terminal StartSecondCopy(const ScratchDir& dir, const std::string& name = "sondrix-b") {
+  const std::string copy = dir.CopyIn(testsupport::SondrixBinary(), name);
+  Terminal t(Options().Cwd(dir.Path()));
+  t.Start({copy});
+  return t;
+}
+
+// "Add a new record" with only the artist typed, accepted and confirmed.
+void AddTape(Terminal& t, std::string_view artist) {
+  t.Char('A');
+  ASSERT_TRUE(t.Appears("CASSETTE TAPE DATABASE"));
+  ASSERT_TRUE(t.WaitForQuiet());
+  for (int i = 0; i < 3; ++i) t.Key(VTERM_KEY_ENTER);
+  t.Type(artist);
+  t.Key(testsupport::FKey(2));
+  ASSERT_TRUE(t.Appears("finished editing."));
+  ASSERT_TRUE(t.WaitForQuiet());
+  t.Key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(t.WaitFor([&] { return !t.Contains("CASSETTE TAPE DATABASE") && t.Contains("Quit program"); }))
+      << t.Dump();
+  ASSERT_TRUE(t.WaitForQuiet());
+}
+
+// The artists of the live records of the data file, in record order.
+std::vector<std::string> StoredArtists(const ScratchDir& dir) {
+  constexpr std::size_t kRecLen = 2439, kArtistAt = 4 + 19 + 8 + 8;
+  const std::string dat = dir.Read("SONDRIX.DAT");
+  std::vector<std::string> artists;
+  for (std::size_t at = kRecLen; at + kRecLen <= dat.size(); at += kRecLen) {
+    if (dat.compare(at, 4, std::string(4, '\0')) != 0) continue;  // deleted
+    artists.push_back(dat.substr(at + kArtistAt + 1, static_cast<unsigned char>(dat[at + kArtistAt])));
+  }
+  return artists;
 }
 
 // Makes the database in `dir` with the program itself.
@@ -95,6 +133,70 @@ TEST(FirstUseTest, AFolderTheUserMayNotWriteIsToldAsAccessDenied) {
     EXPECT_EQ(dir.List(), before);
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0700), 0);
   }
+}
+
+// A second copy on the database of a running one says so and changes
+// nothing; once the first has ended, it opens the database with every tape.
+TEST(FirstUseTest, ASecondCopyOnTheSameDatabaseSaysItIsInUseAndChangesNothing) {
+  ScratchDir dir;
+  Terminal a = testsupport::StartSondrix(dir);
+  StartAtMenu(a);
+  AddTape(a, "Alpha One");
+  const std::string data = dir.Read("SONDRIX.DAT"), index = dir.Read("SONDRIX.IX");
+
+  Terminal b = StartSecondCopy(dir);
+  PassTitleScreen(b);
+  const auto code = b.WaitExit();
+  ASSERT_TRUE(code.has_value()) << b.Dump();
+  EXPECT_EQ(*code, 0);
+  EXPECT_EQ(b.Text(1, 1, static_cast<int>(std::string_view(kInUse).size())), kInUse) << b.Dump();
+  EXPECT_EQ(dir.Read("SONDRIX.DAT"), data);
+  EXPECT_EQ(dir.Read("SONDRIX.IX"), index);
+
+  AddTape(a, "Alpha Three");
+  Quit(a);
+  EXPECT_EQ(StoredArtists(dir), (std::vector<std::string>{"Alpha One", "Alpha Three"}));
+
+  Terminal again = StartSecondCopy(dir, "sondrix-c");
+  StartAtMenu(again);
+  AddTape(again, "Beta Two");
+  Quit(again);
+  EXPECT_EQ(StoredArtists(dir), (std::vector<std::string>{"Alpha One", "Alpha Three", "Beta Two"}));
+}
+
+// From the database name screen, a database another copy holds is refused
+// with the same words, and the copy goes on with the database it had.
+TEST(FirstUseTest, TheNameOfADatabaseInUseKeepsTheDatabaseOpen) {
+  ScratchDir dir;
+  Terminal b = testsupport::StartSondrix(dir);
+  StartAtMenu(b);
+  const auto switch_to = [&](std::string_view name) {
+    b.Char('F');
+    ASSERT_TRUE(b.Appears("Please enter the filename"));
+    ASSERT_TRUE(b.WaitForQuiet());
+    b.Char('y', VTERM_MOD_CTRL);
+    b.Type(name);
+    b.Key(testsupport::FKey(2));
+    ASSERT_TRUE(b.Appears("finished editing."));
+    ASSERT_TRUE(b.WaitForQuiet());
+    b.Key(VTERM_KEY_ENTER);
+  };
+  switch_to("TAPES");
+  ASSERT_TRUE(b.Appears("Quit program"));
+  ASSERT_TRUE(b.WaitForQuiet());
+
+  Terminal a = StartSecondCopy(dir);
+  StartAtMenu(a);
+  switch_to("SONDRIX");
+  ASSERT_TRUE(b.WaitFor([&] { return b.Output().find(kInUse) != std::string::npos; })) << b.Dump();
+  ASSERT_TRUE(b.Appears("Quit program"));
+  ASSERT_TRUE(b.WaitForQuiet());
+  EXPECT_TRUE(b.Running());
+  AddTape(b, "Kept Open");
+  Quit(b);
+  EXPECT_EQ(dir.Read("TAPES.DAT").size(), 2u * 2439u);
+  Quit(a);
+  EXPECT_EQ(dir.Read("SONDRIX.DAT").size(), 2439u);
 }
 
 }  // namespace

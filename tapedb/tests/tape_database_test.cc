@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -132,6 +134,74 @@ TEST_F(TapeOpenTest, RefusedFilesAreToldAsAccessDenied) {
     platform::RecordIo(false);
     EXPECT_EQ(TapeFileblock, nullptr);
   }
+}
+
+// Another program's hold on the data file, as a second copy of Sondrix
+// keeps it: an exclusive lock of an open of its own.
+class OtherProgramsHold {
+ public:
+  explicit OtherProgramsHold(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY)) {
+    held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  }
+  ~OtherProgramsHold() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Held() const { return held_; }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
+// While the tape layer has the database open, or rebuilds it, no other
+// program can hold it; one that holds it keeps every operation of the tape
+// layer out, with a result of its own, and nothing in the files changes.
+TEST_F(TapeOpenTest, ADatabaseHeldByAnotherProgramIsInUse) {
+  MakeDatabase({TapeOf("Tape")});
+  EXPECT_FALSE(OtherProgramsHold(dir_.File(DataFile)).Held()) << "the open database is not held";
+  ASSERT_TRUE(CloseTapeDatabase());
+  EXPECT_TRUE(OtherProgramsHold(dir_.File(DataFile)).Held()) << "the closed database is still held";
+  const std::string data = dir_.Read(DataFile), index = dir_.Read(IndexFile);
+  const std::string in_use = "The database is in use by another copy of Sondrix.";
+  struct Case {
+    const char* what;
+    std::function<bool()> operation;
+    TextLines lines;
+  };
+  const Case cases[] = {
+      {"open", [] { return OpenTapeFiles("SONDRIX"); }, {}},
+      {"create", [] { return CreateTapeFiles("SONDRIX"); }, {}},
+      {"open or create", [] { return TryOpenTapeDatabase("SONDRIX"); }, {in_use}},
+  };
+  {
+    OtherProgramsHold other(dir_.File(DataFile));
+    ASSERT_TRUE(other.Held());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      ForgetLines();
+      EXPECT_FALSE(c.operation());
+      EXPECT_TRUE(DatabaseInUse());
+      EXPECT_EQ(Lines(), c.lines);
+      EXPECT_EQ(TapeFileblock, nullptr);
+    }
+    ForgetLines();
+    EXPECT_EQ(EndCodeOf([] { RebuildTapeDatabase("SONDRIX"); }), 0);
+    EXPECT_EQ(Lines(), (TextLines{in_use}));
+    EXPECT_EQ(dir_.Read(DataFile), data);
+    EXPECT_EQ(dir_.Read(IndexFile), index);
+  }
+  // A save file beside the database is the old data of a rebuild under
+  // way: a hold on it keeps the database in use too.
+  dir_.Write("SONDRIX.SAV", data);
+  {
+    OtherProgramsHold other(dir_.File("SONDRIX.SAV"));
+    ASSERT_TRUE(other.Held());
+    EXPECT_FALSE(TryOpenTapeDatabase("SONDRIX"));
+    EXPECT_TRUE(DatabaseInUse());
+  }
+  std::filesystem::remove(dir_.File("SONDRIX.SAV"));
+  EXPECT_TRUE(TryOpenTapeDatabase("SONDRIX"));
+  EXPECT_FALSE(DatabaseInUse());
 }
 
 // The database name screen goes back to the database it had when a new

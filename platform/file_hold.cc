@@ -1,0 +1,41 @@
+#include "platform/file_hold.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+FileHold HoldFile(const char* name, int& handle) {
+  int fd;
+  do {
+    fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == ENOENT ? FileHold::Missing : FileHold::Failed;
+  int r;
+  do {
+    r = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  if (r == 0) {
+    handle = fd;
+    return FileHold::Held;
+  }
+  const int error = errno;
+  ::close(fd);
+  return error == EWOULDBLOCK ? FileHold::HeldByOther : FileHold::Failed;
+}
+
+void ReleaseFile(int handle) {
+  if (handle >= 0) ::close(handle);
+}
+
+bool HoldsFile(int handle, const char* name) {
+  struct stat held {}, named {};
+  return handle >= 0 && ::fstat(handle, &held) == 0 && ::stat(name, &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+// Holding a file for this process alone, as DOS's "deny all" sharing mode
+// did: an exclusive lock on an open file description of it. The system
+// drops it when the holder closes it or ends, however it ends, so a killed
+// program leaves nothing behind to clear by hand.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// DOS's answer to an open that another program's sharing mode forbids.
+inline constexpr uint16_t DosSharingViolation = 32;
+
+enum class FileHold {
+  Held,        // handle refers to the file, held
+  HeldByOther, // another open of the file holds it
+  Missing,     // there is no such file: nothing to hold
+  Failed,      // it could not be opened to be held (the open that uses it will say why)
+};
+
+// Opens `name` for reading and holds it without waiting.
+FileHold HoldFile(const char* name, int& handle);
+// Gives up a handle of HoldFile.
+void ReleaseFile(int handle);
+// Whether the file `name` is the file that `handle` holds.
+bool HoldsFile(int handle, const char* name);
+
+}  // namespace platform
