@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -257,6 +259,23 @@ DosResult DosClose(int handle) {
   return error != 0 ? FromErrno(error) : DosResult{};
 }
 
+namespace {
+
+// The closes DosCloseErased left running on threads. Never destroyed: a
+// thread may finish after static objects are gone.
+struct ErasedCloses {
+  std::mutex lock;
+  std::condition_variable finished;
+  int running = 0;
+};
+
+ErasedCloses& Running() {
+  static auto* closes = new ErasedCloses;
+  return *closes;
+}
+
+}  // namespace
+
 void DosCloseErased(int handle) {
   // Below this size the teardown costs less than starting a thread.
   constexpr off_t CloseAtOnceBelow = off_t{8} << 20;
@@ -270,11 +289,28 @@ void DosCloseErased(int handle) {
     ::close(handle);
     return;
   }
+  ErasedCloses& closes = Running();
+  {
+    std::lock_guard<std::mutex> hold(closes.lock);
+    ++closes.running;
+  }
   try {
-    std::thread([handle] { ::close(handle); }).detach();
+    std::thread([handle, &closes] {
+      ::close(handle);
+      std::lock_guard<std::mutex> hold(closes.lock);
+      if (--closes.running == 0) closes.finished.notify_all();
+    }).detach();
   } catch (const std::system_error&) {
     ::close(handle);  // no thread to be had: the caller waits after all
+    std::lock_guard<std::mutex> hold(closes.lock);
+    --closes.running;
   }
+}
+
+void DosAwaitErasedCloses() {
+  ErasedCloses& closes = Running();
+  std::unique_lock<std::mutex> hold(closes.lock);
+  closes.finished.wait(hold, [&] { return closes.running == 0; });
 }
 
 DosResult DosRead(int handle, void* buffer, uint32_t count, uint32_t& done) {

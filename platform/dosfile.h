@@ -50,6 +50,9 @@ DosResult DosClose(int handle);
 // thread of its own, so that the caller does not wait for a big file's
 // teardown. Reports nothing: the file is gone either way.
 void DosCloseErased(int handle);
+// Waits until every close that DosCloseErased gave a thread has finished:
+// for a measurement that must count the system's teardown too.
+void DosAwaitErasedCloses();
 // Read (3Fh) at the handle's position: done receives the bytes read, fewer
 // than count only at the end of the file.
 DosResult DosRead(int handle, void* buffer, uint32_t count, uint32_t& done);
