@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bench/sides.h"
 #include "isam/isam.h"
+#include "platform/dosfile.h"
 #include "tapedb/tapedb.h"
 
 namespace bench {
@@ -29,6 +31,26 @@ void RequireEngine(std::string_view what) { Require(isam::IsamStatus.Ok, what); 
 void Open() { tapedb::OpenTapeDatabase(DatabaseName); }
 
 void Close() { Require(tapedb::CloseTapeDatabase(), "CloseTapeDatabase"); }
+
+// Closes the running clock's database, noting first, off the clock, the
+// file pages its mappings hold.
+void CloseNotingMapped(StepClock& clock) {
+  clock.Stop();
+  clock.NoteMapped();
+  clock.Start();
+  Close();
+}
+
+// The old data's pages and blocks are freed on a thread while the user
+// goes on; the floor and SQLite free theirs inline, so the clock waits for
+// it too and the user's wait is noted beside it.
+void AwaitTeardown(StepClock& clock) {
+  clock.Stop();
+  clock.NoteUserWait();
+  clock.Start();
+  platform::DosAwaitErasedCloses();
+  clock.Stop();
+}
 
 void Add(const Workload& workload, StepClock& clock) {
   clock.Start();
@@ -58,7 +80,7 @@ void Walk(StepClock& clock, SideRun& run) {
     ++run.walked;
     run.walk_fold = Fold(run.walk_fold, rec_num);
   }
-  Close();
+  CloseNotingMapped(clock);
   clock.Stop();
 }
 
@@ -76,7 +98,7 @@ void Lookups(const Workload& workload, StepClock& clock, SideRun& run) {
     run.lookup_fold = Fold(run.lookup_fold, rec_num);
   });
   clock.Start();
-  Close();
+  CloseNotingMapped(clock);
   clock.Stop();
 }
 
@@ -134,7 +156,7 @@ void Update(const Workload& workload, StepClock& clock) {
     ChangeForUpdate(new_tape);
     Require(tapedb::UpdateTape(new_tape, old_tape, i), "UpdateTape");
   }
-  Close();
+  CloseNotingMapped(clock);
   clock.Stop();
 }
 
@@ -156,7 +178,7 @@ void Delete(const Workload& workload, StepClock& clock) {
 void Rebuild(StepClock& clock) {
   clock.Start();
   tapedb::RebuildTapeDatabase(DatabaseName);
-  clock.Stop();
+  AwaitTeardown(clock);
 }
 
 // As the menu's "Rebuild database" runs it on the open database; it
@@ -167,20 +189,41 @@ void MenuRebuild(StepClock& clock) {
   Close();
   tapedb::RebuildTapeDatabase(DatabaseName);
   Open();
-  clock.Stop();
+  AwaitTeardown(clock);
   Close();
 }
 
-int32_t LiveTapes() {
+// Every record read back and compared, and every index walked, off the
+// clock.
+void Check(const Contents& contents, Stage stage) {
   Open();
-  const int32_t live = isam::UsedRecCount(tapedb::TapeFileblock);
+  const std::vector<int32_t> tapes = contents.Tapes(stage);
+  if (isam::UsedRecCount(tapedb::TapeFileblock) != static_cast<int32_t>(tapes.size())) {
+    RecordMismatch("engine", 0, stage);
+  }
+  CheckRecords("engine", contents, stage, Numbering::Packed, [](int32_t rec_num, tapedb::TapeRecord& tape) {
+    isam::GetRec(tapedb::TapeFileblock, rec_num, &tape);
+    return isam::IsamStatus.Ok;
+  });
+  for (int k = 1; k <= tapedb::TapeKeyCount; ++k) {
+    IndexCheck index("engine", contents, k, stage, Numbering::Packed);
+    int32_t rec_num = 0;
+    std::string key;
+    isam::ClearKey(tapedb::TapeFileblock, k);
+    for (;;) {
+      isam::NextKey(tapedb::TapeFileblock, k, rec_num, key);
+      if (!isam::IsamStatus.Ok && isam::IsamStatus.Error == NoLargerKey) break;
+      RequireEngine("NextKey");
+      index.Entry(key, rec_num);
+    }
+    index.End();
+  }
   Close();
-  return live;
 }
 
 }  // namespace
 
-SideRun RunEngine(const Workload& workload) {
+SideRun RunEngine(const Workload& workload, const Contents& contents) {
   const ScratchDirectory scratch;
   SideRun run;
   run.steps[AddStep] = Measure([&](StepClock& clock) { Add(workload, clock); });
@@ -188,10 +231,12 @@ SideRun RunEngine(const Workload& workload) {
   run.steps[LookupStep] = Measure([&](StepClock& clock) { Lookups(workload, clock, run); });
   run.steps[SearchStep] = Measure([&](StepClock& clock) { Search(clock, run); });
   run.steps[UpdateStep] = Measure([&](StepClock& clock) { Update(workload, clock); });
+  Check(contents, Stage::Updated);
   run.steps[DeleteStep] = Measure([&](StepClock& clock) { Delete(workload, clock); });
   run.steps[MenuRebuildStep] = Measure([&](StepClock& clock) { MenuRebuild(clock); });
+  Check(contents, Stage::Rebuilt);
   run.steps[RebuildStep] = Measure([&](StepClock& clock) { Rebuild(clock); });
-  run.live_after_rebuild = LiveTapes();
+  Check(contents, Stage::Rebuilt);
   return run;
 }
 

@@ -9,6 +9,7 @@
 //   delete   one read of the tape and one 4-byte write of its chain link
 //   menu rebuild, rebuild
 //            one read per slot of the old file, one write per live tape
+//            to a new file, which then replaces the old one
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -122,6 +123,8 @@ void Delete(const Workload& workload, StepClock& clock) {
   clock.Stop();
 }
 
+// The packed file takes the old one's name, so that the second rebuild
+// reads the packed file; the old file is freed inline, inside the clock.
 void Rebuild(StepClock& clock) {
   tapedb::TapeRecord tape;
   clock.Start();
@@ -135,29 +138,39 @@ void Rebuild(StepClock& clock) {
   }
   CloseFile(from);
   CloseFile(to);
+  if (::rename(PackedFile, DataFile) != 0) FailCall("rename");
   clock.Stop();
 }
 
-int32_t LiveTapes() {
-  const int fd = OpenFile(PackedFile, O_RDONLY);
-  const off_t size = ::lseek(fd, 0, SEEK_END);
+// Every slot read back and compared, and nothing beyond them; the floor
+// keeps no index.
+void Check(const Contents& contents, Stage stage) {
+  const int fd = OpenFile(DataFile, O_RDONLY);
+  const size_t tapes = contents.Tapes(stage).size();
+  if (::lseek(fd, 0, SEEK_END) != SlotAt(static_cast<int32_t>(tapes) + 1)) {
+    RecordMismatch("floor", 0, stage);
+  }
+  CheckRecords("floor", contents, stage, Numbering::Packed, [&](int32_t rec_num, tapedb::TapeRecord& tape) {
+    return ::pread(fd, &tape, RecLen, SlotAt(rec_num)) == static_cast<ssize_t>(RecLen);
+  });
   CloseFile(fd);
-  return static_cast<int32_t>(size / static_cast<off_t>(RecLen)) - 1;
 }
 
 }  // namespace
 
-SideRun RunFloor(const Workload& workload, const Expected& expected) {
+SideRun RunFloor(const Workload& workload, const Expected& expected, const Contents& contents) {
   const ScratchDirectory scratch;
   SideRun run;
   run.steps[AddStep] = Measure([&](StepClock& clock) { Add(workload, clock); });
   run.steps[WalkStep] = Measure([&](StepClock& clock) { Walk(expected, clock, run); });
   run.steps[LookupStep] = Measure([&](StepClock& clock) { Lookups(workload, expected, clock, run); });
   run.steps[UpdateStep] = Measure([&](StepClock& clock) { Update(workload, clock); });
+  Check(contents, Stage::Updated);
   run.steps[DeleteStep] = Measure([&](StepClock& clock) { Delete(workload, clock); });
   run.steps[MenuRebuildStep] = Measure([&](StepClock& clock) { Rebuild(clock); });
+  Check(contents, Stage::Rebuilt);
   run.steps[RebuildStep] = Measure([&](StepClock& clock) { Rebuild(clock); });
-  run.live_after_rebuild = LiveTapes();
+  Check(contents, Stage::Rebuilt);
   return run;
 }
 

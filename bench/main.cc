@@ -68,24 +68,42 @@ void CheckSide(std::string_view side, const SideRun& run, const Workload& worklo
   }
   if (run.lookup_fold != expected.lookup_fold) Abandon(side, "a lookup found the wrong tape");
   if (run.search_found != expected.search_matches) Abandon(side, "the search offered the wrong tapes");
-  if (run.live_after_rebuild != LiveAfterDelete(workload.TapeCount())) {
-    Abandon(side, "the rebuilt database holds the wrong number of tapes");
+}
+
+void KeepBetter(SideRun& best, const SideRun& run, int round) {
+  if (round == 0) {
+    best = run;
+    return;
+  }
+  for (int s = 0; s < StepCount; ++s) {
+    if (run.steps[s].seconds < best.steps[s].seconds) best.steps[s] = run.steps[s];
   }
 }
 
 RunReport RunAll(int32_t tape_count, uint64_t cache_bytes) {
   const Workload workload(tape_count, DefaultSeed);
   const Expected expected = ExpectedOf(workload);
+  const Contents contents(workload);
   malloc_trim(0);  // the sort's strings are gone; keep them out of the peaks
   RunReport report;
   report.tape_count = tape_count;
   report.resident_before = ResidentMemory();
-  report.engine = RunEngine(workload);
-  CheckSide("engine", report.engine, workload, expected);
-  report.sqlite = RunSqlite(workload, cache_bytes);
-  CheckSide("SQLite", report.sqlite, workload, expected);
-  report.floor = RunFloor(workload, expected);
-  CheckSide("floor", report.floor, workload, expected);
+  report.load_before = LoadAverages();
+  for (int round = 0; round < SideRounds; ++round) {
+    const SideRun engine = RunEngine(workload, contents);
+    CheckSide("engine", engine, workload, expected);
+    KeepBetter(report.engine, engine, round);
+    const SideRun sqlite = RunSqlite(workload, contents, cache_bytes, SqliteDurability::None);
+    CheckSide("SQLite", sqlite, workload, expected);
+    KeepBetter(report.sqlite, sqlite, round);
+    const SideRun durable = RunSqlite(workload, contents, cache_bytes, SqliteDurability::Engine);
+    CheckSide("SQLite", durable, workload, expected);
+    KeepBetter(report.sqlite_durable, durable, round);
+    const SideRun floor = RunFloor(workload, expected, contents);
+    CheckSide("floor", floor, workload, expected);
+    KeepBetter(report.floor, floor, round);
+  }
+  report.load_after = LoadAverages();
   return report;
 }
 

@@ -63,6 +63,15 @@ void SettleFiles() {
 
 uint64_t ResidentMemory() { return StatusField("VmRSS:"); }
 
+uint64_t MappedMemory() { return StatusField("RssFile:") + StatusField("RssShmem:"); }
+
+std::string LoadAverages() {
+  std::ifstream load("/proc/loadavg");
+  std::string one, five, fifteen;
+  if (!(load >> one >> five >> fifteen)) return "unknown";
+  return one + " " + five + " " + fifteen;
+}
+
 double ProcessCpuSeconds() {
   timespec now{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);

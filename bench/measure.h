@@ -4,14 +4,22 @@
 // memory during a step. On a busy machine the CPU time is the steadier.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace bench {
 
 // CPU seconds the process has used, user and system together.
 double ProcessCpuSeconds();
+// Resident pages that are mapped from files (the engine's mapped data file
+// among them), as opposed to the heap's.
+uint64_t MappedMemory();
+// The machine's load averages over 1, 5 and 15 minutes, as the kernel
+// gives them.
+std::string LoadAverages();
 
 class StepClock {
  public:
@@ -26,17 +34,30 @@ class StepClock {
   double Seconds() const { return std::chrono::duration<double>(spent_).count(); }
   double CpuSeconds() const { return cpu_spent_; }
 
+  // With the clock stopped: the time so far is what the user waited for;
+  // what follows is work the program does behind the user's back.
+  void NoteUserWait() { user_wait_ = Seconds(); }
+  double UserWait() const { return user_wait_ > 0 ? user_wait_ : Seconds(); }
+  // With the clock stopped: the file pages mapped now count towards the
+  // step's mapped memory.
+  void NoteMapped() { mapped_ = std::max(mapped_, MappedMemory()); }
+  uint64_t Mapped() const { return mapped_; }
+
  private:
   std::chrono::steady_clock::time_point started_;
   std::chrono::steady_clock::duration spent_{};
   double cpu_started_ = 0;
   double cpu_spent_ = 0;
+  double user_wait_ = 0;
+  uint64_t mapped_ = 0;
 };
 
 struct StepResult {
   double seconds = 0;
   double cpu_seconds = 0;
-  uint64_t peak_bytes = 0;
+  uint64_t peak_bytes = 0;    // the whole process, mapped file pages included
+  uint64_t mapped_bytes = 0;  // of which mapped from files, where a side noted it
+  double wait_seconds = 0;    // what the user waited for, of the seconds
 };
 
 // Starts a new peak at the present resident size. False where the kernel
@@ -55,9 +76,11 @@ template <class Step>
 StepResult Measure(Step&& step) {
   SettleFiles();
   ResetPeakMemory();
+  const uint64_t mapped_before = MappedMemory();  // the program's own code, for one
   StepClock clock;
   step(clock);
-  return {clock.Seconds(), clock.CpuSeconds(), PeakMemory()};
+  const uint64_t mapped = clock.Mapped() > mapped_before ? clock.Mapped() - mapped_before : 0;
+  return {clock.Seconds(), clock.CpuSeconds(), PeakMemory(), mapped, clock.UserWait()};
 }
 
 // A fresh, empty directory beside the benchmark program, made the current

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,8 +14,11 @@ namespace bench {
 struct RunReport {
   int32_t tape_count = 0;
   uint64_t resident_before = 0;  // the process before the steps, PageStack included
+  std::string load_before;  // the machine's load averages around the runs
+  std::string load_after;
   SideRun engine;
-  SideRun sqlite;
+  SideRun sqlite;          // at its fastest
+  SideRun sqlite_durable;  // syncing where the engine syncs
   SideRun floor;
 };
 

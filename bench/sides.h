@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/check.h"
 #include "bench/expected.h"
 #include "bench/measure.h"
 #include "bench/workload.h"
@@ -47,15 +48,24 @@ struct SideRun {
   uint64_t walk_fold = 0;
   uint64_t lookup_fold = 0;
   int32_t search_found = 0;
-  int32_t live_after_rebuild = 0;
 };
 
-SideRun RunEngine(const Workload& workload);
-SideRun RunSqlite(const Workload& workload, uint64_t cache_bytes);
-SideRun RunFloor(const Workload& workload, const Expected& expected);
+// SQLite at its fastest (no journal, no sync), or with the engine's
+// durability at the steps where the engine syncs (update, delete, the
+// rebuilds: a journal and a sync at each commit).
+enum class SqliteDurability { None, Engine };
 
-// Stops the benchmark: a side failed or found something it should not.
-[[noreturn]] void Abandon(std::string_view side, std::string_view why);
+// Each side checks its contents, off the clock, after the update step and
+// after each rebuild.
+SideRun RunEngine(const Workload& workload, const Contents& contents);
+SideRun RunSqlite(const Workload& workload, const Contents& contents, uint64_t cache_bytes,
+                  SqliteDurability durability);
+SideRun RunFloor(const Workload& workload, const Expected& expected, const Contents& contents);
+
+// Each side runs this many times, the sides taking turns, and each step
+// keeps its better time: a moment of load on a shared machine then decides
+// nothing.
+inline constexpr int SideRounds = 2;
 
 inline constexpr int32_t BatchSize = 1024;
 

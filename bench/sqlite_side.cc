@@ -1,13 +1,17 @@
 // SQLite's side: the same steps on one table that stores each tape's
 // 2439 bytes as a blob beside its three keys, with an index on each key.
 // It runs at its fastest setting without durability (no journal, no sync,
-// exclusive locking, every step one transaction) and with as much page
-// cache as the engine's PageStack has. Each step opens and closes the
-// database, as on the engine's side.
+// exclusive locking, every step one transaction), or with the engine's
+// durability where the engine syncs (a rollback journal and a full sync
+// at each commit of the update, the delete and the rebuilds), and with as
+// much page cache as the engine's PageStack has. Each step opens and
+// closes the database inside its clock, as on the engine's side.
 #include <sqlite3.h>
 
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "bench/sides.h"
 #include "tapedb/tapedb.h"
@@ -25,14 +29,23 @@ constexpr const char* Schema =
 
 class Statement;
 
+// How a step opens the database: at SQLite's fastest, or durable.
+struct Setting {
+  uint64_t cache_bytes;
+  bool durable;
+};
+
 class Database {
  public:
-  explicit Database(uint64_t cache_bytes) {
+  explicit Database(Setting setting) {
     if (sqlite3_open_v2(DatabaseFile, &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
       Fail("open");
     }
-    Exec("PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF; PRAGMA locking_mode=EXCLUSIVE;");
+    Exec(setting.durable
+             ? "PRAGMA synchronous=FULL; PRAGMA journal_mode=DELETE; PRAGMA locking_mode=EXCLUSIVE;"
+             : "PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF; PRAGMA locking_mode=EXCLUSIVE;");
+    const uint64_t cache_bytes = setting.cache_bytes;
     // A negative cache size is in KiB.
     Exec("PRAGMA cache_size=-" + std::to_string(cache_bytes / 1024) + ";");
   }
@@ -80,6 +93,12 @@ class Statement {
   void Reset() { Check(sqlite3_reset(stmt_)); }
 
   int32_t Int(int column) { return sqlite3_column_int(stmt_, column); }
+  // Valid until the next Step.
+  std::string_view Text(int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return text == nullptr ? std::string_view()
+                           : std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
+  }
   // Copies a tape blob out of the row, as GetRec copies a record out.
   void CopyTape(int column, tapedb::TapeRecord& tape) {
     const void* bytes = sqlite3_column_blob(stmt_, column);
@@ -98,162 +117,207 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
-void Add(const Workload& workload, uint64_t cache_bytes, StepClock& clock) {
+// Each step opens the database, works in one transaction and closes it,
+// all inside its clock.
+void Add(const Workload& workload, Setting setting, StepClock& clock) {
   clock.Start();
-  Database db(cache_bytes);
-  db.Exec(Schema);
-  db.Exec("BEGIN");
   {
-    Statement insert(db, "INSERT INTO tapes(id, artist, side_a, side_b, rec) VALUES (?1, ?2, ?3, ?4, ?5)");
-    clock.Stop();
-    OverTapes(workload, clock, [&](int32_t i, const tapedb::TapeRecord& tape) {
-      const std::string artist = tapedb::TapeKey(tape, tapedb::ArtistKey);
-      const std::string side_a = tapedb::TapeKey(tape, tapedb::SideATitleKey);
-      const std::string side_b = tapedb::TapeKey(tape, tapedb::SideBTitleKey);
-      insert.BindInt(1, i);
-      insert.BindText(2, artist);
-      insert.BindText(3, side_a);
-      insert.BindText(4, side_b);
-      insert.BindBlob(5, &tape, tapedb::TapeRecordLength);
-      insert.Step();
-      insert.Reset();
-    });
-    clock.Start();
+    Database db(setting);
+    db.Exec(Schema);
+    db.Exec("BEGIN");
+    {
+      Statement insert(db, "INSERT INTO tapes(id, artist, side_a, side_b, rec) VALUES (?1, ?2, ?3, ?4, ?5)");
+      clock.Stop();
+      OverTapes(workload, clock, [&](int32_t i, const tapedb::TapeRecord& tape) {
+        const std::string artist = tapedb::TapeKey(tape, tapedb::ArtistKey);
+        const std::string side_a = tapedb::TapeKey(tape, tapedb::SideATitleKey);
+        const std::string side_b = tapedb::TapeKey(tape, tapedb::SideBTitleKey);
+        insert.BindInt(1, i);
+        insert.BindText(2, artist);
+        insert.BindText(3, side_a);
+        insert.BindText(4, side_b);
+        insert.BindBlob(5, &tape, tapedb::TapeRecordLength);
+        insert.Step();
+        insert.Reset();
+      });
+      clock.Start();
+    }
+    db.Exec("COMMIT");
   }
-  db.Exec("COMMIT");
   clock.Stop();
 }
 
-void Walk(uint64_t cache_bytes, StepClock& clock, SideRun& run) {
+void Walk(Setting setting, StepClock& clock, SideRun& run) {
   clock.Start();
-  Database db(cache_bytes);
-  db.Exec("BEGIN");
   {
-    Statement walk(db, "SELECT id, rec FROM tapes ORDER BY artist, id");
-    tapedb::TapeRecord tape;
-    while (walk.Step()) {
-      walk.CopyTape(1, tape);
-      ++run.walked;
-      run.walk_fold = Fold(run.walk_fold, walk.Int(0));
+    Database db(setting);
+    db.Exec("BEGIN");
+    {
+      Statement walk(db, "SELECT id, rec FROM tapes ORDER BY artist, id");
+      tapedb::TapeRecord tape;
+      while (walk.Step()) {
+        walk.CopyTape(1, tape);
+        ++run.walked;
+        run.walk_fold = Fold(run.walk_fold, walk.Int(0));
+      }
     }
+    db.Exec("COMMIT");
   }
-  db.Exec("COMMIT");
   clock.Stop();
 }
 
 // The first row whose artist is not less than the key, as SearchKey finds.
-void Lookups(const Workload& workload, uint64_t cache_bytes, StepClock& clock, SideRun& run) {
+void Lookups(const Workload& workload, Setting setting, StepClock& clock, SideRun& run) {
   clock.Start();
-  Database db(cache_bytes);
-  db.Exec("BEGIN");
   {
-    Statement lookup(db, "SELECT id, rec FROM tapes WHERE artist >= ?1 ORDER BY artist, id LIMIT 1");
-    tapedb::TapeRecord tape;
-    clock.Stop();
-    OverLookups(workload, clock, [&](int32_t, const std::string& key) {
-      lookup.BindText(1, key);
-      if (!lookup.Step()) db.Fail("a lookup that found nothing");
-      lookup.CopyTape(1, tape);
-      run.lookup_fold = Fold(run.lookup_fold, lookup.Int(0));
-      lookup.Reset();
-    });
-    clock.Start();
+    Database db(setting);
+    db.Exec("BEGIN");
+    {
+      Statement lookup(db, "SELECT id, rec FROM tapes WHERE artist >= ?1 ORDER BY artist, id LIMIT 1");
+      tapedb::TapeRecord tape;
+      clock.Stop();
+      OverLookups(workload, clock, [&](int32_t, const std::string& key) {
+        lookup.BindText(1, key);
+        if (!lookup.Step()) db.Fail("a lookup that found nothing");
+        lookup.CopyTape(1, tape);
+        run.lookup_fold = Fold(run.lookup_fold, lookup.Int(0));
+        lookup.Reset();
+      });
+      clock.Start();
+    }
+    db.Exec("COMMIT");
   }
-  db.Exec("COMMIT");
   clock.Stop();
 }
 
 // Every row in artist order whose artist holds the text, as the search by
 // artist offers them.
-void Search(uint64_t cache_bytes, StepClock& clock, SideRun& run) {
+void Search(Setting setting, StepClock& clock, SideRun& run) {
   const std::string text(UnknownArtist);
   clock.Start();
-  Database db(cache_bytes);
-  db.Exec("BEGIN");
   {
-    Statement search(db, "SELECT id, rec FROM tapes WHERE instr(artist, ?1) > 0 ORDER BY artist, id");
-    search.BindText(1, text);
-    tapedb::TapeRecord tape;
-    while (search.Step()) {
-      search.CopyTape(1, tape);
-      ++run.search_found;
+    Database db(setting);
+    db.Exec("BEGIN");
+    {
+      Statement search(db, "SELECT id, rec FROM tapes WHERE instr(artist, ?1) > 0 ORDER BY artist, id");
+      search.BindText(1, text);
+      tapedb::TapeRecord tape;
+      while (search.Step()) {
+        search.CopyTape(1, tape);
+        ++run.search_found;
+      }
     }
+    db.Exec("COMMIT");
   }
-  db.Exec("COMMIT");
   clock.Stop();
 }
 
-void Update(const Workload& workload, uint64_t cache_bytes, StepClock& clock) {
+void Update(const Workload& workload, Setting setting, StepClock& clock) {
   clock.Start();
-  Database db(cache_bytes);
-  db.Exec("BEGIN");
   {
-    Statement read(db, "SELECT rec FROM tapes WHERE id = ?1");
-    Statement write(db, "UPDATE tapes SET rec = ?2 WHERE id = ?1");
-    tapedb::TapeRecord tape;
-    for (int32_t i = 1; i <= workload.TapeCount(); ++i) {
-      read.BindInt(1, i);
-      if (!read.Step()) db.Fail("a tape that is not there");
-      read.CopyTape(0, tape);
-      read.Reset();
-      ChangeForUpdate(tape);
-      write.BindInt(1, i);
-      write.BindBlob(2, &tape, tapedb::TapeRecordLength);
-      write.Step();
-      write.Reset();
+    Database db(setting);
+    db.Exec("BEGIN");
+    {
+      Statement read(db, "SELECT rec FROM tapes WHERE id = ?1");
+      Statement write(db, "UPDATE tapes SET rec = ?2 WHERE id = ?1");
+      tapedb::TapeRecord tape;
+      for (int32_t i = 1; i <= workload.TapeCount(); ++i) {
+        read.BindInt(1, i);
+        if (!read.Step()) db.Fail("a tape that is not there");
+        read.CopyTape(0, tape);
+        read.Reset();
+        ChangeForUpdate(tape);
+        write.BindInt(1, i);
+        write.BindBlob(2, &tape, tapedb::TapeRecordLength);
+        write.Step();
+        write.Reset();
+      }
     }
+    db.Exec("COMMIT");
   }
-  db.Exec("COMMIT");
   clock.Stop();
 }
 
-void Delete(const Workload& workload, uint64_t cache_bytes, StepClock& clock) {
+void Delete(const Workload& workload, Setting setting, StepClock& clock) {
   clock.Start();
-  Database db(cache_bytes);
-  db.Exec("BEGIN");
   {
-    Statement erase(db, "DELETE FROM tapes WHERE id = ?1");
-    for (int32_t i = 1; i <= workload.TapeCount(); ++i) {
-      if (!DeletedTape(i)) continue;
-      erase.BindInt(1, i);
-      erase.Step();
-      erase.Reset();
+    Database db(setting);
+    db.Exec("BEGIN");
+    {
+      Statement erase(db, "DELETE FROM tapes WHERE id = ?1");
+      for (int32_t i = 1; i <= workload.TapeCount(); ++i) {
+        if (!DeletedTape(i)) continue;
+        erase.BindInt(1, i);
+        erase.Step();
+        erase.Reset();
+      }
     }
+    db.Exec("COMMIT");
   }
-  db.Exec("COMMIT");
   clock.Stop();
 }
 
-void Rebuild(uint64_t cache_bytes, StepClock& clock) {
+// VACUUM rebuilds the table and every index; a REINDEX after it would
+// only do that work again.
+void Rebuild(Setting setting, StepClock& clock) {
   clock.Start();
-  Database db(cache_bytes);
-  db.Exec("VACUUM");
-  db.Exec("REINDEX");
+  {
+    Database db(setting);
+    db.Exec("VACUUM");
+  }
   clock.Stop();
 }
 
-int32_t LiveTapes(uint64_t cache_bytes) {
-  Database db(cache_bytes);
-  Statement count(db, "SELECT count(*) FROM tapes");
-  if (!count.Step()) db.Fail("count");
-  return count.Int(0);
+// Every row read back in id order, and every index walked on its own (the
+// query reads only the index's columns, so SQLite answers it from the
+// index), off the clock.
+void Check(const Contents& contents, Stage stage, uint64_t cache_bytes) {
+  Database db({cache_bytes, false});
+  const std::vector<int32_t> tapes = contents.Tapes(stage);
+  {
+    Statement rows(db, "SELECT id, rec FROM tapes ORDER BY id");
+    size_t at = 0;
+    CheckRecords("SQLite", contents, stage, Numbering::Kept, [&](int32_t rec_num, tapedb::TapeRecord& tape) {
+      if (!rows.Step() || rows.Int(0) != rec_num) return false;
+      rows.CopyTape(1, tape);
+      ++at;
+      return true;
+    });
+    if (at != tapes.size() || rows.Step()) RecordMismatch("SQLite", 0, stage);
+  }
+  constexpr const char* Walks[] = {
+      "SELECT id, artist FROM tapes INDEXED BY tapes_artist ORDER BY artist, id",
+      "SELECT id, side_a FROM tapes INDEXED BY tapes_side_a ORDER BY side_a, id",
+      "SELECT id, side_b FROM tapes INDEXED BY tapes_side_b ORDER BY side_b, id"};
+  for (int k = 1; k <= tapedb::TapeKeyCount; ++k) {
+    IndexCheck index("SQLite", contents, k, stage, Numbering::Kept);
+    Statement walk(db, Walks[k - 1]);
+    while (walk.Step()) index.Entry(walk.Text(1), walk.Int(0));
+    index.End();
+  }
 }
 
 }  // namespace
 
-SideRun RunSqlite(const Workload& workload, uint64_t cache_bytes) {
+SideRun RunSqlite(const Workload& workload, const Contents& contents, uint64_t cache_bytes,
+                  SqliteDurability durability) {
   const ScratchDirectory scratch;
+  const Setting fastest{cache_bytes, false};
+  // Where the engine syncs, the durable run does too.
+  const Setting synced{cache_bytes, durability == SqliteDurability::Engine};
   SideRun run;
-  run.steps[AddStep] = Measure([&](StepClock& clock) { Add(workload, cache_bytes, clock); });
-  run.steps[WalkStep] = Measure([&](StepClock& clock) { Walk(cache_bytes, clock, run); });
-  run.steps[LookupStep] = Measure([&](StepClock& clock) { Lookups(workload, cache_bytes, clock, run); });
-  run.steps[SearchStep] = Measure([&](StepClock& clock) { Search(cache_bytes, clock, run); });
-  run.steps[UpdateStep] = Measure([&](StepClock& clock) { Update(workload, cache_bytes, clock); });
-  run.steps[DeleteStep] = Measure([&](StepClock& clock) { Delete(workload, cache_bytes, clock); });
+  run.steps[AddStep] = Measure([&](StepClock& clock) { Add(workload, fastest, clock); });
+  run.steps[WalkStep] = Measure([&](StepClock& clock) { Walk(fastest, clock, run); });
+  run.steps[LookupStep] = Measure([&](StepClock& clock) { Lookups(workload, fastest, clock, run); });
+  run.steps[SearchStep] = Measure([&](StepClock& clock) { Search(fastest, clock, run); });
+  run.steps[UpdateStep] = Measure([&](StepClock& clock) { Update(workload, synced, clock); });
+  Check(contents, Stage::Updated, cache_bytes);
+  run.steps[DeleteStep] = Measure([&](StepClock& clock) { Delete(workload, synced, clock); });
   // Its rebuild opens and closes the database already.
-  run.steps[MenuRebuildStep] = Measure([&](StepClock& clock) { Rebuild(cache_bytes, clock); });
-  run.steps[RebuildStep] = Measure([&](StepClock& clock) { Rebuild(cache_bytes, clock); });
-  run.live_after_rebuild = LiveTapes(cache_bytes);
+  run.steps[MenuRebuildStep] = Measure([&](StepClock& clock) { Rebuild(synced, clock); });
+  Check(contents, Stage::Rebuilt, cache_bytes);
+  run.steps[RebuildStep] = Measure([&](StepClock& clock) { Rebuild(synced, clock); });
+  Check(contents, Stage::Rebuilt, cache_bytes);
   return run;
 }
 
