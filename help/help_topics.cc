@@ -468,8 +468,9 @@ R"(Other files appear at times beside them:
              this moment. If Sondrix is stopped in the
              middle of writing it, the next start finishes
              the write from here, so that no tape is left
-             half old and half new. Erased when the
-             database is closed.
+             half old and half new. It stays beside
+             the database, so that its room on the disk
+             is there when a change needs it.
   NAME.NEW   the data file of a new database while it is
              being made; it becomes NAME.DAT once complete
   NAME.SAV   the old data file while "Rebuild database"

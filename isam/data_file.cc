@@ -130,6 +130,21 @@ void FreeRecordSlot(FileblockDescriptor& fb, int32_t slot) {
   });
 }
 
+namespace {
+
+// The part of a record a full disk let through is cut off again, so that
+// the file ends with its last whole record; cutting needs no space. The
+// failure of the append stays what is reported.
+void CutAfterLastRecord(FileblockDescriptor& fb, int32_t slot) {
+  const IsamStatusRecord failure = IsamStatus;
+  ClearIsamStatus();
+  SeekIsamFile(fb.DataFile, RecordPosition(fb, slot));
+  if (IsamStatus.Ok) WriteIsamFile(fb.DataFile, nullptr, 0);
+  IsamStatus = failure;
+}
+
+}  // namespace
+
 void AddRec(Fileblock fb, int32_t& rec_num, const void* rec) {
   ClearIsamStatus();
   MarkInUse(*fb);
@@ -149,7 +164,10 @@ void AddRec(Fileblock fb, int32_t& rec_num, const void* rec) {
   }
   // An append that did not reach the file is undone; a reused slot stays
   // off the chain.
-  if (!IsamStatus.Ok && !d.LastSlotWasReused) d.NumRec -= 1;
+  if (!IsamStatus.Ok && !d.LastSlotWasReused) {
+    d.NumRec -= 1;
+    CutAfterLastRecord(*fb, slot);
+  }
 }
 
 void GetRec(Fileblock fb, int32_t rec_num, void* rec) {

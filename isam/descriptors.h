@@ -46,7 +46,7 @@ struct FileblockDescriptor {
   IsamFile DataFile;
   IsamFile IndexFile;
   IsamFile DialogFile;
-  IsamFile JournalFile;  // open from the first record write to the close
+  IsamFile JournalFile;  // open from the make or open to the close
   int8_t KeyCount = 0;
   int32_t IndexRecLen = 0;
   int32_t IndexRecsAllocated = 0;  // index records present after record 0

@@ -197,6 +197,12 @@ void ExtendIsamFile(IsamFile& f, int64_t position, int64_t length) {
   Write(f, kZeros, static_cast<uint32_t>(length));
 }
 
+void AllocateIsamFile(IsamFile& f, int64_t length) {
+  bool allocated = false;
+  if (!Done(platform::DosAllocate(f.Handle, length, allocated), DosFunction::Write)) return;
+  if (!allocated) Fail(kFileWriteError);
+}
+
 // fsync stands in for DOS's handle duplication: the data and the size are
 // on the disk when it returns.
 void FlushIsamFile(IsamFile& f, bool /*shared*/) {

@@ -44,6 +44,10 @@ void ReadIsamBlock(IsamFile& f, int64_t position, int64_t length,
 void WriteIsamBlock(IsamFile& f, int64_t position, int64_t length,
                     const void* buffer);
 void ExtendIsamFile(IsamFile& f, int64_t position, int64_t length);
+// Gives the file's first `length` bytes blocks on the disk, growing it
+// with zeros where it is shorter; a full disk fails as a short write does
+// (10075).
+void AllocateIsamFile(IsamFile& f, int64_t length);
 void FlushIsamFile(IsamFile& f, bool shared);
 // Sets the file's changed data on its way to the disk without waiting, so
 // that a later FlushIsamFile waits less; changes no status.

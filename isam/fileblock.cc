@@ -127,7 +127,7 @@ constexpr std::string_view NewDataExtension = "NEW";
 // Undoes a make whose files exist: nothing of it stays, on disk or in memory.
 void DiscardMade(Fileblock& fb) {
   KeepingStatus([&] {
-    for (IsamFile* f : {&fb->IndexFile, &fb->DataFile}) {
+    for (IsamFile* f : {&fb->JournalFile, &fb->IndexFile, &fb->DataFile}) {
       if (!f->IsOpen()) continue;
       CloseIsamFile(*f);
       EraseIsamFile(*f);
@@ -226,6 +226,7 @@ bool InitIndexDescriptors(FileblockDescriptor& fb, const KeyList& keys) {
 
 void FailOpen(FileblockDescriptor* fb) {
   KeepingStatus([&] {
+    CloseIfOpen(fb->JournalFile);
     CloseIfOpen(fb->IndexFile);
     CloseIfOpen(fb->DataFile);
     FreeDescriptor(fb);
@@ -321,7 +322,8 @@ bool LoadFileblock(FileblockDescriptor& fb, const FileblockNames& names) {
   }
   if (!HeadersAreSound(fb)) return false;
   fb.InUseWritten = false;
-  return true;
+  // Last, so that no refused open leaves a journal made for nothing.
+  return StartJournal(fb);
 }
 
 // A dialog file left beside the data file is replayed into the Fileblock
@@ -407,7 +409,7 @@ void Close(Fileblock& fb, bool finished) {
   ok = WriteBackData(*fb, ok && !fb->Damaged, finished);
   CloseIsamFile(fb->DataFile);
   ok = ok && IsamStatus.Ok;
-  EndJournal(*fb, ok && finished);
+  EndJournal(*fb);
   // After a failed write-back some buffers may still name this Fileblock;
   // none may outlive its descriptor.
   DiscardFileblockPages(*fb);
@@ -484,7 +486,9 @@ void MakeFileblock(Fileblock& fb, std::string_view name, int32_t rec_len,
   }
   IsamFile fresh;
   AssignIsamFile(fresh, ForceExtension(names.data, NewDataExtension));
-  if (!MakeIndexFile(*fb) || !MakeDataFile(*fb, fresh, rec_len)) return DiscardMade(fb);
+  if (!MakeIndexFile(*fb) || !MakeDataFile(*fb, fresh, rec_len) || !StartJournal(*fb)) {
+    return DiscardMade(fb);
+  }
   if (!AddToOpenList(fb)) {
     Fail(10090);
     return DiscardMade(fb);

@@ -7,12 +7,15 @@
 // slot, writes the entry over the start of the journal, then the same
 // bytes into the data file (an AddRec past the last record needs none,
 // see AddRec); no fsync (a killed process leaves the kernel's page cache
-// to the files). The journal is made as long as its longest entry and
-// mapped into memory where it can be, so that an entry costs a copy
-// rather than a system call. The entry:
+// to the files). The journal is made at the make or open of its
+// Fileblock, as long as its longest entry with its blocks allocated, and
+// kept beside the data file from then on: an entry never needs new space
+// on the disk, so a full disk cannot stop a delete or the undo of a change
+// that met it. It is mapped into memory where it can be, so that an entry
+// costs a copy rather than a system call. The entry:
 //
 //   offset  width  field
-//      0      4    Tag         "JNL1"
+//      0      4    Tag         "JNL1"; 0 when the journal holds no entry
 //      4      4    RecLen      record length of the data file
 //      8      4    Slot        record number written (1 and up)
 //     12      4    Length n    bytes written from the slot's first byte,
@@ -31,9 +34,10 @@
 // where every write had returned. The numbers of an entry are not trusted:
 // it must fit the data file's record length, lie in one slot and begin
 // inside the file, so it can never write outside a slot or make the file
-// grow by more than one record. The journal is erased after a proper close
-// and after the open, and MakeFileblock erases it before it makes a data
-// file, so an entry never outlives the data file it was written for.
+// grow by more than one record. An open succeeds only once the tag of an
+// earlier session's entry is cleared, and MakeFileblock erases an old
+// journal before it makes a data file, so an entry never outlives the
+// session and the data file it was written for.
 #include "isam/journal.h"
 
 #include <algorithm>
@@ -137,34 +141,41 @@ bool Redo(FileblockDescriptor& fb) {
   return IsamStatus.Ok;
 }
 
-// Creates the journal at the first journaled write of a session, as long
-// as its longest entry, and maps it unless that is very long. A kill
-// leaves the mapped pages to the file as it leaves a write's; where the
-// journal is not mapped, entries are written.
-bool OpenJournal(FileblockDescriptor& fb) {
+}  // namespace
+
+bool StartJournal(FileblockDescriptor& fb) {
   IsamFile& journal = fb.JournalFile;
-  CreateIsamFile(journal);
+  const bool there = IsamFileExists(journal.Name);
+  if (!IsamStatus.Ok) return false;
+  if (there) {
+    OpenIsamFile(journal, false);
+  } else {
+    CreateIsamFile(journal);
+  }
   if (!IsamStatus.Ok) return false;
   const int64_t longest = int64_t{kHeadLen} + fb.Key(0).RecLen + kCheckLen;
-  if (longest > kMappedJournalMax) return true;
-  // Written, not left a hole, so that no copy into it meets a full disk.
-  ExtendIsamFile(journal, 0, longest);
+  AllocateIsamFile(journal, longest);
+  uint8_t tag[4] = {};
+  if (IsamStatus.Ok) ReadIsamBlock(journal, 0, sizeof tag, tag);
+  if (IsamStatus.Ok && GetUint32(tag) != 0) {
+    // The entry of an earlier session: a kill before this session's first
+    // entry must not find it beside a data file marked in use.
+    const uint8_t none[4] = {};
+    WriteIsamBlock(journal, 0, sizeof none, none);
+  }
   if (!IsamStatus.Ok) {
     const IsamStatusRecord failure = IsamStatus;
     CloseIsamFile(journal);
-    EraseIsamFile(journal);
     IsamStatus = failure;
     return false;
   }
-  MapIsamFile(journal, longest);
+  if (longest <= kMappedJournalMax) MapIsamFile(journal, longest);
   return true;
 }
 
-}  // namespace
-
 void WriteRecordBytes(FileblockDescriptor& fb, int32_t slot, int32_t length,
                       const void* bytes) {
-  if (!fb.JournalFile.IsOpen() && !OpenJournal(fb)) return;
+  if (!fb.JournalFile.IsOpen() && !StartJournal(fb)) return;
   std::vector<uint8_t>& entry = EntryBuffer();
   const size_t checked = static_cast<size_t>(kHeadLen + length);
   entry.resize(checked + kCheckLen);
@@ -180,19 +191,15 @@ void WriteRecordBytes(FileblockDescriptor& fb, int32_t slot, int32_t length,
 }
 
 bool CompleteJournaledWrite(FileblockDescriptor& fb, uint8_t in_use) {
-  IsamFile& journal = fb.JournalFile;
-  if (!IsamFileExists(journal.Name)) return IsamStatus.Ok;
-  if (in_use != 0 && !Redo(fb)) return false;
-  // A journal that cannot be erased is harmless: its entry is written
-  // again or refused the same way at the next open, and the next change
-  // writes over it.
-  EraseIsamFile(journal);
-  ClearIsamStatus();
-  return true;
+  if (!IsamFileExists(fb.JournalFile.Name)) return IsamStatus.Ok;
+  // Done again, the entry changes nothing, so it may stay until the open
+  // that succeeds clears it (StartJournal).
+  return in_use == 0 || Redo(fb);
 }
 
 bool CompleteJournaledWrite(std::string_view data_name, std::string_view journal_name) {
   if (!IsamFileExists(journal_name)) return IsamStatus.Ok;
+  bool ok = true;
   FileblockDescriptor fb;
   fb.Keys.push_back(std::make_unique<KeyDescriptor>());
   AssignIsamFile(fb.DataFile, data_name);
@@ -200,7 +207,6 @@ bool CompleteJournaledWrite(std::string_view data_name, std::string_view journal
   OpenIsamFile(fb.DataFile, false);
   uint8_t in_use = 0;
   if (IsamStatus.Ok) ReadDataHeader(fb, in_use);
-  bool ok = true;
   if (IsamStatus.Ok) {
     ok = CompleteJournaledWrite(fb, in_use);
   } else {
@@ -208,18 +214,23 @@ bool CompleteJournaledWrite(std::string_view data_name, std::string_view journal
   }
   const IsamStatusRecord outcome = IsamStatus;
   if (fb.DataFile.IsOpen()) CloseIsamFile(fb.DataFile);
-  if (!ok) IsamStatus = outcome;
-  return IsamStatus.Ok;
+  if (!ok) {
+    IsamStatus = outcome;
+    return false;
+  }
+  // The data file is about to be made anew, with a journal of its own; one
+  // that cannot be erased is erased again by MakeFileblock.
+  EraseIsamFile(fb.JournalFile);
+  ClearIsamStatus();
+  return true;
 }
 
-void EndJournal(FileblockDescriptor& fb, bool erase) {
+void EndJournal(FileblockDescriptor& fb) {
   // The journal only guards writes that have all returned by now: nothing
-  // here can make the close fail.
+  // here can make the close fail. The file stays, its blocks with it, for
+  // the next open.
   const IsamStatusRecord kept = IsamStatus;
-  if (fb.JournalFile.IsOpen()) {
-    CloseIsamFile(fb.JournalFile);
-    if (erase) EraseIsamFile(fb.JournalFile);
-  }
+  if (fb.JournalFile.IsOpen()) CloseIsamFile(fb.JournalFile);
   IsamStatus = kept;
 }
 

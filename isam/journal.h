@@ -19,18 +19,22 @@ void WriteRecordBytes(FileblockDescriptor& fb, int32_t slot, int32_t length,
 
 // At open, once the data header is in descriptor 0 (JournalFile named, the
 // data file open): when the data file was left in use, the write the
-// journal holds is done again; then the journal goes. False, with the
-// failure in IsamStatus, when that write fails.
+// journal holds is done again. False, with the failure in IsamStatus, when
+// that write fails.
 bool CompleteJournaledWrite(FileblockDescriptor& fb, uint8_t in_use);
 
 // The same for a data file that is not open (the rebuild reads records
-// without an open before it). A data file that is missing or has no whole
-// header is left to the caller.
+// without an open before it); then the journal goes. A data file that is
+// missing or has no whole header is left to the caller.
 bool CompleteJournaledWrite(std::string_view data_name, std::string_view journal_name);
 
-// At close: the journal is closed, and erased when `erase` (the Fileblock
-// was closed properly, so no write is left to complete).
-void EndJournal(FileblockDescriptor& fb, bool erase);
+// At the end of a make or an open: the journal is opened, or made, at its
+// full length with its blocks allocated, and holds no entry. False, with
+// the failure in IsamStatus, when it cannot be.
+bool StartJournal(FileblockDescriptor& fb);
+
+// At close: the journal is closed; the file stays for the next open.
+void EndJournal(FileblockDescriptor& fb);
 
 // Before a data file is made under the journal's name: no journal of an
 // earlier data file may be left to be replayed into the new one. False,

@@ -215,6 +215,34 @@ DosResult CutAt(HandleState& state, int fd) {
   return {};
 }
 
+// The test seam's full or read-only disk: whether this call is to fail.
+int FileSize(int fd, int64_t& size) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  size = st.st_size;
+  return 0;
+}
+
+bool Exists(const char* name) {
+  struct stat st {};
+  return ::stat(name, &st) == 0;
+}
+
+// A write (or a cut) that ends past the file's end needs new space; one
+// within the mapped view never makes a system call that could.
+int DiskRefusesWrite(const HandleState& state, int fd, uint32_t count) {
+  if (!DiskFaultArmed()) return 0;
+  int64_t size = 0;
+  FileSize(fd, size);
+  const bool grows = !InView(state, count) && state.position + count > size;
+  return NoteDiskUse({true, grows});
+}
+
+int DiskRefusesName(const char* name, bool makes_file) {
+  if (!DiskFaultArmed()) return 0;
+  return NoteDiskUse({true, makes_file && !Exists(name)});
+}
+
 }  // namespace
 
 DosResult DosCreate(const char* name, int& handle) {
@@ -222,6 +250,7 @@ DosResult DosCreate(const char* name, int& handle) {
   if (int e = NoteIo(name, IoOp::Create, 0, 0)) {
     return NameFailure(e, DosPathNotFound);
   }
+  if (int e = DiskRefusesName(name, true)) return NameFailure(e, DosPathNotFound);
   return OpenHandle(name, O_RDWR | O_CREAT | O_TRUNC, DosPathNotFound,
                     handle);
 }
@@ -241,6 +270,9 @@ DosResult DosOpen(const char* name, uint8_t access, int& handle) {
   // inheritance flag, means nothing here.
   if ((access & 0x08) != 0 || (access & 0x70) > 0x40) {
     return DosResult{DosInvalidAccess, false};
+  }
+  if (flags != O_RDONLY) {
+    if (int e = DiskRefusesName(name, false)) return NameFailure(e, MissingCode(name));
   }
   DosResult r = OpenHandle(name, flags, DosFileNotFound, handle);
   if (r.error == DosFileNotFound) r.error = MissingCode(name);
@@ -332,6 +364,9 @@ DosResult DosWrite(int handle, const void* buffer, uint32_t count,
   if (int e = NoteIo(state->name, IoOp::Write, state->position, count)) {
     return IsDiskFull(e) ? DosResult{} : FromErrno(e);
   }
+  if (int e = DiskRefusesWrite(*state, handle, count)) {
+    return IsDiskFull(e) ? DosResult{} : FromErrno(e);
+  }
   if (count == 0) return CutAt(*state, handle);
   return WriteAt(*state, handle, static_cast<const uint8_t*>(buffer), count,
                  done);
@@ -363,6 +398,7 @@ DosResult DosErase(const char* name) {
   if (int e = NoteIo(name, IoOp::Erase, 0, 0)) {
     return NameFailure(e, MissingCode(name));
   }
+  if (int e = DiskRefusesName(name, false)) return NameFailure(e, MissingCode(name));
   if (::unlink(name) != 0) return NameFailure(errno, MissingCode(name));
   return {};
 }
@@ -399,6 +435,7 @@ DosResult DosRename(const char* name, const char* new_name) {
   if (int e = NoteIo(name, IoOp::Rename, 0, 0)) {
     return NameFailure(e, MissingOfRename(name, new_name));
   }
+  if (int e = DiskRefusesName(name, false)) return NameFailure(e, MissingOfRename(name, new_name));
   if (int e = RenameNoReplace(name, new_name)) {
     return NameFailure(e, MissingOfRename(name, new_name));
   }
@@ -411,6 +448,30 @@ DosResult DosFlush(int handle) {
   if (int e = NoteIo(state->name, IoOp::Flush, 0, 0)) return FromErrno(e);
   if (::fsync(handle) != 0) return FromErrno(errno);
   return {};
+}
+
+DosResult DosAllocate(int handle, int64_t length, bool& allocated) {
+  allocated = false;
+  HandleState* state = Find(handle);
+  if (!state) return DosResult{DosInvalidHandle, false};
+  if (int e = NoteIo(state->name, IoOp::Allocate, 0, static_cast<uint32_t>(length))) {
+    return IsDiskFull(e) ? DosResult{} : FromErrno(e);
+  }
+  if (DiskFaultArmed()) {
+    int64_t size = 0;
+    FileSize(handle, size);
+    if (int e = NoteDiskUse({true, length > size})) {
+      return IsDiskFull(e) ? DosResult{} : FromErrno(e);
+    }
+  }
+  // glibc writes zeros where the file system cannot allocate by itself.
+  int error;
+  do {
+    error = ::posix_fallocate(handle, 0, length);
+  } while (error == EINTR);
+  if (error == 0) allocated = true;
+  if (error == 0 || IsDiskFull(error)) return {};
+  return FromErrno(error);
 }
 
 bool DosMap(int handle, uint32_t length) {

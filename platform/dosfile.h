@@ -76,6 +76,11 @@ DosResult DosFlush(int handle);
 // waiting for it, so that a later DosFlush has less left to wait for. Only
 // a hint: it guarantees nothing and reports nothing.
 void DosStartFlush(int handle);
+// Gives the file's first `length` bytes blocks of their own on the disk
+// (growing the file with zeros where it is shorter), so that no later
+// write within them can meet a full disk. On a full disk, as for a short
+// write, no error but `allocated` false.
+DosResult DosAllocate(int handle, int64_t length, bool& allocated);
 // Maps the file's first `length` bytes into memory, shared with the file:
 // from then until the close, a DosWrite that lies wholly within them is a
 // copy into the file's cached pages instead of a system call, with the

@@ -1,5 +1,6 @@
 #include "platform/iofault.h"
 
+#include <cerrno>
 #include <string>
 
 namespace platform {
@@ -18,10 +19,18 @@ struct Fault {
   int error;
 };
 
+struct DiskFault {
+  bool armed = false;
+  uint32_t nth = 0;
+  int error = 0;
+  uint32_t counted = 0;
+};
+
 struct IoRecord {
   bool on = false;
   std::vector<FileEvent> events;
   std::vector<Fault> faults;
+  DiskFault disk;
 };
 
 // Never destroyed, so that files closed at program exit can still be
@@ -90,6 +99,24 @@ int NoteIo(std::string_view name, IoOp op, int64_t position, uint32_t bytes) {
   if (!Record().on) return 0;
   Record().events.push_back({std::string(name), {op, position, bytes}});
   return Strike(name, op);
+}
+
+void FailDiskFrom(uint32_t nth, int error) {
+  Record().disk = DiskFault{true, nth == 0 ? 1 : nth, error, 0};
+}
+
+void LiftDiskFault() { Record().disk.armed = false; }
+
+uint32_t DiskCallsCounted() { return Record().disk.counted; }
+
+bool DiskFaultArmed() { return Record().disk.armed; }
+
+int NoteDiskUse(DiskUse use) {
+  DiskFault& disk = Record().disk;
+  if (!disk.armed) return 0;
+  const bool counts = disk.error == ENOSPC ? use.grows : use.changes;
+  if (!counts) return 0;
+  return ++disk.counted >= disk.nth ? disk.error : 0;
 }
 
 }  // namespace platform

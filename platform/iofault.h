@@ -10,7 +10,8 @@
 namespace platform {
 
 enum class IoOp : uint8_t {
-  Create, Open, Close, Read, Write, Seek, Erase, Rename, Flush, Attributes
+  Create, Open, Close, Read, Write, Seek, Erase, Rename, Flush, Attributes,
+  Allocate
 };
 
 // One operation on a file: where (the file position for reads and writes)
@@ -41,5 +42,26 @@ void FailIoFrom(std::string_view name, IoOp op, uint32_t nth, int error);
 // Called by the file layer before each operation: records it and returns
 // the errno to fail it with, or 0 to let it run.
 int NoteIo(std::string_view name, IoOp op, int64_t position, uint32_t bytes);
+
+// A disk that stays full, or that can no longer be written: on every file.
+// With ENOSPC, every call from the nth on (1 = the next) that needs new
+// space (a write or an allocation past a file's end, a new file) fails
+// with it; with any other errno (EROFS, EACCES), every call from the nth
+// on that changes a file or opens one for writing fails with that. Until
+// LiftDiskFault or RecordIo.
+void FailDiskFrom(uint32_t nth, int error);
+void LiftDiskFault();
+// The calls the armed disk fault has counted so far, struck or not.
+uint32_t DiskCallsCounted();
+
+// What a call does to the disk, for the disk fault.
+struct DiskUse {
+  bool changes = false;  // writes, makes, erases or renames a file
+  bool grows = false;    // needs new space on the disk
+};
+bool DiskFaultArmed();
+// Called by the file layer before each call that may change the disk while
+// a disk fault is armed: the errno to fail it with, or 0.
+int NoteDiskUse(DiskUse use);
 
 }  // namespace platform

@@ -201,12 +201,13 @@ class CrashTest : public TapeDatabaseTest, public ::testing::WithParamInterface<
   }
 
   // What the database holds after the next start: only the data and index
-  // files (beside the program, when it ran), properly closed; each index
-  // one entry per live tape and key.
+  // files and the record journal (beside the program, when it ran),
+  // properly closed; each index one entry per live tape and key.
   void ExpectSoundHolding(const std::vector<const Tapes*>& allowed) {
     std::vector<std::string> files = dir_.List();
     std::erase(files, "sondrix");
-    EXPECT_EQ(files, (std::vector<std::string>{std::string(DataFile), std::string(IndexFile)}));
+    EXPECT_EQ(files, (std::vector<std::string>{std::string(DataFile), std::string(IndexFile),
+                                               std::string(JournalFile)}));
     ASSERT_TRUE(OpenTapeFiles("SONDRIX")) << "not closed properly: " << isam::IsamStatus.Error;
     const DatabaseContents contents = Contents();
     Tapes live;

@@ -83,7 +83,7 @@ TEST_F(TapeOpenTest, AnExistingDatabaseOpensWithoutAWord) {
 TEST_F(TapeOpenTest, NamesAreCutToEightCharacters) {
   ASSERT_TRUE(CreateTapeFiles("TAPESLONGER"));
   ASSERT_TRUE(CloseTapeDatabase());
-  EXPECT_EQ(dir_.List(), (TextLines{"TAPESLON.DAT", "TAPESLON.IX"}));
+  EXPECT_EQ(dir_.List(), (TextLines{"TAPESLON.DAT", "TAPESLON.IX", "TAPESLON.JNL"}));
   EXPECT_TRUE(OpenTapeFiles("TAPESLONGEST"));
 }
 

@@ -88,7 +88,7 @@ TEST_F(FileblockMakeTest, NamesGiveTheseFiles) {
   EXPECT_FALSE(fs::exists(scratch_ / "db.DAT"));
   EXPECT_EQ(std::distance(fs::directory_iterator(scratch_ / "db.v2"),
                           fs::directory_iterator()),
-            2);
+            3);  // the data and index files and the record journal
 }
 
 std::string DataHeader(int32_t first_free, int32_t number_free,

@@ -67,21 +67,22 @@ class JournalTest : public EngineTest {
   std::string closed_;  // SONDRIX.DAT after the first close
 };
 
-TEST_F(JournalTest, EachRecordWriteGoesToTheJournalFirstAndTheJournalGoesAtClose) {
+TEST_F(JournalTest, EachRecordWriteGoesToTheJournalFirstAndTheJournalStays) {
   Fileblock fb = nullptr;
+  WatchIo();
   OpenFileblock(fb, "SONDRIX");
   ASSERT_TRUE(IsamStatus.Ok);
-  WatchIo();
   PutRec(fb, 2, Rec("TWO!").data());
   EXPECT_EQ(FileBytes("SONDRIX.JNL"), Entry(RecLen, 2, Rec("TWO!")));
   DeleteRec(fb, 3);
   // A shorter entry over a longer one: the rest is left and means nothing.
   EXPECT_EQ(FileBytes("SONDRIX.JNL").substr(0, 24), Entry(RecLen, 3, Le32(-1)));
   ASSERT_TRUE(IsamStatus.Ok);
-  // The file is made once, as long as the longest entry; then one extra
-  // write per change.
-  EXPECT_EQ(platform::IoCount("SONDRIX.JNL", IoOp::Create), 1u);
-  EXPECT_EQ(platform::IoCount("SONDRIX.JNL", IoOp::Write), 3u);
+  // The make made the file, as long as the longest entry, and it stayed;
+  // the open gives it its blocks again, then each change writes once.
+  EXPECT_EQ(platform::IoCount("SONDRIX.JNL", IoOp::Create), 0u);
+  EXPECT_EQ(platform::IoCount("SONDRIX.JNL", IoOp::Allocate), 1u);
+  EXPECT_EQ(platform::IoCount("SONDRIX.JNL", IoOp::Write), 2u);
   for (const platform::IoEvent& e : platform::IoEvents("SONDRIX.JNL")) {
     if (e.op != IoOp::Write) continue;
     EXPECT_EQ(e.bytes, Entry(RecLen, 2, Rec("TWO!")).size());  // the first
@@ -89,7 +90,12 @@ TEST_F(JournalTest, EachRecordWriteGoesToTheJournalFirstAndTheJournalGoesAtClose
   }
   CloseFileblock(fb);
   ASSERT_TRUE(IsamStatus.Ok);
-  EXPECT_FALSE(fs::exists("SONDRIX.JNL"));
+  EXPECT_EQ(FileBytes("SONDRIX.JNL").substr(0, 24), Entry(RecLen, 3, Le32(-1)));
+  // The next open that succeeds clears the entry before anything changes.
+  OpenFileblock(fb, "SONDRIX");
+  ASSERT_TRUE(IsamStatus.Ok);
+  EXPECT_TRUE(JournalHoldsNoEntry("SONDRIX.JNL", RecLen));
+  CloseFileblock(fb);
 }
 
 TEST_F(JournalTest, ARecordWriteCutShortIsCompletedAtTheNextOpen) {
@@ -98,7 +104,9 @@ TEST_F(JournalTest, ARecordWriteCutShortIsCompletedAtTheNextOpen) {
   EXPECT_EQ(OpenError(), 10010);  // still to be rebuilt, now from whole records
   data.replace(2 * RecLen, RecLen, Rec("TWO!"));
   EXPECT_EQ(FileBytes("SONDRIX.DAT"), data);
-  EXPECT_FALSE(fs::exists("SONDRIX.JNL"));
+  // Done again it would change nothing: it may stay until an open succeeds.
+  EXPECT_EQ(OpenError(), 10010);
+  EXPECT_EQ(FileBytes("SONDRIX.DAT"), data);
 }
 
 TEST_F(JournalTest, AnEntryThatDoesNotCheckOutOrFitIsNotApplied) {
@@ -128,7 +136,6 @@ TEST_F(JournalTest, AnEntryThatDoesNotCheckOutOrFitIsNotApplied) {
     WriteFile("SONDRIX.JNL", c.journal);
     EXPECT_EQ(OpenError(), 10010);
     EXPECT_EQ(FileBytes("SONDRIX.DAT"), data);
-    EXPECT_FALSE(fs::exists("SONDRIX.JNL"));
   }
 }
 
@@ -152,13 +159,13 @@ TEST_F(JournalTest, OnlyAnAddIntoADeletedSlotIsJournaled) {
   AddRec(fb, r, Rec("four").data());
   ASSERT_TRUE(IsamStatus.Ok);
   EXPECT_EQ(r, 4);
-  EXPECT_FALSE(fs::exists("SONDRIX.JNL"));
+  EXPECT_EQ(platform::IoCount("SONDRIX.JNL", IoOp::Write), 0u);
   DeleteRec(fb, 2);
   AddRec(fb, r, Rec("again").data());
   ASSERT_TRUE(IsamStatus.Ok);
   EXPECT_EQ(r, 2);
   EXPECT_EQ(FileBytes("SONDRIX.JNL"), Entry(RecLen, 2, Rec("again")));
-  EXPECT_EQ(platform::IoCount("SONDRIX.JNL", IoOp::Write), 3u);  // its length, then two entries
+  EXPECT_EQ(platform::IoCount("SONDRIX.JNL", IoOp::Write), 2u);
   CloseFileblock(fb);
   ASSERT_TRUE(IsamStatus.Ok);
   std::string data = closed_;
@@ -170,7 +177,7 @@ TEST_F(JournalTest, AProperlyClosedDataFileIsNeverChanged) {
   WriteFile("SONDRIX.JNL", Entry(RecLen, 2, Rec("TWO!")));
   EXPECT_EQ(OpenError(), 0);
   EXPECT_EQ(FileBytes("SONDRIX.DAT"), closed_);
-  EXPECT_FALSE(fs::exists("SONDRIX.JNL"));
+  EXPECT_TRUE(JournalHoldsNoEntry("SONDRIX.JNL", RecLen));
 }
 
 // Made, then killed before the first close: the header holds no record
@@ -193,8 +200,9 @@ TEST_F(JournalTest, MakingAFileblockLeavesNoOldJournalBehind) {
   Fileblock fb = nullptr;
   MakeFileblock(fb, "SONDRIX", RecLen, 1, MakeKeyList({{10, 1}}));
   ASSERT_TRUE(IsamStatus.Ok);
-  EXPECT_FALSE(fs::exists("SONDRIX.JNL"));
+  EXPECT_TRUE(JournalHoldsNoEntry("SONDRIX.JNL", RecLen));
   CloseFileblock(fb);
+  fs::remove("SONDRIX.JNL");
   // One that cannot be erased could be replayed into the new data file:
   // the make is refused before it touches a file.
   const std::string data = FileBytes("SONDRIX.DAT");
@@ -216,6 +224,31 @@ TEST_F(JournalTest, AJournalThatCannotBeWrittenStopsTheChange) {
   EXPECT_FALSE(IsamStatus.Ok);
   EXPECT_EQ(platform::IoCount("SONDRIX.DAT", IoOp::Write), 1u);  // the InUse byte only
   EXPECT_EQ(FileBytes("SONDRIX.DAT").substr(RecLen), before.substr(RecLen));
+}
+
+// The journal's room is taken when the Fileblock is opened: a disk that
+// is full by the time of a change cannot stop its journal entry.
+TEST_F(JournalTest, AFullDiskStopsTheOpenThatMakesTheJournalAndNoChangeAfterIt) {
+  Fileblock fb = nullptr;
+  OpenFileblock(fb, "SONDRIX");
+  ASSERT_TRUE(IsamStatus.Ok);
+  CloseFileblock(fb);
+  WatchIo();
+  platform::FailDiskFrom(1, ENOSPC);
+  OpenFileblock(fb, "SONDRIX");
+  ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  PutRec(fb, 2, Rec("TWO!").data());
+  DeleteRec(fb, 3);
+  EXPECT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  CloseFileblock(fb);
+  EXPECT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+
+  fs::remove("SONDRIX.JNL");
+  WatchIo();
+  platform::FailDiskFrom(1, ENOSPC);
+  OpenFileblock(fb, "SONDRIX");
+  EXPECT_FALSE(IsamStatus.Ok);
+  EXPECT_EQ(fb, nullptr);
 }
 
 }  // namespace

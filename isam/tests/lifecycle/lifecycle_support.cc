@@ -1,3 +1,4 @@
+#include <cstdio>
 #include "isam/tests/lifecycle/lifecycle_support.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,18 @@ std::string JournalEntry(int32_t rec_len, int32_t slot, const std::string& bytes
   std::string e = "JNL1" + Le32(rec_len) + Le32(slot) +
                   Le32(static_cast<int32_t>(bytes.size())) + bytes;
   return e + Le32(static_cast<int32_t>(Crc(e)));
+}
+
+bool JournalHoldsNoEntry(const std::filesystem::path& path, int32_t rec_len) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error || size != static_cast<uintmax_t>(rec_len) + 20) return false;
+  char tag[4] = {1, 1, 1, 1};
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  const bool read = std::fread(tag, 1, 4, f) == 4;
+  std::fclose(f);
+  return read && tag[0] == 0 && tag[1] == 0 && tag[2] == 0 && tag[3] == 0;
 }
 
 }  // namespace isam::test

@@ -25,6 +25,10 @@ void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 // A record journal entry: slot's first bytes to become `bytes`.
 std::string JournalEntry(int32_t rec_len, int32_t slot, const std::string& bytes);
 
+// What the journal of a Fileblock just made or opened holds: no entry (a
+// tag of zeros), at the length of its longest entry.
+bool JournalHoldsNoEntry(const std::filesystem::path& path, int32_t rec_len);
+
 // A record of rec_len bytes: DeletedLink, then text, then zero bytes.
 std::string RecordBytes(int32_t rec_len, std::string_view text,
                         int32_t deleted_link = 0);

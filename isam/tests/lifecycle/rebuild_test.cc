@@ -185,7 +185,7 @@ TEST_F(RebuildTest, ARecordWriteCutShortIsCompletedBeforeTheRecordsAreCopied) {
   Rebuild();
   ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
   EXPECT_EQ(FileBytes("SONDRIX.DAT"), RebuiltDataFile({Rec("a|x"), Rec("b|new")}));
-  EXPECT_FALSE(fs::exists("SONDRIX.JNL"));
+  EXPECT_TRUE(JournalHoldsNoEntry("SONDRIX.JNL", RecLen));  // the new data file's own
 }
 
 TEST_F(RebuildTest, TrailingBytesShorterThanARecordAreIgnored) {

@@ -211,6 +211,21 @@ TEST_F(DataFileTest, FailedAppendIsUndoneAndAReusedSlotStaysOffTheChain) {
   EXPECT_EQ(fb->Key(0).NumRec, 2);
 }
 
+// A record longer than one transfer goes in two: a disk that fills after
+// the first leaves part of the record, which the failed add takes back.
+TEST_F(DataFileTest, AnAppendTheDiskCutShortLeavesNothingAfterTheLastRecord) {
+  constexpr int32_t kLong = 70000;
+  HandMadeFileblock fb("T", kLong);
+  int32_t n = 0;
+  AddRec(fb.get(), n, Record('a', kLong).data());
+  ASSERT_TRUE(IsamStatus.Ok);
+  test::WatchIo();
+  platform::FailIo("T.DAT", IoOp::Write, 2, ENOSPC);
+  AddRec(fb.get(), n, Record('b', kLong).data());
+  EXPECT_EQ(IsamStatus.Error, 10075);
+  EXPECT_EQ(std::filesystem::file_size("T.DAT"), 2u * kLong);
+}
+
 TEST_F(DataFileTest, FailedLinkReadLeavesTheChainAlone) {
   HandMadeFileblock fb("T", kRecLen);
   Add(fb, 'a');

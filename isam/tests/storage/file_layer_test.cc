@@ -123,6 +123,7 @@ void RunOperation(IoOp op, IsamFile& f) {
     case IoOp::Rename: RenameIsamFile(f, "U.DAT"); break;
     case IoOp::Flush: FlushIsamFile(f, false); break;
     case IoOp::Attributes: IsamFileExists(f.Name); break;
+    case IoOp::Allocate: AllocateIsamFile(f, 4); break;
   }
 }
 
