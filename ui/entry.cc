@@ -86,6 +86,10 @@ struct EntryScreen::Impl {
   int top = 0;            // first form row shown
   int current = 0;
   bool insert = true;
+  // The cursor has just entered the current field: the first character
+  // typed replaces the whole value, as users of forms expect, while an
+  // editing or cursor key first edits it in place.
+  bool fresh = true;
   bool laid_out = false;
 
   ~Impl() { Release(); }
@@ -274,6 +278,7 @@ int EntryScreen::Impl::Step(int direction, bool& past_end) const {
 
 void EntryScreen::Impl::Enter(int field, int offset) {
   current = field;
+  fresh = true;
   set_current_field(form, Current().field);
   form_driver(form, REQ_BEG_FIELD);
   for (int i = 0; i < offset; ++i) form_driver(form, REQ_RIGHT_CHAR);
@@ -373,9 +378,11 @@ int EntryScreen::Impl::HandleChar(std::uint16_t k) {
       OpenPick(k);
       return cmd::kNone;
     case FieldKind::kText: {
-      const int offset = CursorOffset();
+      const int offset = fresh ? 0 : CursorOffset();
       const char picture = offset < static_cast<int>(f.picture.size()) ? f.picture[static_cast<std::size_t>(offset)] : 'X';
       const auto admitted = Admit(picture, ch);
+      if (admitted && fresh) form_driver(form, REQ_CLR_FIELD);
+      fresh = false;
       if (!admitted || form_driver_w(form, OK, static_cast<wchar_t>(platform::Cp437Glyph(*admitted))) != E_OK) break;
       if ((options & entry_option::kAutoAdvance) && offset == f.width - 1) {
         bool past_end = false;
@@ -395,6 +402,8 @@ int EntryScreen::Impl::Click() {
   const int field = FieldAt(MouseCol(), MouseRow(), offset);
   if (field >= 0) {
     if (field != current) MoveTo(field);
+    // A click puts the cursor where the typing goes.
+    fresh = false;
     for (int i = 0; i < offset; ++i) form_driver(form, REQ_RIGHT_CHAR);
     if (Current().kind == FieldKind::kPick) OpenPick(0);
     return cmd::kNone;
@@ -415,6 +424,8 @@ int EntryScreen::Impl::Click() {
 // What a command does; a command to hand back, or kNone to go on.
 int EntryScreen::Impl::Handle(const CommandSet::Read& read) {
   bool past_end = false;
+  // Moving to another field makes it fresh again.
+  if (read.command != cmd::kChar) fresh = false;
   switch (read.command) {
     case cmd::kChar: return HandleChar(read.key);
     case cmd::kLeft: Edit(REQ_LEFT_CHAR); break;
@@ -470,6 +481,7 @@ std::uint16_t EntryScreen::Init(Rect inner, const ColourSet& colours, unsigned w
   e.texts.clear();
   e.order.clear();
   e.top = 0;
+  e.fresh = true;
   e.current = -1;  // the first field of the order
   e.form_rows = form_rows > 0 ? std::max(form_rows, inner.Height()) : inner.Height();
   e.form_cols = form_cols > 0 ? form_cols : inner.Width();
@@ -591,7 +603,10 @@ int EntryScreen::Process() {
   // Coming back to the screen, the cursor stands where it was left.
   Draw();
   SetCursorShape(e.insert ? CursorShape::kNormal : CursorShape::kBlock);
+  // Typing goes on as it was: what was typed before a dialog stays.
+  const bool fresh = e.fresh;
   e.Enter(e.current, e.CursorOffset());
+  e.fresh = fresh;
   CommandSet& commands = EntryCommands();
   for (;;) {
     e.Sync();

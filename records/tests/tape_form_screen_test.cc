@@ -239,7 +239,7 @@ TEST_F(TapeForm, FieldOrderRunsDownEachColumnAndWraps) {
   EXPECT_EQ(tape.SideATracks[18].View(), "a19");
   EXPECT_EQ(tape.SideATracks[35].View(), "a36");
   EXPECT_EQ(tape.SideBTracks[0].View(), "b1");
-  EXPECT_EQ(tape.SideBTracks[35].View(), "!b36");  // a field is entered at its start
+  EXPECT_EQ(tape.SideBTracks[35].View(), "!");  // typed into a field just entered: it replaces the value
 }
 
 TEST_F(TapeForm, ChoiceHintHelpAndHotSpots) {

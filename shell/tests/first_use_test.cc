@@ -78,17 +78,20 @@ void AddTape(Terminal& t, std::string_view artist) {
   ASSERT_TRUE(t.WaitForQuiet());
 }
 
-// The artists of the live records of the data file, in record order.
-std::vector<std::string> StoredArtists(const ScratchDir& dir) {
-  constexpr std::size_t kRecLen = 2439, kArtistAt = 4 + 19 + 8 + 8;
+constexpr std::size_t kDateAt = 4, kArtistAt = 4 + 19 + 8 + 8;
+
+// One counted string of the live records of the data file, in record order.
+std::vector<std::string> StoredTexts(const ScratchDir& dir, std::size_t field_at) {
+  constexpr std::size_t kRecLen = 2439;
   const std::string dat = dir.Read("SONDRIX.DAT");
-  std::vector<std::string> artists;
+  std::vector<std::string> texts;
   for (std::size_t at = kRecLen; at + kRecLen <= dat.size(); at += kRecLen) {
     if (dat.compare(at, 4, std::string(4, '\0')) != 0) continue;  // deleted
-    artists.push_back(dat.substr(at + kArtistAt + 1, static_cast<unsigned char>(dat[at + kArtistAt])));
+    texts.push_back(dat.substr(at + field_at + 1, static_cast<unsigned char>(dat[at + field_at])));
   }
-  return artists;
+  return texts;
 }
+std::vector<std::string> StoredArtists(const ScratchDir& dir) { return StoredTexts(dir, kArtistAt); }
 
 // Makes the database in `dir` with the program itself.
 void MakeDatabase(const ScratchDir& dir) {
@@ -197,6 +200,57 @@ TEST(FirstUseTest, TheNameOfADatabaseInUseKeepsTheDatabaseOpen) {
   EXPECT_EQ(dir.Read("TAPES.DAT").size(), 2u * 2439u);
   Quit(a);
   EXPECT_EQ(dir.Read("SONDRIX.DAT").size(), 2439u);
+}
+
+// The first character typed into a field the cursor has just entered
+// replaces what the field holds; a cursor or editing key first edits it in
+// place, and the typing then goes where the cursor is.
+TEST(FirstUseTest, TypingIntoAFilledFieldReplacesItsValue) {
+  ScratchDir dir;
+  Terminal t = testsupport::StartSondrix(dir);
+  StartAtMenu(t);
+  t.Char('A');
+  ASSERT_TRUE(t.Appears("CASSETTE TAPE DATABASE"));
+  ASSERT_TRUE(t.WaitForQuiet());
+  t.Type("Summer 1989");  // over today's date
+  ASSERT_TRUE(t.WaitFor([&] { return t.Text(21, 8, 18) == "Summer 1989       "; })) << t.Dump();
+  const auto back_to_the_date = [&] {
+    t.Key(VTERM_KEY_ENTER);
+    t.Key(VTERM_KEY_TAB, VTERM_MOD_SHIFT);
+  };
+  back_to_the_date();
+  t.Key(VTERM_KEY_END);
+  t.Type("!");
+  back_to_the_date();
+  t.Key(VTERM_KEY_DEL);
+  t.Type("x");
+  ASSERT_TRUE(t.WaitFor([&] { return t.Text(21, 8, 18) == "xummer 1989!      "; })) << t.Dump();
+  for (int i = 0; i < 3; ++i) t.Key(VTERM_KEY_ENTER);
+  t.Type("Artist");
+  t.Key(testsupport::FKey(2));
+  ASSERT_TRUE(t.Appears("finished editing."));
+  t.Key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(t.WaitFor([&] { return !t.Contains("CASSETTE TAPE DATABASE"); })) << t.Dump();
+  ASSERT_TRUE(t.Appears("Quit program"));
+
+  // A name typed over the database name is that name, not the old one
+  // with the typing in front: here a folder that does not exist, so the
+  // database stays as it was.
+  const std::vector<std::string> files = dir.List();
+  t.Char('F');
+  ASSERT_TRUE(t.Appears("Please enter the filename"));
+  ASSERT_TRUE(t.WaitForQuiet());
+  t.Type("no/x");
+  ASSERT_TRUE(t.WaitFor([&] { return t.Text(38, 11, 8) == "no/x    "; })) << t.Dump();
+  t.Key(testsupport::FKey(2));
+  ASSERT_TRUE(t.Appears("finished editing."));
+  t.Key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(t.WaitFor([&] { return t.Output().find("Invalid path specified") != std::string::npos; }))
+      << t.Dump();
+  ASSERT_TRUE(t.WaitFor([&] { return !t.Contains("Invalid path specified") && t.Contains("Quit program"); }));
+  Quit(t);
+  EXPECT_EQ(dir.List(), files);
+  EXPECT_EQ(StoredTexts(dir, kDateAt), (std::vector<std::string>{"xummer 1989!"}));
 }
 
 }  // namespace
