@@ -19,9 +19,9 @@ sondrix_need_packages() {
 }
 
 # The label's PDF: cairo with FreeType and fontconfig, the embedded face,
-# and libpaper for the system's paper size.
+# libpaper for the system's paper size, and libcups for the "CUPS" port.
 SONDRIX_BUILD_PACKAGES=(g++ make cmake pkg-config libncurses-dev
-  libcairo2-dev libfontconfig-dev libfreetype-dev libpaper-dev fonts-dejavu-core)
+  libcairo2-dev libfontconfig-dev libfreetype-dev libpaper-dev fonts-dejavu-core libcups2-dev)
 # poppler-utils reads the label's PDF back (pdftotext, pdffonts, pdftoppm).
 SONDRIX_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev poppler-utils)
 SONDRIX_BENCH_PACKAGES=(libsqlite3-dev)

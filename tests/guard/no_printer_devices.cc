@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/cups_queue.h"
 #include "platform/printer_nodes.h"
 
 namespace {
@@ -30,7 +31,24 @@ class DevicesRefused : public platform::PrinterNodes {
   }
 };
 
+// The machine's CUPS scheduler is out of reach too: a test that asked it
+// without FakeCupsQueue (or a scheduler of its own) would print on the
+// machine's printers.
+class CupsRefused : public platform::CupsQueue {
+ public:
+  std::optional<platform::CupsDestination> DefaultDestination() override {
+    ADD_FAILURE() << "a test asked the machine's CUPS without FakeCupsQueue";
+    return std::nullopt;
+  }
+  bool PrintPdf(std::string_view, std::string_view) override {
+    ADD_FAILURE() << "a test printed on the machine's CUPS without FakeCupsQueue";
+    return false;
+  }
+};
+
 DevicesRefused refused;
-[[maybe_unused]] const bool installed = (platform::SetPrinterNodes(&refused), true);
+CupsRefused cups_refused;
+[[maybe_unused]] const bool installed =
+    (platform::SetPrinterNodes(&refused), platform::SetCupsQueue(&cups_refused), true);
 
 }  // namespace
