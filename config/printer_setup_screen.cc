@@ -28,9 +28,11 @@ constexpr int kCharsetRow = 1, kCharsetCol = 60, kCharsetHelp = 10;
 
 constexpr std::string_view kPortPrompt = "To which port is your printer attached?";
 constexpr int kPortRow = 3, kPortCol = 42, kPortHelp = 11;
-constexpr std::array<std::string_view, 5> kPortChoices = {"LPT1", "LPT2", "LPT3", "COM1", "COM2"};
+// After the five printer ports, the two that take the label as a PDF: a
+// file in the current folder, and the default CUPS destination.
+constexpr std::array<std::string_view, 7> kPortChoices = {"LPT1", "LPT2", "LPT3", "COM1", "COM2", "PDF", "CUPS"};
 // The port list's own window, on the screen; its items are " LPT1 " wide.
-constexpr ui::Rect kPortListArea = {55, 5, 60, 10};
+constexpr ui::Rect kPortListArea = {55, 5, 60, 12};
 constexpr int kPortItemWidth = 5;
 
 struct CodeField {

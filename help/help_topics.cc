@@ -293,13 +293,22 @@ ports. Press the space bar, type the start of a port's
 name, or click the field: the list opens on the port now
 set. Move with the arrow keys and press Enter to take it.
 
-Before each label Sondrix asks the port whether the
+PDF writes each label at its true size as a new PDF file
+in the current folder, named after the artist and the
+titles. CUPS sends the same PDF to the system's default
+printer (lpoptions -d NAME chooses it), so any printer
+that CUPS knows prints the label.)",
+R"(Before each label Sondrix asks the port whether the
 printer is ready. A parallel port reports a printer that
 is switched off, out of paper, busy or in error. A serial
 port is ready when the printer signals that it is there
-and may be sent to.
+and may be sent to. The serial port's speed and parity
+are not set by Sondrix.
 
-The serial port's speed and parity are not set by Sondrix.)",
+PDF needs a current folder that may be written to. CUPS
+reports a printer that is stopped or off-line, or out of
+paper; a printer busy with another job takes the label
+into its queue.)",
 };
 
 constexpr std::string_view kStartCompressed[] = {

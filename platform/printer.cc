@@ -21,12 +21,14 @@ struct NamedPort {
   std::string_view name;
   PrinterPortName port;
 };
-constexpr std::array<NamedPort, 5> kPorts = {{
+constexpr std::array<NamedPort, 7> kPorts = {{
     {"LPT1", {Kind::kParallel, 0}},
     {"LPT2", {Kind::kParallel, 1}},
     {"LPT3", {Kind::kParallel, 2}},
     {"COM1", {Kind::kSerial, 0}},
     {"COM2", {Kind::kSerial, 1}},
+    {"PDF", {Kind::kPdf, -1}},
+    {"CUPS", {Kind::kCups, -1}},
 }};
 
 // Devices are opened without waiting: a parallel driver would otherwise
@@ -99,6 +101,8 @@ OpenedPort OpenPort(std::string_view name) {
   switch (port.kind) {
     case Kind::kParallel: return OpenParallel(port.number);
     case Kind::kSerial: return OpenSerial(port.number);
+    case Kind::kPdf:
+    case Kind::kCups: return {-1, PortError::kNoPort, false};  // no device stands behind them
     case Kind::kFile: break;
   }
   const int fd = CurrentPrinterNodes().Open(std::string(name), kFileFlags);

@@ -4,6 +4,7 @@
 //   port name    number  device written to                     status
 //   LPT1-LPT3    0-2     /dev/lpN, else /dev/usb/lpN            LPGETSTATUS
 //   COM1, COM2   0-1     /dev/ttyS0, /dev/ttyS1                 TIOCMGET
+//   PDF, CUPS    -       none: the label goes out as a PDF (print/)
 //   other text   -       a file of that name, created or emptied  none
 //
 // For a parallel port the device is /dev/lpN when that node exists and has
@@ -19,12 +20,13 @@
 namespace platform {
 
 struct PrinterPortName {
-  enum class Kind { kParallel, kSerial, kFile };
+  enum class Kind { kParallel, kSerial, kPdf, kCups, kFile };
   Kind kind;
   int number;  // 0-based for the parallel and serial ports
 };
 
-// "LPT1".."LPT3" and "COM1", "COM2" name ports; any other text a file.
+// "LPT1".."LPT3", "COM1", "COM2", "PDF" and "CUPS" name ports; any other
+// text a file.
 PrinterPortName ClassifyPrinterPort(std::string_view name);
 
 // Why a port could not be asked or written to.

@@ -9,6 +9,7 @@
 // tested in that order; the parallel time-out bit 0 is not looked at. A
 // failed serial check gives no reason.
 #include "platform/printer.h"
+#include "print/label_ports.h"
 #include "print/print.h"
 
 namespace print {
@@ -79,6 +80,10 @@ bool CheckPrinter() {
   switch (port.kind) {
     case platform::PrinterPortName::Kind::kParallel: return CheckParallel(port.number);
     case platform::PrinterPortName::Kind::kSerial: return CheckSerial(port.number);
+    case platform::PrinterPortName::Kind::kPdf: PrinterFault = detail::PdfFolderFault(); return PrinterFault == kNoFault;
+    case platform::PrinterPortName::Kind::kCups:
+      PrinterFault = detail::CupsDestinationFault();
+      return PrinterFault == kNoFault;
     case platform::PrinterPortName::Kind::kFile: break;
   }
   return true;

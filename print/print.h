@@ -51,7 +51,8 @@ extern std::uint16_t PrinterFault;
 // Asks the port named in PrinterSetup whether printing may start, setting
 // PrinterFault when it may not. A parallel port with no printer moves the
 // question on to the next port number (the label still goes to the named
-// port); a file port always passes.
+// port); "PDF" passes when the current folder is writable, "CUPS" asks the
+// default CUPS destination; a file port always passes.
 bool CheckPrinter();
 
 // The "Print label" command: asks the user to make the printer ready, checks
@@ -59,5 +60,11 @@ bool CheckPrinter();
 // the label went or the user gave up. Ends the program (exit code 1) when
 // one of its dialogs cannot be made.
 void PrintLabel(const tapedb::TapeRecord& tape, bool charset);
+
+// The tape as the label's PDF names it: the file's name without ".pdf"
+// (letters, digits, "_" and "-" only; "label" when nothing of the tape is
+// left), and the document's and the CUPS job's title (UTF-8).
+std::string LabelFileStem(const tapedb::TapeRecord& tape);
+std::string LabelTitle(const tapedb::TapeRecord& tape);
 
 }  // namespace print

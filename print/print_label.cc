@@ -10,14 +10,18 @@
 // Both have the default frame, a shadow and the exploding effect; every
 // button is 8 cells wide with help topic 33; the first button named in each
 // is the default.
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "help/help.h"
+#include "platform/pause.h"
 #include "platform/printer.h"
+#include "print/label_ports.h"
 #include "print/print.h"
 #include "ui/ui.h"
 
@@ -112,12 +116,39 @@ void ShowPrinterError() {
   dialog.Erase();
 }
 
+// The name of the label's file, on the cleared screen for about a second.
+void ShowFileName(const std::string& name) {
+  const std::string line = "Label written to " + name;
+  ui::GotoXY(std::max(1, 41 - static_cast<int>(line.size() / 2)), 12);
+  ui::WriteLine(line);
+  ui::Refresh();
+  platform::Pause(350'000);
+  ui::ClearWindow();
+}
+
+platform::PortError SendPdfFile(const tapedb::TapeRecord& tape, bool charset, const std::string& label) {
+  const std::optional<std::string> name = detail::WritePdfLabel(tape, charset, label);
+  if (!name) return platform::PortError::kFailed;
+  ShowFileName(*name);
+  return platform::PortError::kNone;
+}
+
+platform::PortError Send(const std::string& port, const tapedb::TapeRecord& tape, bool charset,
+                         const std::string& label) {
+  switch (platform::ClassifyPrinterPort(port).kind) {
+    case platform::PrinterPortName::Kind::kPdf: return SendPdfFile(tape, charset, label);
+    case platform::PrinterPortName::Kind::kCups:
+      return detail::SendCupsLabel(tape, charset, label) ? platform::PortError::kNone : platform::PortError::kFailed;
+    default: return platform::SendToPrinter(port, label);
+  }
+}
+
 // A label that could not be sent whole is a failure the user is told about,
 // as a failed check is; the dialogs then come back with the cursor they had.
-bool SendLabel(const std::string& port, const std::string& label) {
+bool SendLabel(const std::string& port, const tapedb::TapeRecord& tape, bool charset, const std::string& label) {
   const ui::CursorShape shape = ui::CurrentCursorShape();
   ui::SetCursorShape(ui::CursorShape::kNormal);
-  const platform::PortError error = platform::SendToPrinter(port, label);
+  const platform::PortError error = Send(port, tape, charset, label);
   if (error == platform::PortError::kNone) return true;
   ui::SetCursorShape(shape);
   switch (error) {
@@ -143,7 +174,7 @@ void PrintLabel(const tapedb::TapeRecord& tape, bool charset) {
   while (Confirmed(utility)) {
     ui::ClearWindow();
     ui::Refresh();
-    if (CheckPrinter() && SendLabel(port, ComposeLabel(tape, charset, codes))) break;
+    if (CheckPrinter() && SendLabel(port, tape, charset, ComposeLabel(tape, charset, codes))) break;
     ShowPrinterError();
     // The screen was cleared over the dialog before the check, shadow too.
     utility.Frame().Redraw();

@@ -388,10 +388,10 @@ TEST_F(ConfigScreenTest, LeavingOrChangingNothingLeavesTheProgramFileAlone) {
 }
 
 
-// The port list: its own window at columns 55-60, rows 5-10, items " LPT1 "
+// The port list: its own window at columns 55-60, rows 5-12, items " LPT1 "
 // and on; the highlighted item in 0x1F, the others in 0x30.
 int HighlightedPort(Terminal& t) {
-  for (int row = 5; row <= 9; ++row) {
+  for (int row = 5; row <= 11; ++row) {
     if (t.AttrAt(57, row) == 0x1F) return row - 5;
   }
   return -1;
@@ -405,10 +405,10 @@ TEST_F(ConfigScreenTest, OnlyThePortChangedWritesTheBlockOnceAndTheNextStartHasI
   Type(" ");
   ASSERT_TRUE(Shows(55, 5, " LPT1 "));
   ASSERT_TRUE(T().WaitForQuiet());
-  const char* items[] = {" LPT1 ", " LPT2 ", " LPT3 ", " COM1 ", " COM2 "};
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(T().Text(55, 5 + i, 6), items[i]) << T().Dump();
+  const char* items[] = {" LPT1 ", " LPT2 ", " LPT3 ", " COM1 ", " COM2 ", " PDF  ", " CUPS "};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(T().Text(55, 5 + i, 6), items[i]) << T().Dump();
   EXPECT_EQ(T().At(54, 4).text, "\u2552") << "the list's own framed window";
-  EXPECT_EQ(T().At(61, 11).text, "\u255b");
+  EXPECT_EQ(T().At(61, 13).text, "\u255b");
   EXPECT_EQ(HighlightedPort(T()), 0) << "the list opens on the current port\n" << T().DumpAttrs();
   EXPECT_EQ(T().AttrAt(57, 6), 0x30);
   // Typed letters match the names without their blanks.

@@ -11,6 +11,7 @@
 
 #include "config/settings.h"
 #include "print/print.h"
+#include "tests/support/fake_cups_queue.h"
 #include "tests/support/fake_printer.h"
 
 namespace print {
@@ -142,6 +143,45 @@ TEST_F(CheckPrinterTest, AFilePortAsksNoDevice) {
   EXPECT_TRUE(CheckOn("OUT"));
   EXPECT_EQ(PrinterFault, kNoFault);
   EXPECT_TRUE(CheckOn("lpt1"));
+}
+
+// The default CUPS destination's state as the check reads it: what stops
+// a label, and what lets it wait in the queue.
+TEST_F(CheckPrinterTest, CupsDestinationStates) {
+  using platform::CupsDestination;
+  struct Case {
+    const char* what;
+    std::optional<CupsDestination> destination;
+    bool passes;
+    std::uint16_t fault;
+  };
+  const Case kCases[] = {
+      {"idle", CupsDestination{"Office", platform::kCupsIdle, {}}, true, kNoFault},
+      {"processing another job", CupsDestination{"Office", platform::kCupsProcessing, {}}, true, kNoFault},
+      {"stopped", CupsDestination{"Office", platform::kCupsStopped, {"paused"}}, false, kNotReady},
+      {"offline", CupsDestination{"Office", platform::kCupsIdle, {"offline-report"}}, false, kNotReady},
+      {"offline error", CupsDestination{"Office", platform::kCupsProcessing, {"offline-error"}}, false, kNotReady},
+      {"media empty", CupsDestination{"Office", platform::kCupsIdle, {"media-empty-error"}}, false, kOutOfPaper},
+      {"media needed", CupsDestination{"Office", platform::kCupsIdle, {"media-needed"}}, false, kOutOfPaper},
+      {"stopped for paper", CupsDestination{"Office", platform::kCupsStopped, {"media-empty"}}, false, kOutOfPaper},
+      {"other warnings", CupsDestination{"Office", platform::kCupsIdle, {"toner-low-warning", "cups-waiting-for-job-completed"}}, true, kNoFault},
+      {"a longer keyword", CupsDestination{"Office", platform::kCupsIdle, {"offline-partly"}}, true, kNoFault},
+      {"no destination", std::nullopt, false, kNoSuchPort},
+  };
+  testsupport::FakeCupsQueue cups;
+  for (const Case& c : kCases) {
+    cups.destination = c.destination;
+    PrinterFault = kIoError;
+    EXPECT_EQ(CheckOn("CUPS"), c.passes) << c.what;
+    EXPECT_EQ(PrinterFault, c.fault) << c.what;
+  }
+  EXPECT_TRUE(cups.jobs.empty()) << "a check sends nothing";
+}
+
+TEST_F(CheckPrinterTest, ThePdfPortNeedsAWritableCurrentFolder) {
+  EXPECT_TRUE(CheckOn("PDF"));
+  EXPECT_EQ(PrinterFault, kNoFault);
+  EXPECT_EQ(nodes_.OpenCount(), 0);
 }
 
 }  // namespace

@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "config/settings.h"
 #include "print/print.h"
+#include "print/tests/pdf_inspect.h"
 #include "tests/support/terminal.h"
 
 namespace {
@@ -48,9 +54,9 @@ bool AnyPrinterNode() {
 
 class PrintProgramTest : public ::testing::Test {
  protected:
-  void StartWithPort(const std::string& port) {
+  void StartWithPort(const std::string& port, const std::string& folder = "") {
     const std::string program = CopyWithPort(dir_, port);
-    t_.emplace(testsupport::Options().Cwd(dir_.Path()));
+    t_.emplace(testsupport::Options().Cwd(folder.empty() ? dir_.Path() : folder));
     T().Start({program});
     ASSERT_TRUE(T().Appears("Press any key to continue."));
     ASSERT_TRUE(T().WaitForQuiet());
@@ -187,6 +193,45 @@ TEST_F(PrintProgramTest, APrinterSetupAcceptedHoldsForTheNextLabel) {
   const std::string label = print::ComposeLabel(StoredTape(), false, print::DecodePrinterCodes(setup));
   EXPECT_NE(label, print::ComposeLabel(StoredTape(), true, print::DecodePrinterCodes(setup)));
   EXPECT_EQ(dir_.Read("OUT"), label);
+}
+
+// The "PDF" port writes each print as a new file named after the tape and
+// shows its name; the screen is then as before.
+TEST_F(PrintProgramTest, ThePdfPortWritesANewFileEachTimeAndShowsItsName) {
+  StartWithPort("PDF");
+  AddTape("Miles Davis");
+  for (const std::string name : {"Miles_Davis.pdf", "Miles_Davis-2.pdf"}) {
+    OpenPrintUtility();
+    T().Key(VTERM_KEY_ENTER);  // Ok
+    ASSERT_TRUE(T().Appears("Label written to " + name)) << T().Dump();
+    ASSERT_TRUE(AtMenu());
+    EXPECT_FALSE(T().Contains("Label written to")) << T().Dump();
+    ASSERT_TRUE(dir_.Exists(name));
+  }
+  Quit();
+  const std::string path = dir_.File("Miles_Davis.pdf");
+  EXPECT_EQ(printtest::PdfPageCount(path), 1);
+  const std::vector<printtest::PdfWord> words = printtest::PdfWords(path);
+  EXPECT_NE(std::find_if(words.begin(), words.end(), [](const auto& w) { return w.text == "Miles"; }), words.end());
+}
+
+// A current folder that is gone takes no file: the error dialog says so.
+TEST_F(PrintProgramTest, APdfThatCannotBeWrittenIsAnIoError) {
+  const std::string work = dir_.File("work");
+  ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
+  StartWithPort("PDF", work);
+  AddTape("Miles Davis");
+  std::filesystem::remove_all(work);
+  OpenPrintUtility();
+  T().Key(VTERM_KEY_ENTER);  // Ok
+  ASSERT_TRUE(Shows("Your printer is not responding."));
+  EXPECT_EQ(T().Text(25, 14, 31), "I/O Error.                     ");
+  T().Key(VTERM_KEY_ENTER);  // Cancel
+  ASSERT_TRUE(Shows("Make sure that your printer is turned on"));
+  T().Key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(AtMenu());
+  T().Char('Q');
+  T().WaitExit();
 }
 
 }  // namespace
