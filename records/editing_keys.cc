@@ -1,6 +1,7 @@
 #include "records/editing_keys.h"
 
 #include "help/help.h"
+#include "records/records.h"
 
 namespace records {
 namespace {
@@ -30,9 +31,14 @@ constexpr AddedKey kAddedKeys[] = {
 
 }  // namespace
 
-void PrepareEntryScreens() {
+void BindEditingKeys() {
   ui::CommandSet& commands = ui::EntryCommands();
   for (const AddedKey& k : kAddedKeys) commands.AddCommand(k.command, k.key);
+}
+
+void PrepareEntryScreens() {
+  BindEditingKeys();
+  ui::CommandSet& commands = ui::EntryCommands();
   if (!ui::MousePresent()) return;
   ui::SetMousePointer(0x04, kMousePointer);
   ui::ShowMouse();

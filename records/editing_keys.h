@@ -9,9 +9,8 @@
 
 namespace records {
 
-// F2 accept, F3 delete to the end of the field, F4 quit, F5 clear the
-// field, in the entry-screen command set that all entry screens share; and
-// the mouse pointer and mouse support when there is a mouse.
+// BindEditingKeys (records.h), and the mouse pointer and mouse support
+// when there is a mouse.
 void PrepareEntryScreens();
 
 // The footer " <F1>Help  <F2>Accept  <Esc>Quit " at the bottom left, with

@@ -116,6 +116,7 @@ int RunSondrix() {
   }
   std::atexit(EndScreenAtExit);
   platform::CatchEndRequests(EndOnRequest);
+  records::BindEditingKeys();
 
   ui::ClearWindow();
   SetBackground(ui::Monochrome() ? 7 : 1);

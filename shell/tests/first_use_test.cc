@@ -253,4 +253,28 @@ TEST(FirstUseTest, TypingIntoAFilledFieldReplacesItsValue) {
   EXPECT_EQ(StoredTexts(dir, kDateAt), (std::vector<std::string>{"xummer 1989!"}));
 }
 
+// F3, F4 and F5 act on the configuration screens from the first one a
+// run opens, not only once the tape form has been opened.
+TEST(FirstUseTest, TheEditingKeysWorkOnTheFirstConfigurationScreen) {
+  ScratchDir dir;
+  Terminal t = testsupport::StartSondrix(dir);
+  StartAtMenu(t);
+  const std::string program = dir.Read("sondrix");
+  t.Char('C');
+  ASSERT_TRUE(t.Appears("Does your printer support"));
+  ASSERT_TRUE(t.WaitForQuiet());
+  t.Key(VTERM_KEY_ENTER);
+  t.Key(VTERM_KEY_ENTER);  // "Start compressed print", "015"
+  t.Key(testsupport::FKey(5));
+  t.Key(VTERM_KEY_ENTER);  // "Stop compressed print", "018"
+  t.Key(VTERM_KEY_RIGHT);
+  t.Key(testsupport::FKey(3));
+  ASSERT_TRUE(t.WaitFor([&] { return t.Text(30, 12, 3) == "   " && t.Text(30, 13, 3) == "0  "; })) << t.Dump();
+  t.Key(testsupport::FKey(4));
+  ASSERT_TRUE(t.WaitFor([&] { return !t.Contains("Does your printer support") && t.Contains("Quit program"); }))
+      << t.Dump();
+  Quit(t);
+  EXPECT_EQ(dir.Read("sondrix"), program) << "leaving with F4 saved the settings";
+}
+
 }  // namespace
