@@ -33,6 +33,7 @@ SCREEN* screen = nullptr;
 WINDOW* input_pad = nullptr;
 bool mouse_present = false;
 std::string previous_ctype;
+InputWatch input_watch;
 
 void OnWindowChange(int) { resized = 1; }
 
@@ -174,15 +175,19 @@ void EndTerminal() {
 bool TerminalStarted() { return screen != nullptr; }
 bool TerminalHasMouse() { return screen != nullptr && mouse_present; }
 
+void SetInputWatch(InputWatch watch) { input_watch = watch; }
+
 Input ReadInput(int timeout_ms) {
   if (resized) return Resized();
   const MouseEvent kept = TakePendingMouseEvent();
   if (kept.kind != MouseEventKind::kNone) return {InputKind::kMouse, 0, kept};
+  if (timeout_ms != 0 && input_watch.waiting != nullptr) input_watch.waiting();
   wtimeout(input_pad, timeout_ms);
   wint_t ch = 0;
   const int got = wget_wch(input_pad, &ch);
   if (got == ERR) return resized ? Resized() : Input{};
   if (got == KEY_CODE_YES) return KeyOfCursesCode(ch);
+  if (input_watch.take != nullptr && input_watch.take(static_cast<char32_t>(ch))) return {};
   if (ch == 0x1B) return EscapeOrAltKey();
   return KeyOfCharacter(ch);
 }

@@ -31,6 +31,15 @@ struct Input {
 // 437 does not have comes back as kRefused.
 Input ReadInput(int timeout_ms);
 
+// What a test build of the program watches of the input: `take` sees each
+// character read and takes it out of the input by returning true; `waiting`
+// runs before each read that may wait, the screen being up to date.
+struct InputWatch {
+  bool (*take)(char32_t ch) = nullptr;
+  void (*waiting)() = nullptr;
+};
+void SetInputWatch(InputWatch watch);
+
 // The terminal's size now, in cells.
 struct TerminalSize {
   int cols = 0;

@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 #include "platform/codepage.h"
+#include "tests/support/settle_marks.h"
 
 extern char** environ;
 
@@ -89,6 +90,14 @@ struct Terminal::Impl {
   bool altscreen = false;
   int mouse = VTERM_PROP_MOUSE_NONE;
   std::vector<std::pair<int, int>> resize_requests;
+
+  // The test build's marks (settle_marks.h).
+  std::string unfed;         // read from the pty, not yet given to the emulator
+  bool settles = false;      // the program answers pings
+  int last_ping = -1;        // the last ping sent
+  int answered_ping = -1;    // the last ping answered
+  long long pauses = 0;      // pauses begun
+  bool in_pause = false;     // the last thing taken in was a pause's mark
 
   explicit Impl(Options o) : opt(std::move(o)) {
     if (opt.cols < 1 || opt.rows < 1 || opt.cols > kMaxSide || opt.rows > kMaxSide) {
@@ -206,11 +215,88 @@ struct Terminal::Impl {
   }
 
   void Feed(const char* p, size_t n) {
+    in_pause = false;
     output.append(p, n);
     last_output = Clock::now();
     std::string bytes = SplitDecModes(p, n);
     vterm_input_write(vt, bytes.data(), bytes.size());
     vterm_screen_flush_damage(screen);
+  }
+
+  void ActOnMark(std::string_view mark) {
+    namespace settle = testsupport::settle;
+    if (mark == settle::kHello) {
+      settles = true;
+    } else if (mark == settle::kPause) {
+      ++pauses;
+      in_pause = true;
+    } else if (mark.starts_with(settle::kIdle)) {
+      answered_ping = std::atoi(std::string(mark.substr(settle::kIdle.size())).c_str());
+    }
+  }
+
+  // How many bytes at the end of `unfed` could begin a mark or an echoed
+  // ping still to be completed by the next read.
+  size_t HeldBack() const {
+    namespace settle = testsupport::settle;
+    for (size_t keep = std::min(unfed.size(), settle::kMarkStart.size() - 1); keep > 0; --keep) {
+      std::string_view tail(unfed.data() + unfed.size() - keep, keep);
+      if (settle::kMarkStart.starts_with(tail)) return keep;
+    }
+    for (size_t keep = std::min<size_t>(unfed.size(), 3); keep > 0; --keep) {
+      if (static_cast<unsigned char>(unfed[unfed.size() - keep]) == 0xF3) return keep;
+    }
+    return 0;
+  }
+
+  // Gives the emulator what was read, up to the next mark: a test's
+  // condition is looked at on the screen as it was at each mark, however
+  // much came after it in one read. A ping that the line discipline echoed
+  // (the program had given the terminal back) is dropped. True when
+  // something was taken in.
+  bool FeedNext() {
+    namespace settle = testsupport::settle;
+    if (unfed.empty()) return false;
+    size_t mark = unfed.find(settle::kMarkStart);
+    std::string text, what;
+    size_t used = 0;
+    bool marked = false;
+    size_t end = mark == std::string::npos ? mark : unfed.find(settle::kMarkEnd, mark + settle::kMarkStart.size());
+    if (eof && end == std::string::npos) mark = std::string::npos;  // no more can come to end it
+    if (mark != std::string::npos) {
+      text = unfed.substr(0, mark);
+      if (end == std::string::npos) {
+        used = mark;
+      } else {
+        what = unfed.substr(mark + settle::kMarkStart.size(), end - mark - settle::kMarkStart.size());
+        used = end + settle::kMarkEnd.size();
+        marked = true;
+      }
+    } else {
+      used = unfed.size() - HeldBack();
+      text = unfed.substr(0, used);
+    }
+    unfed.erase(0, used);
+    if (eof && mark == std::string::npos) {  // nothing more can complete what was held back
+      text += unfed;
+      used += unfed.size();
+      unfed.clear();
+    }
+    std::string kept;
+    kept.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (static_cast<unsigned char>(text[i]) == 0xF3 && i + 3 < text.size() &&
+          static_cast<unsigned char>(text[i + 1]) == 0xB0 &&
+          (static_cast<unsigned char>(text[i + 2]) & 0xFC) == 0x80) {
+        i += 3;  // an echoed ping: U+F0000 ... U+F00FF
+        continue;
+      }
+      kept += text[i];
+    }
+    if (!kept.empty()) Feed(kept.data(), kept.size());
+    if (marked) ActOnMark(what);
+    Flush();  // answers libvterm gave to queries
+    return used > 0 || marked;
   }
 
   // libvterm 0.1.4 acts only on the first mode of a DEC private mode set or
@@ -280,7 +366,7 @@ struct Terminal::Impl {
     for (size_t total = 0; total < (1u << 20);) {
       ssize_t n = read(master, buf, sizeof buf);
       if (n > 0) {
-        Feed(buf, static_cast<size_t>(n));
+        unfed.append(buf, static_cast<size_t>(n));
         total += static_cast<size_t>(n);
       } else if (n < 0 && errno == EINTR) {
         continue;
@@ -292,7 +378,6 @@ struct Terminal::Impl {
         break;
       }
     }
-    Flush();  // answers libvterm gave to queries
   }
 
   void CheckChild() {
@@ -321,6 +406,10 @@ struct Terminal::Impl {
   void Pump(milliseconds wait) {
     wait = std::clamp(wait, milliseconds(0), kTick);
     Flush();
+    if (FeedNext()) {  // output read before, past a mark: one piece at a time
+      CheckChild();
+      return;
+    }
     if (master >= 0 && !eof) {
       pollfd pf{master, static_cast<short>(POLLIN | (pending.empty() ? 0 : POLLOUT)), 0};
       int r = poll(&pf, 1, static_cast<int>(wait.count()));
@@ -328,6 +417,7 @@ struct Terminal::Impl {
         if (pf.revents & (POLLIN | POLLHUP | POLLERR)) ReadAvailable();
         if (pf.revents & POLLOUT) Flush();
       }
+      FeedNext();
     } else if (started && !reaped && wait.count() > 0) {
       poll(nullptr, 0, static_cast<int>(wait.count()));  // only the child's end to wait for
     }
@@ -339,10 +429,34 @@ struct Terminal::Impl {
   // if something else keeps it open).
   void DrainAfterExit() {
     auto deadline = Clock::now() + milliseconds(500);
-    while (master >= 0 && !eof && Clock::now() < deadline) Pump(kTick);
+    while (master >= 0 && (!eof || !unfed.empty()) && Clock::now() < deadline) Pump(kTick);
+    while (FeedNext()) {
+    }
   }
 
-  bool Finished() const { return !started || (reaped && (eof || master < 0)); }
+  // Nothing the program wrote is left to take in, and it can write no more.
+  bool Drained() const { return eof && unfed.empty(); }
+
+  bool Finished() const { return !started || (reaped && (Drained() || master < 0)); }
+
+  // Pings the test build and takes in its output until it answers (it has
+  // acted on every key sent before the ping and waits for the next), a
+  // pause begins, or the program can write nothing more.
+  bool WaitForAnswer(Clock::time_point deadline) {
+    namespace settle = testsupport::settle;
+    const int ping = (last_ping + 1) % settle::kPings;
+    last_ping = ping;
+    answered_ping = -1;
+    const long long pauses_before = pauses;
+    AppendUtf8(pending, settle::kPingBase + static_cast<char32_t>(ping));
+    Flush();
+    for (;;) {
+      if (answered_ping == ping || pauses != pauses_before || Finished()) return true;
+      const auto now = Clock::now();
+      if (now >= deadline) return false;
+      Pump(std::chrono::duration_cast<milliseconds>(deadline - now) + milliseconds(1));
+    }
+  }
 
   Cell CellAt(int col, int row) {
     Cell cell;
@@ -693,7 +807,9 @@ bool Terminal::WaitForQuiet(std::chrono::milliseconds quiet, std::chrono::millis
   auto deadline = start + timeout;
   for (;;) {
     m.Pump(milliseconds(0));
-    if (!m.started || m.eof) return true;  // no more output can come
+    if (!m.started || m.Drained()) return true;  // no more output can come
+    if (m.in_pause) return true;  // a message held for reading: as quiet as the program gets
+    if (m.settles) return m.WaitForAnswer(deadline);
     auto now = Clock::now();
     auto since = std::max(start, m.last_output);
     if (now - since >= quiet) return true;

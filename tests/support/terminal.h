@@ -153,7 +153,10 @@ class Terminal {
                                      std::chrono::milliseconds timeout = std::chrono::seconds(5));
   // True once no output has come for `quiet` (counted from the call at the
   // earliest), or at once when the program can write nothing more; false if
-  // output keeps coming until `timeout`.
+  // output keeps coming until `timeout`. With the program's test build
+  // (settle_marks.h) `quiet` plays no part: true once the program has acted
+  // on every key sent before the call and waits for the next, or holds a
+  // message in a pause.
   bool WaitForQuiet(std::chrono::milliseconds quiet = std::chrono::milliseconds(150),
                     std::chrono::milliseconds timeout = std::chrono::seconds(5));
   // The exit code; 128+signo for a death by signal; nullopt on timeout. Once
