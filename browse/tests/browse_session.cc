@@ -4,11 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 
-#include "config/settings.h"
 #include "tapedb/tapedb.h"
 
 namespace browsetest {
@@ -80,30 +77,12 @@ void BrowseSession::MakeNumberedDatabase(int n) {
 }
 
 void BrowseSession::StartAtMenu(const std::string& term) {
-  term_.emplace(testsupport::StartSondrix(dir_, testsupport::Options().Term(term)));
-  ASSERT_TRUE(T().Appears("Press any key to continue."));
-  ASSERT_TRUE(T().WaitForQuiet());
-  T().Char(' ');
-  ASSERT_TRUE(BackAtMenu());
+  ASSERT_TRUE(session_.StartAtMenu(testsupport::Options().Term(term)));
 }
 
 void BrowseSession::StartAtMenuWithPort(const std::string& port) {
-  const auto block_bytes = [](const config::SettingsBlock& block) {
-    return std::string(reinterpret_cast<const char*>(&block), config::PrinterSetupSize);
-  };
-  std::ifstream in(testsupport::SondrixBinary(), std::ios::binary);
-  std::string program{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const std::size_t at = program.find(block_bytes(config::NewProgramFileSettings));
-  ASSERT_NE(at, std::string::npos) << "no settings block in the program";
-  config::SettingsBlock block = config::NewProgramFileSettings;
-  block.PrinterPort.Set(port);
-  program.replace(at, config::PrinterSetupSize, block_bytes(block));
-  term_.emplace(testsupport::Options().Cwd(dir_.Path()));
-  T().Start({dir_.Write("sondrix", program, 0755)});
-  ASSERT_TRUE(T().Appears("Press any key to continue."));
-  ASSERT_TRUE(T().WaitForQuiet());
-  T().Char(' ');
-  ASSERT_TRUE(BackAtMenu());
+  session_.Install(port);
+  ASSERT_TRUE(session_.StartAtMenu());
 }
 
 void BrowseSession::StartProbe(const std::vector<std::string>& args) {
@@ -113,13 +92,7 @@ void BrowseSession::StartProbe(const std::vector<std::string>& args) {
   T().Start(argv);
 }
 
-::testing::AssertionResult BrowseSession::BackAtMenu() {
-  if (!T().WaitFor([&] { return T().Contains("Sondrix 3.0") && T().Contains("Quit program"); })) {
-    return ::testing::AssertionFailure() << "the main menu did not come back\n" << T().Dump();
-  }
-  if (!T().WaitForQuiet()) return ::testing::AssertionFailure() << "the screen did not settle\n" << T().Dump();
-  return ::testing::AssertionSuccess();
-}
+::testing::AssertionResult BrowseSession::BackAtMenu() { return session_.AtMenu(); }
 
 ::testing::AssertionResult BrowseSession::OpenBrowser() {
   T().Char('B');
@@ -135,12 +108,7 @@ void BrowseSession::ClickAt(int col, int row) {
   T().MouseMove(80, 25);  // the pointer out of the way of what the click shows
 }
 
-void BrowseSession::Quit() {
-  T().Char('Q');
-  const auto code = T().WaitExit();
-  ASSERT_TRUE(code.has_value()) << T().Dump();
-  EXPECT_EQ(*code, 0);
-}
+void BrowseSession::Quit() { ASSERT_TRUE(session_.Quit()); }
 
 ::testing::AssertionResult BrowseSession::Highlighted(int place, const std::string& artist) {
   const int row = FirstListRow + place - 1;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tapedb/tape_record.h"
+#include "tests/support/program_session.h"
 #include "tests/support/terminal.h"
 
 namespace browsetest {
@@ -31,7 +32,8 @@ std::string ArtistOf(int n);
 class BrowseSession : public ::testing::Test {
  protected:
   testsupport::ScratchDir dir_;
-  std::optional<testsupport::Terminal> term_;
+  testsupport::ProgramSession session_{dir_};
+  std::optional<testsupport::Terminal>& term_ = session_.Slot();
 
   testsupport::Terminal& T() { return *term_; }
 

@@ -19,6 +19,7 @@
 #include "config/settings.h"
 #include "tapedb/tape_record.h"
 #include "tapedb/tapedb.h"
+#include "tests/support/program_session.h"
 #include "tests/support/terminal.h"
 
 namespace config {
@@ -79,7 +80,7 @@ class SaveCounter {
 class ConfigScreenTest : public ::testing::Test {
  public:
   void SetUp() override {
-    dir_.CopyIn(testsupport::SondrixBinary(), kProgram);
+    session_.Install();
     original_ = ProgramFile();
     const std::string defaults = BlockBytes(NewProgramFileSettings);
     block_at_ = original_.find(defaults);
@@ -91,16 +92,7 @@ class ConfigScreenTest : public ::testing::Test {
 
   // Starts the copy in the scratch folder (again, after a run ended) and
   // waits for the main menu.
-  void StartAtMenu(Options options = {}) {
-    term_.reset();
-    term_.emplace(options.Cwd(dir_.Path()));
-    T().Start({dir_.File(kProgram)});
-    ASSERT_TRUE(T().Appears("Press any key to continue."));
-    ASSERT_TRUE(T().WaitForQuiet());
-    T().Char(' ');
-    ASSERT_TRUE(T().Appears("Quit program"));
-    ASSERT_TRUE(T().WaitForQuiet());
-  }
+  void StartAtMenu(Options options = {}) { ASSERT_TRUE(session_.StartAtMenu(std::move(options))); }
 
   void Open(char letter, std::string_view shows) {
     T().Char(static_cast<char32_t>(letter));
@@ -156,12 +148,7 @@ class ConfigScreenTest : public ::testing::Test {
     return ::testing::AssertionFailure() << "something beside the menu\n" << T().Dump();
   }
 
-  void QuitProgram() {
-    T().Char('Q');
-    const auto code = T().WaitExit();
-    ASSERT_TRUE(code.has_value()) << T().Dump();
-    EXPECT_EQ(*code, 0);
-  }
+  void QuitProgram() { ASSERT_TRUE(session_.Quit()); }
 
   // Read whole: the program file is large.
   // A database of this name in the scratch folder, holding one tape, closed.
@@ -209,9 +196,10 @@ class ConfigScreenTest : public ::testing::Test {
   }
 
   ScratchDir dir_;
+  testsupport::ProgramSession session_{dir_};
+  std::optional<Terminal>& term_ = session_.Slot();
   std::string original_;
   std::size_t block_at_ = 0;
-  std::optional<Terminal> term_;
 };
 
 // Equal program files, or where they first differ.

@@ -8,39 +8,19 @@
 #include <algorithm>
 #include <filesystem>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "config/settings.h"
 #include "print/print.h"
 #include "print/tests/pdf_inspect.h"
+#include "tests/support/program_session.h"
 #include "tests/support/terminal.h"
 
 namespace {
 
 using testsupport::ScratchDir;
 using testsupport::Terminal;
-
-std::string BlockBytes(const config::SettingsBlock& block) {
-  return std::string(reinterpret_cast<const char*>(&block), config::PrinterSetupSize);
-}
-
-// A copy of the program whose settings block names `port`.
-std::string CopyWithPort(const ScratchDir& dir, const std::string& port) {
-  std::ifstream in(testsupport::SondrixBinary(), std::ios::binary);
-  std::string program{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const std::string fresh = BlockBytes(config::NewProgramFileSettings);
-  const std::size_t at = program.find(fresh);
-  EXPECT_NE(at, std::string::npos) << "no settings block in the program";
-  EXPECT_EQ(program.find(fresh, at + 1), std::string::npos) << "two settings blocks in the program";
-  config::SettingsBlock block = config::NewProgramFileSettings;
-  block.PrinterPort.Set(port);
-  if (at != std::string::npos) program.replace(at, config::PrinterSetupSize, BlockBytes(block));
-  return dir.Write("sondrix", program, 0755);
-}
 
 bool AnyPrinterNode() {
   for (const char* prefix : {"/dev/lp", "/dev/usb/lp"}) {
@@ -54,22 +34,13 @@ bool AnyPrinterNode() {
 
 class PrintProgramTest : public ::testing::Test {
  protected:
+  // The copy in the scratch folder, run in `folder` (the scratch folder
+  // unless given).
   void StartWithPort(const std::string& port, const std::string& folder = "") {
-    const std::string program = CopyWithPort(dir_, port);
-    t_.emplace(testsupport::Options().Cwd(folder.empty() ? dir_.Path() : folder));
-    T().Start({program});
-    ASSERT_TRUE(T().Appears("Press any key to continue."));
-    ASSERT_TRUE(T().WaitForQuiet());
-    T().Char(' ');
-    ASSERT_TRUE(AtMenu());
+    session_.Install(port);
+    ASSERT_TRUE(session_.StartAtMenu(testsupport::Options().Cwd(folder)));
   }
-  ::testing::AssertionResult AtMenu() {
-    if (!T().WaitFor([&] { return T().Contains("Sondrix 3.0") && T().Contains("Quit program"); })) {
-      return ::testing::AssertionFailure() << "no main menu\n" << T().Dump();
-    }
-    if (!T().WaitForQuiet()) return ::testing::AssertionFailure() << "the screen does not settle";
-    return ::testing::AssertionSuccess();
-  }
+  ::testing::AssertionResult AtMenu() { return session_.AtMenu(); }
   ::testing::AssertionResult Shows(const std::string& text) {
     if (!T().Appears(text)) return ::testing::AssertionFailure() << "no \"" << text << "\"\n" << T().Dump();
     if (!T().WaitForQuiet()) return ::testing::AssertionFailure() << "the screen does not settle";
@@ -98,14 +69,11 @@ class PrintProgramTest : public ::testing::Test {
     if (dat.size() >= 2 * sizeof tape) std::memcpy(&tape, dat.data() + sizeof tape, sizeof tape);
     return tape;
   }
-  void Quit() {
-    T().Char('Q');
-    EXPECT_EQ(T().WaitExit(), 0);
-  }
-  Terminal& T() { return *t_; }
+  void Quit() { EXPECT_TRUE(session_.Quit()); }
+  Terminal& T() { return session_.T(); }
 
   ScratchDir dir_;
-  std::optional<Terminal> t_;
+  testsupport::ProgramSession session_{dir_};
 };
 
 TEST_F(PrintProgramTest, AFilePortReceivesExactlyTheLabelOfTheAddedTape) {

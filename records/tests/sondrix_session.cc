@@ -10,30 +10,13 @@ namespace recordstest {
 
 using testsupport::Options;
 
-void SondrixSession::StartAtMenu(const std::string& term) {
-  term_.emplace(testsupport::StartSondrix(dir_, Options().Term(term)));
-  ASSERT_TRUE(T().Appears("Press any key to continue."));
-  ASSERT_TRUE(T().WaitForQuiet());
-  T().Char(' ');
-  ASSERT_TRUE(BackAtMenu());
-}
+void SondrixSession::StartAtMenu(const std::string& term) { ASSERT_TRUE(session_.StartAtMenu(Options().Term(term))); }
 
-::testing::AssertionResult SondrixSession::BackAtMenu() {
-  if (!T().WaitFor([&] { return T().Contains("Sondrix 3.0") && T().Contains("Quit program"); })) {
-    return ::testing::AssertionFailure() << "the main menu did not come back\n" << T().Dump();
-  }
-  if (!T().WaitForQuiet()) return ::testing::AssertionFailure() << "the screen did not settle\n" << T().Dump();
-  return ::testing::AssertionSuccess();
-}
+::testing::AssertionResult SondrixSession::BackAtMenu() { return session_.AtMenu(); }
 
 void SondrixSession::Choose(char letter) { T().Char(static_cast<char32_t>(letter)); }
 
-void SondrixSession::Quit() {
-  Choose('Q');
-  const auto code = T().WaitExit();
-  ASSERT_TRUE(code.has_value()) << T().Dump();
-  EXPECT_EQ(*code, 0);
-}
+void SondrixSession::Quit() { ASSERT_TRUE(session_.Quit()); }
 
 std::string SondrixSession::AfterTheScreen() {
   const std::string out = T().Output();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tapedb/tape_record.h"
+#include "tests/support/program_session.h"
 #include "tests/support/terminal.h"
 
 namespace recordstest {
@@ -25,7 +26,8 @@ struct ScreenText {
 class SondrixSession : public ::testing::Test {
  protected:
   testsupport::ScratchDir dir_;
-  std::optional<testsupport::Terminal> term_;
+  testsupport::ProgramSession session_{dir_};
+  std::optional<testsupport::Terminal>& term_ = session_.Slot();
 
   testsupport::Terminal& T() { return *term_; }
 

@@ -9,11 +9,14 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/program_session.h"
 #include "tests/support/terminal.h"
 
 namespace {
 
+using testsupport::Build;
 using testsupport::Options;
+using testsupport::ProgramSession;
 using testsupport::ScratchDir;
 using testsupport::Terminal;
 
@@ -26,23 +29,16 @@ int32_t Int32At(const std::string& bytes, std::size_t at) {
 class ShellTest : public ::testing::Test {
  protected:
   ScratchDir dir_;
-  std::optional<Terminal> term_;
+  ProgramSession session_{dir_};
 
-  Terminal& T() { return *term_; }
+  Terminal& T() { return session_.T(); }
 
-  void Start(Options options = {}) { term_.emplace(testsupport::StartSondrix(dir_, options)); }
+  void Start(Options options = {}) { session_.Start(std::move(options)); }
 
-  void PassTitleScreen() {
-    ASSERT_TRUE(T().Appears("Press any key to continue."));
-    ASSERT_TRUE(T().WaitForQuiet());
-    T().Char(' ');
-    ASSERT_TRUE(T().Appears("Sondrix 3.0"));
-    ASSERT_TRUE(T().Appears("Quit program"));
-    ASSERT_TRUE(T().WaitForQuiet());
-  }
+  void PassTitleScreen() { ASSERT_TRUE(session_.PassTitleScreen()); }
 
   void StartAtMenu(Options options = {}) {
-    Start(options);
+    Start(std::move(options));
     PassTitleScreen();
   }
 
@@ -58,12 +54,7 @@ class ShellTest : public ::testing::Test {
     EXPECT_EQ(*code, 0);
   }
 
-  void QuitProgram() {
-    T().Char('Q');
-    const auto code = T().WaitExit();
-    ASSERT_TRUE(code.has_value()) << T().Dump();
-    EXPECT_EQ(*code, 0);
-  }
+  void QuitProgram() { ASSERT_TRUE(session_.Quit()); }
 
   // The data file's header: FirstFree, NumberFree, NumRec, RecLen,
   // KeyCount and the InUse byte.
@@ -137,7 +128,9 @@ TEST_F(ShellTest, TitleScreenInColourAndMonochrome) {
   for (const bool mono : {false, true}) {
     SCOPED_TRACE(mono ? "monochrome" : "colour");
     ScratchDir dir;
-    Terminal term = testsupport::StartSondrix(dir, Options().Term(mono ? "xterm-mono" : "xterm-256color"));
+    ProgramSession session(dir);
+    session.Start(Options().Term(mono ? "xterm-mono" : "xterm-256color"));
+    Terminal& term = session.T();
     ASSERT_TRUE(term.Appears("Press any key to continue."));
     ASSERT_TRUE(term.WaitForQuiet());
     EXPECT_EQ(term.Text(37, 12, 7), "Sondrix");
@@ -169,7 +162,9 @@ TEST_F(ShellTest, TitleScreenInColourAndMonochrome) {
   }
 }
 
+// On the program itself, with its real pauses and exploding windows.
 TEST_F(ShellTest, FirstStartCreatesTheDatabaseFiles) {
+  session_.SetBuild(Build::kReal);
   StartAtMenu();
   QuitProgram();
   ExpectClosedEmptyDatabase();
@@ -372,11 +367,9 @@ TEST_F(ShellTest, HangupAndTerminateCloseTheDatabase) {
   for (const int signo : {SIGHUP, SIGTERM}) {
     SCOPED_TRACE(signo);
     ScratchDir dir;
-    Terminal term = testsupport::StartSondrix(dir);
-    ASSERT_TRUE(term.Appears("Press any key to continue."));
-    term.Char(' ');
-    ASSERT_TRUE(term.Appears("Quit program"));
-    ASSERT_TRUE(term.WaitForQuiet());
+    ProgramSession session(dir, Build::kReal);
+    ASSERT_TRUE(session.StartAtMenu());
+    Terminal& term = session.T();
     // A newly made database is marked in use until it is closed.
     ASSERT_EQ(dir.Read("SONDRIX.DAT")[20], 1);
     term.Signal(signo);
@@ -431,7 +424,9 @@ TEST_F(ShellTest, NothingShowsOutsideTheScreenOnALargerTerminal) {
   for (const char* name : {"xterm-256color", "screen-256color"}) {
     SCOPED_TRACE(name);
     ScratchDir dir;
-    Terminal term = testsupport::StartSondrix(dir, Options().Size(100, 30).Term(name));
+    ProgramSession session(dir);
+    session.Start(Options().Size(100, 30).Term(name));
+    Terminal& term = session.T();
     ASSERT_TRUE(term.Appears("Press any key to continue."));
     ASSERT_TRUE(term.WaitForQuiet());
     EXPECT_EQ(SomethingOutsideTheScreen(term), "") << term.DumpAttrs();
