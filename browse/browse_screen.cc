@@ -115,6 +115,7 @@ class BrowseScreen {
   void Update();
   void Click();
   void ScrollTo(int offset);
+  void Leave();
 
   tapedb::TapeRecord& current_;
   bool charset_;
@@ -200,7 +201,7 @@ void BrowseScreen::Act() {
   const std::uint8_t command = command_;
   command_ = BKnone;
   switch (command) {
-    case BKquit: done_ = true; break;
+    case BKquit: Leave(); break;
     case BKUser0: Delete(); break;
     case BKselect:
     case BKUser1: Update(); break;
@@ -250,12 +251,21 @@ void BrowseScreen::Click() {
     case ui::kBarTrack: ScrollTo(window_.BarValueUnderMouse(ui::Edge::kBottom)); return;
     case ui::kBarLeftArrow: ScrollTo(offset_ - 1); return;
     case ui::kBarRightArrow: ScrollTo(offset_ + 1); return;
-    case ui::kHotSpotQuit: done_ = true; return;
+    case ui::kHotSpotQuit: Leave(); return;
     default: break;
   }
   for (const SpotCommand& s : kSpotCommands) {
     if (s.code == spot) command_ = s.command;
   }
+}
+
+// The menu's "Print label" prints the current tape: it is the tape left
+// highlighted, not the record the engine read last for the page.
+void BrowseScreen::Leave() {
+  done_ = true;
+  tapedb::TapeRecord highlighted;
+  isam::GetRec(tapedb::TapeFileblock, ref_nr_, &highlighted);
+  if (isam::IsamStatus.Ok) current_ = highlighted;
 }
 
 void BrowseScreen::ScrollTo(int offset) {

@@ -331,6 +331,33 @@ TEST_F(BrowseScreenTest, PrintSendsTheLabelOfTheHighlightedTape) {
   EXPECT_EQ(dir_.Read("OUT"), label);
 }
 
+// After the browser, the menu's "Print label" prints the tape left
+// highlighted, not the last one the list read (the bottom row of the page),
+// nor the tape added before.
+TEST_F(BrowseScreenTest, PrintLabelAfterBrowsingPrintsTheTapeLeftHighlighted) {
+  MakeNumberedDatabase(30);
+  StartAtMenuWithPort("OUT");
+  T().Char('A');
+  ASSERT_TRUE(T().Appears("CASSETTE TAPE DATABASE"));
+  ASSERT_TRUE(T().WaitForQuiet());
+  ChangeArtist("Zed");
+  ASSERT_TRUE(BackAtMenu());
+  ASSERT_TRUE(OpenBrowser());
+  T().Key(VTERM_KEY_DOWN);
+  T().Key(VTERM_KEY_DOWN);
+  ASSERT_TRUE(Highlighted(3, ArtistOf(3)));
+  LeaveBrowser();
+  T().Char('P');
+  ASSERT_TRUE(T().Appears("Make sure that your printer is turned on"));
+  ASSERT_TRUE(T().WaitForQuiet());
+  T().Key(VTERM_KEY_ENTER);  // Ok
+  ASSERT_TRUE(BackAtMenu());
+  Quit();
+  const std::string label = print::ComposeLabel(NumberedTape(3), config::NewProgramFileSettings.IbmCharset != 0,
+                                                print::DecodePrinterCodes(config::NewProgramFileSettings));
+  EXPECT_EQ(dir_.Read("OUT"), label);
+}
+
 TEST_F(BrowseScreenTest, HotSpotsOnTheTopFrameActAsTheirKeys) {
   OpenOn(30);
   T().Key(VTERM_KEY_DOWN);
