@@ -216,6 +216,8 @@ bool MapIsamFile(IsamFile& f, int64_t length) {
          platform::DosMap(f.Handle, static_cast<uint32_t>(length));
 }
 
+void ReadIsamFileThroughMap(IsamFile& f) { platform::DosReadThroughMap(f.Handle); }
+
 namespace {
 
 // Closes a file on a failure path without hiding the failure already in

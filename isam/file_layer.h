@@ -56,6 +56,10 @@ void StartFlushingIsamFile(IsamFile& f);
 // that writes within them are copies, not system calls. False when it
 // cannot; writes then go on as before. Changes no status.
 bool MapIsamFile(IsamFile& f, int64_t length);
+// From now until the close, reads of f copy out of a read-only mapping of
+// the file instead of a system call each, with the same results and
+// failures. Changes no status.
+void ReadIsamFileThroughMap(IsamFile& f);
 void CopyIsamFile(std::string_view source, std::string_view destination,
                   bool erase_source);
 

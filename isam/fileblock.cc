@@ -179,7 +179,9 @@ bool MakeDataFile(FileblockDescriptor& fb, IsamFile& fresh, int32_t rec_len) {
   if (IsamStatus.Ok) RenameIsamFile(fresh, fb.DataFile.Name);
   if (!IsamStatus.Ok) return Drop(fresh);
   OpenIsamFile(fb.DataFile, false);
-  return IsamStatus.Ok || Drop(fb.DataFile);
+  if (!IsamStatus.Ok) return Drop(fb.DataFile);
+  ReadIsamFileThroughMap(fb.DataFile);
+  return true;
 }
 
 void InitDataDescriptor(KeyDescriptor& d, int32_t rec_len) {
@@ -297,6 +299,8 @@ bool LoadFileblock(FileblockDescriptor& fb, const FileblockNames& names) {
   AssignNames(fb, names);
   OpenIsamFile(fb.DataFile, false);
   if (!IsamStatus.Ok) return false;
+  // Records are read many times for each written: copies, not calls.
+  ReadIsamFileThroughMap(fb.DataFile);
   uint8_t in_use = 0;
   ReadHeader(fb, 0, in_use);
   if (!IsamStatus.Ok) return false;

@@ -5,7 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csetjmp>
+#include <csignal>
+#include <cstring>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -58,6 +63,12 @@ struct HandleState {
   std::string name;
   uint8_t* view = nullptr;
   uint32_t view_length = 0;
+  // Reads through a read-only mapping (DosReadThroughMap): the mapping may
+  // reach past the file's end, copies never beyond the size last seen.
+  bool read_mapped = false;
+  const uint8_t* read_view = nullptr;
+  uint64_t read_view_length = 0;
+  uint64_t known_size = 0;
 };
 
 // Never destroyed: the engine's exit procedure closes files after static
@@ -81,13 +92,25 @@ void Remember(int handle, const char* name) {
   if (static_cast<size_t>(handle) >= handles.size()) {
     handles.resize(static_cast<size_t>(handle) + 1);
   }
-  handles[static_cast<size_t>(handle)] = {true, 0, name, nullptr, 0};
+  handles[static_cast<size_t>(handle)] = HandleState{};
+  handles[static_cast<size_t>(handle)].open = true;
+  handles[static_cast<size_t>(handle)].name = name;
+}
+
+// The read mapping alone; the next read that needs it maps it again.
+void UnmapForReading(HandleState& state) {
+  if (state.read_view != nullptr) {
+    ::munmap(const_cast<uint8_t*>(state.read_view), state.read_view_length);
+  }
+  state.read_view = nullptr;
+  state.read_view_length = 0;
 }
 
 void Unmap(HandleState& state) {
   if (state.view != nullptr) ::munmap(state.view, state.view_length);
   state.view = nullptr;
   state.view_length = 0;
+  UnmapForReading(state);
 }
 
 // Whether the bytes [position, position + count) lie in the mapped view.
@@ -151,10 +174,107 @@ DosResult OpenHandle(const char* name, int flags, uint16_t missing,
   return {};
 }
 
+// A copy out of a mapping that a bus error (the file cut short underneath,
+// by another program) ends as a failure instead of ending the process. The
+// handler is reached only while a copy runs on this thread; any other bus
+// error goes to the action that was there before.
+thread_local sigjmp_buf* copy_escape = nullptr;
+struct sigaction earlier_bus_action {};
+
+void OnBusError(int signal, siginfo_t* info, void* context) {
+  if (copy_escape != nullptr) siglongjmp(*copy_escape, 1);
+  if (earlier_bus_action.sa_flags & SA_SIGINFO) {
+    if (earlier_bus_action.sa_sigaction != nullptr) {
+      return earlier_bus_action.sa_sigaction(signal, info, context);
+    }
+  } else if (earlier_bus_action.sa_handler != SIG_IGN &&
+             earlier_bus_action.sa_handler != SIG_DFL) {
+    return earlier_bus_action.sa_handler(signal);
+  }
+  // The default action: the faulting access runs again and ends the process.
+  ::sigaction(SIGBUS, &earlier_bus_action, nullptr);
+}
+
+bool CatchBusErrors() {
+  static const bool installed = [] {
+    struct sigaction action {};
+    action.sa_sigaction = OnBusError;
+    // Not blocked while it runs, so that leaving it by a jump that keeps
+    // the signal mask (one system call fewer per copy) leaves it unblocked.
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    return ::sigaction(SIGBUS, &action, &earlier_bus_action) == 0;
+  }();
+  return installed;
+}
+
+bool GuardedCopy(uint8_t* to, const uint8_t* from, uint32_t count) {
+  sigjmp_buf escape;
+  if (sigsetjmp(escape, 0) != 0) {
+    copy_escape = nullptr;
+    return false;
+  }
+  copy_escape = &escape;
+  // Keeps the copy between the two stores the handler looks at.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  std::memcpy(to, from, count);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  copy_escape = nullptr;
+  return true;
+}
+
+uint64_t SizeOf(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+// Maps at least `end` bytes, and room to grow beyond them so that a file
+// that grows a record at a time is not mapped again for each.
+bool MapForReading(HandleState& state, int fd, uint64_t end) {
+  constexpr uint64_t kLeast = uint64_t{1} << 20;
+  const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+  uint64_t length = std::max({end + end / 2, state.read_view_length * 2, kLeast});
+  length = (length + page - 1) / page * page;
+  void* view = MAP_FAILED;
+  if (state.read_view != nullptr) {
+    view = ::mremap(const_cast<uint8_t*>(state.read_view), state.read_view_length, length,
+                    MREMAP_MAYMOVE);
+    if (view == MAP_FAILED) UnmapForReading(state);
+  } else {
+    view = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+  }
+  if (view == MAP_FAILED) {
+    state.read_mapped = false;  // reads go through the system from now on
+    return false;
+  }
+  state.read_view = static_cast<const uint8_t*>(view);
+  state.read_view_length = length;
+  return true;
+}
+
+// A read wholly within the file copied out of the mapping; false when the
+// read must go through the system instead.
+bool ReadFromMap(HandleState& state, int fd, uint8_t* buffer, uint32_t count) {
+  const uint64_t end = static_cast<uint64_t>(state.position) + count;
+  if (end > state.known_size) {
+    state.known_size = SizeOf(fd);
+    if (end > state.known_size) return false;  // the end of the file: a short read
+  }
+  if (end > state.read_view_length && !MapForReading(state, fd, state.known_size)) return false;
+  if (GuardedCopy(buffer, state.read_view + state.position, count)) return true;
+  state.known_size = SizeOf(fd);  // cut short underneath
+  return false;
+}
+
 DosResult ReadAt(HandleState& state, int fd, uint8_t* buffer, uint32_t count,
                  uint32_t& done) {
   done = 0;
   if (state.position < 0) return {};  // before the start: nothing to read
+  if (state.read_mapped && count > 0 && ReadFromMap(state, fd, buffer, count)) {
+    done = count;
+    state.position += count;
+    return {};
+  }
   while (done < count) {
     ssize_t n = ::pread(fd, buffer + done, count - done, state.position);
     if (n < 0 && errno == EINTR) continue;
@@ -185,6 +305,9 @@ DosResult WriteAt(HandleState& state, int fd, const uint8_t* buffer,
     done += static_cast<uint32_t>(n);
     state.position += n;
   }
+  if (state.read_mapped) {
+    state.known_size = std::max(state.known_size, static_cast<uint64_t>(state.position));
+  }
   return {};
 }
 
@@ -206,8 +329,11 @@ void DieInWriteIfDue(HandleState& state, int fd, const void* buffer,
 
 DosResult CutAt(HandleState& state, int fd) {
   if (state.position < 0) return FromErrno(EINVAL);
-  // A store into mapped bytes past the end of the file would fault.
+  // A store into mapped bytes past the end of the file would fault, and so
+  // would a copy out of them.
   if (state.position < state.view_length) Unmap(state);
+  UnmapForReading(state);
+  state.known_size = 0;  // seen afresh by the next read
   if (::ftruncate(fd, state.position) != 0) {
     if (IsDiskFull(errno)) return {};  // nothing to report for a count of 0
     return FromErrno(errno);
@@ -399,6 +525,9 @@ DosResult DosErase(const char* name) {
     return NameFailure(e, MissingCode(name));
   }
   if (int e = DiskRefusesName(name, false)) return NameFailure(e, MissingCode(name));
+  for (HandleState& state : Handles()) {
+    if (state.open && state.name == name) UnmapForReading(state);
+  }
   if (::unlink(name) != 0) return NameFailure(errno, MissingCode(name));
   return {};
 }
@@ -486,6 +615,13 @@ bool DosMap(int handle, uint32_t length) {
   state->view = static_cast<uint8_t*>(view);
   state->view_length = length;
   return true;
+}
+
+void DosReadThroughMap(int handle) {
+  HandleState* state = Find(handle);
+  if (!state || !CatchBusErrors()) return;
+  state->read_mapped = true;
+  state->known_size = SizeOf(handle);
 }
 
 void DosStartFlush(int handle) {

@@ -89,6 +89,13 @@ DosResult DosAllocate(int handle, int64_t length, bool& allocated);
 // disk. False, with nothing changed, when they cannot be mapped; writes
 // then go to the file as before.
 bool DosMap(int handle, uint32_t length);
+// From now until the close, reads of the handle copy out of a read-only
+// shared mapping of the file instead of a system call each: the mapping
+// grows as the file does and is given up before the file is cut, erased or
+// closed. A read that meets the file's end, a file cut short by another
+// program, or a mapping that cannot be had reads through the system as
+// before; seams and error codes are the same either way.
+void DosReadThroughMap(int handle);
 // Get attributes (4300h): succeeds when the file exists.
 DosResult DosGetAttributes(const char* name);
 

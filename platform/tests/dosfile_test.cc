@@ -185,6 +185,75 @@ TEST_F(DosFileTest, WritesIntoMappedBytesReachTheFileAsWritesDo) {
   EXPECT_EQ(Contents("T.DAT"), "0#a$$");
 }
 
+// Reads through the map against the same reads through the system: the
+// bytes written since (past the first mapping's end too), the end of the
+// file, a cut, and the read seams.
+TEST_F(DosFileTest, ReadsThroughTheMapFollowTheFileAsItGrowsAndIsCut) {
+  constexpr uint32_t kPiece = 4096;
+  constexpr uint32_t kPieces = 640;  // 2.5 MiB: the mapping must grow
+  int h = -1;
+  ASSERT_TRUE(DosCreate("T.DAT", h).Ok());
+  DosReadThroughMap(h);
+  std::string piece(kPiece, '\0');
+  std::string back(kPiece, '\0');
+  uint32_t done = 0;
+  for (uint32_t n = 0; n < kPieces; ++n) {
+    std::memset(piece.data(), 'a' + static_cast<int>(n % 26), kPiece);
+    std::memcpy(piece.data(), &n, sizeof n);
+    ASSERT_TRUE(DosSeek(h, int64_t{n} * kPiece).Ok());
+    ASSERT_TRUE(DosWrite(h, piece.data(), kPiece, done).Ok());
+    ASSERT_TRUE(DosSeek(h, int64_t{n} * kPiece).Ok());
+    ASSERT_TRUE(DosRead(h, back.data(), kPiece, done).Ok());
+    ASSERT_EQ(done, kPiece);
+    ASSERT_EQ(back, piece) << "piece " << n;
+  }
+  // Across the end of the file: what is there, as a read through the system.
+  ASSERT_TRUE(DosSeek(h, int64_t{kPieces} * kPiece - 10).Ok());
+  ASSERT_TRUE(DosRead(h, back.data(), 100, done).Ok());
+  EXPECT_EQ(done, 10u);
+  // Cut by the handle itself, then grown again.
+  ASSERT_TRUE(DosSeek(h, 6).Ok());
+  ASSERT_TRUE(DosWrite(h, nullptr, 0, done).Ok());
+  ASSERT_TRUE(DosSeek(h, 0).Ok());
+  ASSERT_TRUE(DosRead(h, back.data(), 100, done).Ok());
+  EXPECT_EQ(done, 6u);
+  ASSERT_TRUE(DosWrite(h, "xyz", 3, done).Ok());
+  ASSERT_TRUE(DosSeek(h, 4).Ok());
+  ASSERT_TRUE(DosRead(h, back.data(), 5, done).Ok());
+  EXPECT_EQ(back.substr(0, done), std::string("aaxyz"));
+  // The seams strike reads as before.
+  RecordIo(true);
+  FailIo("T.DAT", IoOp::Read, 1, EIO);
+  ASSERT_TRUE(DosSeek(h, 0).Ok());
+  EXPECT_EQ(DosRead(h, back.data(), 4, done).error, DosUnmappedErrnoBase + EIO);
+  EXPECT_TRUE(DosRead(h, back.data(), 4, done).Ok());
+  EXPECT_EQ(IoCount("T.DAT", IoOp::Read), 2u);
+  DosClose(h);
+}
+
+// Another program cuts the file short while it is mapped: the copy out of
+// the vanished pages ends as a short read instead of a bus error.
+TEST_F(DosFileTest, AFileCutShortUnderneathGivesAShortRead) {
+  Put("T.DAT", std::string(3 * 4096, 'r'));
+  int h = -1;
+  ASSERT_TRUE(DosOpen("T.DAT", DosReadWrite, h).Ok());
+  DosReadThroughMap(h);
+  char back[4096];
+  uint32_t done = 0;
+  ASSERT_TRUE(DosSeek(h, 8192).Ok());
+  ASSERT_TRUE(DosRead(h, back, sizeof back, done).Ok());
+  ASSERT_EQ(done, sizeof back);
+  ASSERT_EQ(::truncate("T.DAT", 100), 0);
+  ASSERT_TRUE(DosSeek(h, 8192).Ok());
+  ASSERT_TRUE(DosRead(h, back, sizeof back, done).Ok());
+  EXPECT_EQ(done, 0u);
+  ASSERT_TRUE(DosSeek(h, 50).Ok());
+  ASSERT_TRUE(DosRead(h, back, sizeof back, done).Ok());
+  EXPECT_EQ(done, 50u);
+  EXPECT_EQ(back[49], 'r');
+  DosClose(h);
+}
+
 TEST_F(DosFileTest, RenameRefusesAnExistingTarget) {
   Put("A.DAT", "a");
   Put("B.DAT", "b");

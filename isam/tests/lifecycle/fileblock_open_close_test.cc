@@ -217,6 +217,40 @@ TEST_F(FileblockOpenTest, OpenAndCloseWithoutAChangeWritesNothing) {
   EXPECT_EQ(FileBytes("SONDRIX.IX"), index);
 }
 
+// Records are read through a mapping of the data file; another program
+// cutting the file short under an open Fileblock makes the records it took
+// a read error, not the end of the process, and a reopened database is
+// read as it now is.
+TEST_F(FileblockOpenTest, RecordsCutAwayUnderneathAreAReadError) {
+  constexpr int32_t Len = 5000;  // records over several memory pages
+  Fileblock fb = nullptr;
+  MakeFileblock(fb, "BIG", Len, 0, MakeKeyList({}));
+  ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  for (const char* text : {"one", "two", "three", "four"}) {
+    int32_t r = 0;
+    AddRec(fb, r, RecordBytes(Len, text).data());
+    ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  }
+  std::string got(Len, '?');
+  GetRec(fb, 4, got.data());
+  ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  EXPECT_EQ(got, RecordBytes(Len, "four"));
+  fs::resize_file("BIG.DAT", 2 * Len + 100);
+  GetRec(fb, 3, got.data());
+  EXPECT_FALSE(IsamStatus.Ok);
+  EXPECT_EQ(IsamStatus.Error, 10070);
+  GetRec(fb, 1, got.data());
+  ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  EXPECT_EQ(got, RecordBytes(Len, "one"));
+  // Written again, the slot reads back through the mapping once more.
+  PutRec(fb, 3, RecordBytes(Len, "again").data());
+  ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  GetRec(fb, 3, got.data());
+  ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  EXPECT_EQ(got, RecordBytes(Len, "again"));
+  CloseFileblock(fb);
+}
+
 TEST_F(FileblockOpenTest, AChangedFileblockIsClosedWithItsHeaders) {
   Fileblock fb = nullptr;
   OpenFileblock(fb, "SONDRIX");
