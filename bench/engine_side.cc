@@ -171,7 +171,7 @@ void Delete(const Workload& workload, StepClock& clock) {
     RequireEngine("GetRec");
     Require(tapedb::DeleteTape(tape, i), "DeleteTape");
   }
-  Close();
+  CloseNotingMapped(clock);
   clock.Stop();
 }
 

@@ -4,6 +4,8 @@
 // memory during a step. On a busy machine the CPU time is the steadier.
 #pragma once
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -75,6 +77,7 @@ void SettleFiles();
 template <class Step>
 StepResult Measure(Step&& step) {
   SettleFiles();
+  malloc_trim(0);  // what the side before left free is no part of this step's peak
   ResetPeakMemory();
   const uint64_t mapped_before = MappedMemory();  // the program's own code, for one
   StepClock clock;
