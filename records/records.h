@@ -8,6 +8,10 @@
 #include "tapedb/reporter.h"
 #include "tapedb/tape_record.h"
 
+namespace ui {
+class EntryScreen;
+}
+
 namespace records {
 
 using tapedb::TapeRecord;
@@ -43,7 +47,7 @@ TapeRecord* TapeFormTape();
 
 // Builds the form on the tape SetTapeFormTape named: 0, else the toolkit's
 // status of the step that failed.
-std::uint16_t BuildTapeForm();
+std::uint16_t BuildTapeForm(ui::EntryScreen& form);
 
 // Clears the current text window, builds, shows and runs the form until the
 // user accepts it (F2 or "<F2>", then Ok in the confirmation) or leaves it

@@ -14,7 +14,6 @@
 //   21-38  side A: track n at column 6 (fields 6, 8, ...), track n + 18 at 46 (7, 9, ...)
 //   40  "Tracks On Side B"
 //   42-59  side B: track n at column 6 (fields 42, 44, ...), n + 18 at 46 (43, 45, ...)
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,7 +89,6 @@ constexpr int kHintRow = 25;
 constexpr ui::Attr kHintAttr = 0x0F;
 
 TapeRecord* form_tape = nullptr;
-std::unique_ptr<ui::EntryScreen> tape_form;
 
 std::span<std::uint8_t> Bound(TapeRecord& tape, Binding b) {
   switch (b) {
@@ -175,9 +173,7 @@ void AddFrame(ui::Window& frame) {
 void SetTapeFormTape(TapeRecord* tape) { form_tape = tape; }
 TapeRecord* TapeFormTape() { return form_tape; }
 
-std::uint16_t BuildTapeForm() {
-  tape_form = std::make_unique<ui::EntryScreen>();
-  ui::EntryScreen& form = *tape_form;
+std::uint16_t BuildTapeForm(ui::EntryScreen& form) {
   const std::uint16_t status = form.Init(kFormArea, ui::CommonColours(), kWindowOptions, kFormRows, kFormCols);
   if (status != ui::status::kOk) return status;
   if (form_tape == nullptr) return ui::status::kBadItem;
@@ -197,9 +193,12 @@ void RunTapeForm(bool& cancelled) {
   const bool pointer_shown = ui::MouseShown();
   ui::ClearWindow();
   PrepareEntryScreens();
-  const std::uint16_t status = BuildTapeForm();
+  // On the stack, as every screen: a program that ends while the form is
+  // open (a hangup, a fatal engine error) leaves it be instead of tearing
+  // it down after the screen is gone.
+  ui::EntryScreen form;
+  const std::uint16_t status = BuildTapeForm(form);
   if (status != ui::status::kOk) ui::FailScreenInit("Error initializing entry screen: ", status);
-  ui::EntryScreen& form = *tape_form;
   form.Draw();
   switch (RunEntryScreen(form, ConfirmFinishedEditing)) {
     case EntryOutcome::kQuit: cancelled = true; break;
@@ -207,7 +206,6 @@ void RunTapeForm(bool& cancelled) {
   }
   if (!pointer_shown) ui::HideMouse();
   form.Erase();
-  tape_form.reset();
 }
 
 }  // namespace records

@@ -2,7 +2,6 @@
 // an artist's name, and the tapes whose artist holds it are offered one at a
 // time in artist order until one is taken with Y.
 #include <array>
-#include <memory>
 #include <string>
 
 #include "platform/pause.h"
@@ -42,7 +41,6 @@ constexpr int kTextCol = 2;
 constexpr std::uint16_t kSearchHelp = 28;
 
 KeyText SearchText;
-std::unique_ptr<ui::EntryScreen> search_prompt;
 
 // The window the tapes are offered in. It is the current text window, so
 // that what the walk writes when it runs out lands inside it and is cleared.
@@ -78,9 +76,7 @@ constexpr int kMatchRow = 7;
 constexpr int kQuestionCol = 5;
 constexpr int kQuestionRow = 17;
 
-std::uint16_t BuildSearchPrompt(Wording wording) {
-  search_prompt = std::make_unique<ui::EntryScreen>();
-  ui::EntryScreen& prompt = *search_prompt;
+std::uint16_t BuildSearchPrompt(ui::EntryScreen& prompt, Wording wording) {
   const std::uint16_t status = prompt.Init(kPromptArea, ui::CommonColours(), kPromptOptions);
   if (status != ui::status::kOk) return status;
   ui::Window& frame = prompt.Frame();
@@ -101,13 +97,15 @@ std::uint16_t BuildSearchPrompt(Wording wording) {
 // The piece of the artist's name, or false when the user left the prompt.
 bool AskForArtist(Wording wording) {
   SearchText = KeyText{};
-  const std::uint16_t status = BuildSearchPrompt(wording);
+  // On the stack, as every screen: a program that ends while the prompt is
+  // open leaves it be instead of tearing it down after the screen is gone.
+  ui::EntryScreen prompt;
+  const std::uint16_t status = BuildSearchPrompt(prompt, wording);
   if (status != ui::status::kOk) ui::FailScreenInit("Error initializing entry screen: ", status);
-  search_prompt->Draw();
+  prompt.Draw();
   // There is no confirmation here: F2 searches at once.
-  const EntryOutcome outcome = RunEntryScreen(*search_prompt, [] { return true; });
-  search_prompt->Erase();
-  search_prompt.reset();
+  const EntryOutcome outcome = RunEntryScreen(prompt, [] { return true; });
+  prompt.Erase();
   return outcome == EntryOutcome::kAccept;
 }
 

@@ -82,8 +82,10 @@ void RestoreScreen() {
   GiveBackSize();
 }
 
+// An end asked for at the title screen comes before the database is open:
+// there is nothing to close then, and nothing to say about it.
 void Shutdown() {
-  tapedb::CloseTapeDatabase();
+  if (tapedb::TapeFileblock != nullptr) tapedb::CloseTapeDatabase();
   RestoreScreen();
 }
 

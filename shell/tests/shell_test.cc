@@ -85,29 +85,6 @@ class ShellTest : public ::testing::Test {
   std::string HelpLine() { return T().Row(25); }
 };
 
-// What the program wrote on the normal terminal after leaving its own
-// screen, as bytes, without the terminal's control sequences and carriage
-// returns (the terminal adds one to every line end).
-std::string NormalTerminalText(const std::string& output) {
-  const std::string leave = "\033[?1049l";
-  const auto at = output.rfind(leave);
-  if (at == std::string::npos) return "(the screen was not left)";
-  std::string text;
-  for (std::size_t i = at + leave.size(); i < output.size(); ++i) {
-    if (output[i] == '\r') {
-      continue;
-    } else if (output[i] != '\033') {
-      text += output[i];
-    } else if (i + 1 < output.size() && output[i + 1] == '[') {
-      i += 2;
-      while (i < output.size() && (output[i] < 0x40 || output[i] > 0x7E)) ++i;
-    } else {
-      ++i;
-    }
-  }
-  return text;
-}
-
 std::string Padded(std::string text) {
   text.resize(80, ' ');
   return text;
@@ -170,7 +147,7 @@ TEST_F(ShellTest, FirstStartCreatesTheDatabaseFiles) {
   ExpectClosedEmptyDatabase();
   // The two lines about creating the files were wiped by the menu's first
   // clear: nothing is repeated on the normal terminal.
-  EXPECT_EQ(NormalTerminalText(T().Output()), "");
+  EXPECT_EQ(session_.NormalTerminalText(), "");
   // The terminal is given back: the alternate screen is left, the cursor
   // shows again.
   EXPECT_FALSE(T().AltScreen());
@@ -396,7 +373,7 @@ TEST_F(ShellTest, TheLinesBeforeAFatalEndAreRepeatedLineByLine) {
   // An index file that is a folder cannot be created.
   ASSERT_EQ(::mkdir((dir_.Path() + "/SONDRIX.IX").c_str(), 0755), 0);
   StartToAFatalEnd();
-  EXPECT_EQ(NormalTerminalText(T().Output()),
+  EXPECT_EQ(session_.NormalTerminalText(),
             "Unable to find files\nCreating new data and index files\nUnable to create file\n"
             "Access denied: this user may not change the database files or their folder.\n");
 }

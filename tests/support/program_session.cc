@@ -90,4 +90,25 @@ void ProgramSession::Start(Options options) {
   return ::testing::AssertionSuccess();
 }
 
+std::string ProgramSession::NormalTerminalText() {
+  const std::string output = T().Output();
+  const std::string leave = "\033[?1049l";
+  const auto at = output.rfind(leave);
+  if (at == std::string::npos) return "(the screen was not left)";
+  std::string text;
+  for (std::size_t i = at + leave.size(); i < output.size(); ++i) {
+    if (output[i] == '\r') {
+      continue;
+    } else if (output[i] != '\033') {
+      text += output[i];
+    } else if (i + 1 < output.size() && output[i + 1] == '[') {
+      i += 2;
+      while (i < output.size() && (output[i] < 0x40 || output[i] > 0x7E)) ++i;
+    } else {
+      ++i;
+    }
+  }
+  return text;
+}
+
 }  // namespace testsupport

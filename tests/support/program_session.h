@@ -53,6 +53,11 @@ class ProgramSession {
   // "Quit program" and exit code 0.
   ::testing::AssertionResult Quit();
 
+  // What the program wrote on the normal terminal after it left its own
+  // screen, without control sequences and carriage returns (the terminal
+  // adds one to every line end); "(the screen was not left)" when it did not.
+  std::string NormalTerminalText();
+
   Terminal& T() { return *term_; }
   // The terminal of the run, for a fixture that also starts other programs
   // in it.
