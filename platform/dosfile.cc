@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/crash_point.h"
+#include "platform/dosname.h"
 #include "platform/iofault.h"
 
 namespace platform {
@@ -377,7 +378,8 @@ DosResult DosCreate(const char* name, int& handle) {
     return NameFailure(e, DosPathNotFound);
   }
   if (int e = DiskRefusesName(name, true)) return NameFailure(e, DosPathNotFound);
-  return OpenHandle(name, O_RDWR | O_CREAT | O_TRUNC, DosPathNotFound,
+  const std::string path = CreatedDosName(name);
+  return OpenHandle(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, DosPathNotFound,
                     handle);
 }
 
@@ -400,7 +402,8 @@ DosResult DosOpen(const char* name, uint8_t access, int& handle) {
   if (flags != O_RDONLY) {
     if (int e = DiskRefusesName(name, false)) return NameFailure(e, MissingCode(name));
   }
-  DosResult r = OpenHandle(name, flags, DosFileNotFound, handle);
+  const std::string path = ExistingDosName(name);
+  DosResult r = OpenHandle(path.c_str(), flags, DosFileNotFound, handle);
   if (r.error == DosFileNotFound) r.error = MissingCode(name);
   return r;
 }
@@ -525,10 +528,11 @@ DosResult DosErase(const char* name) {
     return NameFailure(e, MissingCode(name));
   }
   if (int e = DiskRefusesName(name, false)) return NameFailure(e, MissingCode(name));
+  const std::string path = ExistingDosName(name);
   for (HandleState& state : Handles()) {
-    if (state.open && state.name == name) UnmapForReading(state);
+    if (state.open && state.name == path) UnmapForReading(state);
   }
-  if (::unlink(name) != 0) return NameFailure(errno, MissingCode(name));
+  if (::unlink(path.c_str()) != 0) return NameFailure(errno, MissingCode(name));
   return {};
 }
 
@@ -565,7 +569,9 @@ DosResult DosRename(const char* name, const char* new_name) {
     return NameFailure(e, MissingOfRename(name, new_name));
   }
   if (int e = DiskRefusesName(name, false)) return NameFailure(e, MissingOfRename(name, new_name));
-  if (int e = RenameNoReplace(name, new_name)) {
+  // The new name is taken when a file of it exists in any case.
+  const std::string target = CreatedDosName(new_name);
+  if (int e = RenameNoReplace(ExistingDosName(name).c_str(), target.c_str())) {
     return NameFailure(e, MissingOfRename(name, new_name));
   }
   return {};
@@ -634,7 +640,7 @@ DosResult DosGetAttributes(const char* name) {
     return NameFailure(e, MissingCode(name));
   }
   struct stat st;
-  if (::stat(name, &st) != 0) return NameFailure(errno, MissingCode(name));
+  if (::stat(ExistingDosName(name).c_str(), &st) != 0) return NameFailure(errno, MissingCode(name));
   return {};
 }
 

@@ -7,12 +7,14 @@
 
 #include <cerrno>
 
+#include "platform/dosname.h"
+
 namespace platform {
 
 FileHold HoldFile(const char* name, int& handle) {
   int fd;
   do {
-    fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    fd = ::open(ExistingDosName(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno == ENOENT ? FileHold::Missing : FileHold::Failed;
   int r;
@@ -34,7 +36,7 @@ void ReleaseFile(int handle) {
 
 bool HoldsFile(int handle, const char* name) {
   struct stat held {}, named {};
-  return handle >= 0 && ::fstat(handle, &held) == 0 && ::stat(name, &named) == 0 &&
+  return handle >= 0 && ::fstat(handle, &held) == 0 && ::stat(ExistingDosName(name).c_str(), &named) == 0 &&
          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/dosname.h"
 #include "platform/memory.h"
 #include "platform/pause.h"
 #include "tapedb/reporter.h"
@@ -38,7 +39,7 @@ std::string KeyOfStoredTape(const void* rec, int k) {
 bool RebuildWasCutShort(std::string_view name) {
   const std::string save = isam::ForceExtension(isam::SplitFileblockName(name).data, "SAV");
   std::error_code error;
-  return std::filesystem::exists(save, error);
+  return std::filesystem::exists(platform::ExistingDosName(save.c_str()), error);
 }
 
 [[noreturn]] void EndWithNormalCursor() {

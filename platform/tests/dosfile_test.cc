@@ -4,11 +4,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/iofault.h"
 #include "platform/memory.h"
@@ -262,6 +264,31 @@ TEST_F(DosFileTest, RenameRefusesAnExistingTarget) {
   EXPECT_EQ(DosRename("A.DAT", "NODIR/C.DAT").error, DosPathNotFound);
   EXPECT_TRUE(DosRename("A.DAT", "C.DAT").Ok());
   EXPECT_FALSE(std::filesystem::exists("A.DAT"));
+}
+
+// Names have no case: an existing file of any case is the one meant, and
+// new files are named in upper case.
+TEST_F(DosFileTest, NamesMatchTheirFilesWithoutRegardToCase) {
+  Put("SONDRIX.DAT", "data");
+  Put("Tapes.Ix", "index");
+  int h = -1;
+  ASSERT_TRUE(DosOpen("sondrix.dat", DosReadWrite, h).Ok());
+  DosClose(h);
+  EXPECT_TRUE(DosGetAttributes("Sondrix.DAT").Ok());
+  EXPECT_TRUE(DosGetAttributes("TAPES.IX").Ok());
+  EXPECT_EQ(DosGetAttributes("sondrix.ix").error, DosFileNotFound);
+  ASSERT_TRUE(DosCreate("tapes.ix", h).Ok());  // replaces Tapes.Ix
+  DosClose(h);
+  ASSERT_TRUE(DosCreate("new.dat", h).Ok());
+  DosClose(h);
+  EXPECT_EQ(DosRename("sondrix.dat", "NEW.DAT").error, DosAccessDenied);
+  EXPECT_TRUE(DosRename("sondrix.dat", "sondrix.sav").Ok());
+  EXPECT_TRUE(DosErase("new.DAT").Ok());
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"SONDRIX.SAV", "Tapes.Ix"}));
+  EXPECT_EQ(Contents("Tapes.Ix"), "");
 }
 
 TEST_F(DosFileTest, SeamRecordsAndFailsTheNthOperation) {

@@ -277,4 +277,43 @@ TEST(FirstUseTest, TheEditingKeysWorkOnTheFirstConfigurationScreen) {
   EXPECT_EQ(dir.Read("sondrix"), program) << "leaving with F4 saved the settings";
 }
 
+// The database name finds its files whatever the case it is typed in, and
+// a new database's files are named in upper case.
+TEST(FirstUseTest, TheDatabaseNameIsNotCaseSensitive) {
+  ScratchDir dir;
+  Terminal t = testsupport::StartSondrix(dir);
+  StartAtMenu(t);
+  AddTape(t, "Alpha One");
+  const auto switch_to = [&](std::string_view name) {
+    t.Char('F');
+    ASSERT_TRUE(t.Appears("Please enter the filename"));
+    ASSERT_TRUE(t.WaitForQuiet());
+    t.Type(name);
+    t.Key(testsupport::FKey(2));
+    ASSERT_TRUE(t.Appears("finished editing."));
+    ASSERT_TRUE(t.WaitForQuiet());
+    t.Key(VTERM_KEY_ENTER);
+    ASSERT_TRUE(t.WaitFor([&] { return !t.Contains("finished editing.") && t.Contains("Quit program"); }));
+    ASSERT_TRUE(t.WaitForQuiet());
+  };
+  switch_to("tapes");
+  EXPECT_TRUE(dir.Exists("TAPES.DAT"));
+  EXPECT_TRUE(dir.Exists("TAPES.IX"));
+  const std::size_t out_before = t.Output().size();
+  switch_to("sondrix");
+  EXPECT_EQ(t.Output().find("Unable to find files", out_before), std::string::npos);
+  // The tape is there to browse: the database of the old files is open.
+  t.Char('B');
+  ASSERT_TRUE(t.Appears("Sondrix Browser"));
+  EXPECT_TRUE(t.Appears("Alpha One"));
+  t.Key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(t.WaitFor([&] { return !t.Contains("Sondrix Browser") && t.Contains("Quit program"); }));
+  Quit(t);
+  for (const std::string& name : dir.List()) {
+    if (name == "sondrix") continue;
+    EXPECT_EQ(name.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos) << name;
+  }
+  EXPECT_EQ(StoredArtists(dir), (std::vector<std::string>{"Alpha One"}));
+}
+
 }  // namespace
