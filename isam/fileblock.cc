@@ -366,10 +366,24 @@ bool DriveReady(const FileblockDescriptor& fb) {
   return true;
 }
 
+// Index records grown ahead for splits that did not come go again, so that
+// the file ends with the last page an index uses. Cutting needs no space;
+// a file left longer would only hold zeros that nothing reads.
+void CutIndexRecordsGrownAhead(FileblockDescriptor& fb) {
+  const int32_t used = IndexRecsInUse(fb);
+  if (fb.IndexRecsAllocated <= used) return;
+  KeepingStatus([&] {
+    ClearIsamStatus();
+    SeekIsamFile(fb.IndexFile, (int64_t{used} + 1) * fb.IndexRecLen);
+    if (IsamStatus.Ok) WriteIsamFile(fb.IndexFile, nullptr, 0);
+  });
+}
+
 // Dirty pages, then every changed index header; stops at the first failure.
 bool WriteBackIndexes(FileblockDescriptor& fb) {
   FlushFileblockPages(fb, true);
   if (!IsamStatus.Ok) return false;
+  CutIndexRecordsGrownAhead(fb);
   for (int k = 1; k <= fb.KeyCount; ++k) {
     KeyDescriptor& d = fb.Key(k);
     if (!d.HeaderModified) continue;
@@ -541,6 +555,10 @@ void CloseAllFileblocks() {
     ClearIsamStatus();
   }
   if (first_error != 0) Fail(first_error);
+}
+
+void MarkFileblockForRebuild(Fileblock fb) {
+  if (IsOpenFileblock(fb)) fb->Damaged = true;
 }
 
 void LockFileblockForRead(Fileblock) { ClearIsamStatus(); }

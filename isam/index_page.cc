@@ -208,6 +208,28 @@ void WriteHeader(FileblockDescriptor& fb, int k, uint8_t in_use) {
   WriteIndexHeader(fb, k);
 }
 
+bool ReservePageSlots(FileblockDescriptor& fb, int k, int32_t count) {
+  KeyDescriptor& d = fb.Key(k);
+  const int64_t at_hand = int64_t{d.NumberFree} + fb.IndexRecsAllocated - d.NumPages();
+  if (at_hand >= count) return true;
+  const int64_t more = count - at_hand;
+  if (int64_t{fb.IndexRecsAllocated} + more > INT32_MAX) return true;  // NewSlot refuses them
+  const int64_t first = int64_t{fb.IndexRecsAllocated} + 1;
+  if (!Succeeds([&] {
+        ExtendIsamFile(fb.IndexFile, first * fb.IndexRecLen, more * fb.IndexRecLen);
+      })) {
+    return false;
+  }
+  fb.IndexRecsAllocated += static_cast<int32_t>(more);
+  return true;
+}
+
+int32_t IndexRecsInUse(FileblockDescriptor& fb) {
+  int32_t used = 0;
+  for (int k = 1; k <= fb.KeyCount; ++k) used = std::max(used, fb.Key(k).NumPages());
+  return used;
+}
+
 void NewSlot(FileblockDescriptor& fb, int k, int32_t& slot) {
   if (k == 0) return NewRecordSlot(fb, slot);
   NewPageSlot(fb, k, slot);

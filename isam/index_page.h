@@ -113,5 +113,13 @@ void WriteHeader(FileblockDescriptor& fb, int k, uint8_t in_use);
 void MarkInUse(FileblockDescriptor& fb);
 void NewSlot(FileblockDescriptor& fb, int k, int32_t& slot);
 void FreeSlot(FileblockDescriptor& fb, int32_t slot, int k);
+// Makes sure that the next `count` NewSlot calls of index k need no new
+// space: the index file is grown ahead by the index records the free chain
+// and the records present leave short. False, with the failure in
+// IsamStatus and nothing changed, when it cannot grow.
+bool ReservePageSlots(FileblockDescriptor& fb, int k, int32_t count);
+// The index records that hold a page of some index (after record 0): the
+// length the index file needs, whatever was grown ahead.
+int32_t IndexRecsInUse(FileblockDescriptor& fb);
 
 }  // namespace isam

@@ -57,6 +57,10 @@ void OpenFileblock(Fileblock& fb, std::string_view name);
 void CloseFileblock(Fileblock& fb);
 void DeleteFileblock(std::string_view name);
 void CloseAllFileblocks();
+// Marks an open Fileblock whose files its caller could not keep in step
+// (an undo that failed): its close leaves the InUse byte set, so that the
+// next open calls for the rebuild (10010).
+void MarkFileblockForRebuild(Fileblock fb);
 
 struct FileblockNames {
   std::string data;

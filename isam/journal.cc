@@ -61,6 +61,7 @@ constexpr int kCheckLen = 4;
 // rebuild can take are refused.
 constexpr int32_t kMaxUncheckedRecLen = 65535;
 constexpr int16_t kFileReadError = 10070;
+constexpr int32_t kOneTransfer = 65520;  // the file layer's largest piece
 // The longest journal that is mapped: a record of any length the rebuild
 // takes, and more.
 constexpr int64_t kMappedJournalMax = int64_t{1} << 20;
@@ -188,6 +189,16 @@ void WriteRecordBytes(FileblockDescriptor& fb, int32_t slot, int32_t length,
   WriteIsamBlock(fb.JournalFile, 0, static_cast<int64_t>(entry.size()), entry.data());
   if (!IsamStatus.Ok) return;
   WriteIsamBlock(fb.DataFile, RecordPosition(fb, slot), length, bytes);
+  // A write that failed, unlike one a kill cut short, must not be done by
+  // the next open: the caller was told it did not happen. Only a write of
+  // one transfer is known to have failed whole; a longer one may have torn
+  // the slot, which the next open mends by completing it.
+  if (IsamStatus.Ok || length > kOneTransfer) return;
+  const IsamStatusRecord failure = IsamStatus;
+  ClearIsamStatus();
+  const uint8_t none[4] = {};
+  WriteIsamBlock(fb.JournalFile, 0, sizeof none, none);
+  IsamStatus = failure;
 }
 
 bool CompleteJournaledWrite(FileblockDescriptor& fb, uint8_t in_use) {

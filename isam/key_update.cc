@@ -172,6 +172,7 @@ struct Insertion : KeyChange {
   using KeyChange::KeyChange;
   bool inserted = true;  // false once the entry is found already there
   bool grow = false;     // x waits to go into the page one level up
+  bool reserved = false; // the pages every split to come may take are there
   PageItem x;
 };
 
@@ -222,6 +223,11 @@ void Split(Insertion& in, PageBuffer* P, int after) {
     in.Damaged();
     return;
   }
+  // Before the first item moves, room for a split on every level up to
+  // here and a new root: one that ran out of room half way would lose the
+  // items it had moved.
+  if (!in.reserved && !ReservePageSlots(in.fb, in.k, in.level + 2)) return;
+  in.reserved = true;
   int32_t n = 0;
   PageBuffer* N = NewPage(in.fb, in.k, n);
   if (!IsamStatus.Ok) return;

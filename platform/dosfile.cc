@@ -355,14 +355,14 @@ bool Exists(const char* name) {
   return ::stat(name, &st) == 0;
 }
 
-// A write (or a cut) that ends past the file's end needs new space; one
-// within the mapped view never makes a system call that could.
+// A write (or a cut) that ends past the file's end needs new space. One
+// within the mapped view is a store into memory that the system takes
+// whatever becomes of the disk: it makes no call that could fail.
 int DiskRefusesWrite(const HandleState& state, int fd, uint32_t count) {
-  if (!DiskFaultArmed()) return 0;
+  if (!DiskFaultArmed() || InView(state, count)) return 0;
   int64_t size = 0;
   FileSize(fd, size);
-  const bool grows = !InView(state, count) && state.position + count > size;
-  return NoteDiskUse({true, grows});
+  return NoteDiskUse({true, state.position + count > size});
 }
 
 int DiskRefusesName(const char* name, bool makes_file) {

@@ -23,7 +23,7 @@ bool DoneOrAlreadySo(int16_t refusal) {
 // refused it for damage: it has then marked the database, and the rebuild
 // at the next start makes every index again from the records alone.
 void UndoStepFailed() {
-  if (!IsDamage(isam::IsamStatus.Error)) EndProgram(0);
+  if (!IsDamage(isam::IsamStatus.Error)) UndoFailed();
   isam::ClearIsamStatus();
 }
 
@@ -70,6 +70,14 @@ void DeleteTapeKeys(const TapeRecord& tape, int32_t rec_num, TapeKeySet keys) {
     isam::DeleteKey(TapeFileblock, k, rec_num, TapeKey(tape, k));
     if (!DoneOrAlreadySo(KeyNotFound)) UndoStepFailed();
   }
+}
+
+void UndoFailed() {
+  const int16_t error = isam::IsamStatus.Error;
+  isam::MarkFileblockForRebuild(TapeFileblock);
+  WriteEngineError(error);
+  WriteLine("Unable to undo the change: the next start rebuilds the database.");
+  EndProgram(0);
 }
 
 }  // namespace tapedb

@@ -53,10 +53,15 @@ bool KeyChangeMayHaveHappened();
 
 // Bring the tape's entries for `keys` back in, or take them out, after a
 // failed change: an entry already in (or already out) is left so. These run
-// only to undo, so any other failure ends the program at once, writing
-// nothing; the engine's exit procedure closes the Fileblock. An index found
-// damaged is left as it is: the next start rebuilds every index.
+// only to undo, so any other failure is UndoFailed. An index found damaged
+// is left as it is: the next start rebuilds every index.
 void AddTapeKeys(const TapeRecord& tape, int32_t rec_num, TapeKeySet keys);
 void DeleteTapeKeys(const TapeRecord& tape, int32_t rec_num, TapeKeySet keys);
+
+// An undo step the engine could not make, its failure in IsamStatus: the
+// database is marked for the rebuild that the next start makes, which
+// brings every live record's keys back, the user is told so, and the
+// program ends; the engine's exit procedure closes the Fileblock.
+[[noreturn]] void UndoFailed();
 
 }  // namespace tapedb

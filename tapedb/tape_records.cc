@@ -30,7 +30,7 @@ class KeptFailure {
 
 void RewriteRecord(const TapeRecord& tape, int32_t rec_num) {
   isam::PutRec(TapeFileblock, rec_num, &tape);
-  if (!EngineOk()) EndProgram(0);
+  if (!EngineOk()) UndoFailed();
 }
 
 // What UpdateTape has done to the indexes so far.
@@ -101,7 +101,10 @@ bool AddTape(const TapeRecord& tape) {
     if (KeyChangeMayHaveHappened()) added.set(k);
     const KeptFailure failure;
     DeleteTapeKeys(tape, rec_num, added);
-    isam::DeleteRec(TapeFileblock, rec_num);  // nothing refers to the record any more
+    // Nothing refers to the record any more; left live, it would come back
+    // with the next rebuild although the user was told it was not stored.
+    isam::DeleteRec(TapeFileblock, rec_num);
+    if (!EngineOk()) UndoFailed();
     return false;
   }
   return true;

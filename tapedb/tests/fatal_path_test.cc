@@ -41,10 +41,12 @@ void UndoThatFails() {
   UpdateTape(new_tape, old_tape, 1);
 }
 
-TEST_F(FatalPathTest, AnUndoThatFailsEndsTheProgramAtOnceWritingNothing) {
+TEST_F(FatalPathTest, AnUndoThatFailsIsToldAndEndsTheProgram) {
   MakeDatabase({TapeOf("Old")});
   EXPECT_EQ(EndCodeOf(UndoThatFails), 0);
-  EXPECT_TRUE(Lines().empty());
+  ASSERT_EQ(Lines().size(), 2u);
+  EXPECT_EQ(Lines()[0].substr(0, 8), "10140 : ");
+  EXPECT_EQ(Lines()[1], "Unable to undo the change: the next start rebuilds the database.");
 }
 
 // Ends as the program does, with the I/O record (a test's own) off first.
@@ -59,7 +61,9 @@ class ExitWithoutIoRecord final : public Reporter {
   }
 };
 
-TEST_F(FatalPathTest, AfterAFailedUndoTheEngineStillClosesTheDatabase) {
+// Left marked in use: the next start rebuilds it, every live tape with its
+// keys.
+TEST_F(FatalPathTest, AfterAFailedUndoTheDatabaseIsClosedForTheRebuildAtTheNextStart) {
   MakeDatabase({TapeOf("Old")});
   EXPECT_EXIT(
       {
@@ -68,7 +72,7 @@ TEST_F(FatalPathTest, AfterAFailedUndoTheEngineStillClosesTheDatabase) {
         UndoThatFails();
       },
       testing::ExitedWithCode(0), "");
-  EXPECT_EQ(dir_.Read(DataFile).at(20), '\0') << "InUse byte";
+  EXPECT_EQ(dir_.Read(DataFile).at(20), '\1') << "InUse byte";
 }
 
 }  // namespace

@@ -1,0 +1,171 @@
+// A disk that fills up, or can no longer be written, at any moment of a
+// record operation or of the menu's rebuild, and stays so: every call from
+// the kth on that needs new space (or that changes a file) fails. The files
+// then hold the tapes confirmed before, every live tape has its three keys,
+// the user hears of what failed, and once the fault is lifted the next
+// start opens the database and the next change works.
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "platform/iofault.h"
+#include "tapedb/tests/tape_fixture.h"
+
+namespace tapedb::test {
+namespace {
+
+// A full leaf in every index: the next add splits all three.
+constexpr int TapeCount = 62;
+constexpr std::string_view UndoFailedLine =
+    "Unable to undo the change: the next start rebuilds the database.";
+
+TapeRecord Numbered(int i) {
+  const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+  return TapeOf("Artist " + n, "Title A " + n, "Title B " + n);
+}
+
+TapeRecord Renamed() {
+  TapeRecord t = Numbered(0);
+  t.Artist.Set("Zed");
+  t.SideATitle.Set("Zed A");
+  return t;
+}
+
+bool RebuildAsTheMenuDoes() {
+  CloseTapeDatabase();
+  RebuildTapeDatabase("SONDRIX");
+  return TryOpenTapeDatabase("SONDRIX");
+}
+
+struct Operation {
+  const char* name;
+  std::function<bool()> run;
+};
+
+const Operation Operations[] = {
+    {"AddTape", [] { return AddTape(Numbered(TapeCount)); }},
+    {"UpdateTape", [] { return UpdateTape(Renamed(), Numbered(0), 1); }},
+    {"DeleteTape", [] { return DeleteTape(Numbered(0), 1); }},
+    {"Rebuild", RebuildAsTheMenuDoes},
+};
+
+void PrintTo(const Operation& op, std::ostream* os) { *os << op.name; }
+
+struct Fault {
+  const char* name;
+  int error;
+};
+void PrintTo(const Fault& fault, std::ostream* os) { *os << fault.name; }
+constexpr Fault Faults[] = {{"DiskFull", ENOSPC}, {"ReadOnly", EROFS}, {"Refused", EACCES}};
+
+using Tapes = std::multiset<std::string>;  // the live records' bytes
+
+class FullDiskTest : public TapeDatabaseTest,
+                     public testing::WithParamInterface<std::tuple<Operation, Fault>> {
+ protected:
+  void SetUp() override {
+    TapeDatabaseTest::SetUp();
+    std::vector<TapeRecord> tapes;
+    for (int i = 0; i < TapeCount; ++i) tapes.push_back(Numbered(i));
+    MakeDatabase(tapes);
+    ASSERT_TRUE(CloseTapeDatabase());
+    for (const std::string& name : dir_.List()) files_[name] = dir_.Read(name);
+  }
+
+  // The folder as made, the database open.
+  void Restore() {
+    for (const std::string& name : dir_.List()) std::filesystem::remove(name);
+    for (const auto& [name, bytes] : files_) dir_.Write(name, bytes);
+    ASSERT_TRUE(OpenTapeFiles("SONDRIX"));
+  }
+
+  // Runs the operation with the fault armed, then ends the run as the
+  // program ends, on the same disk; the fault is lifted afterwards.
+  struct Outcome {
+    bool done = false;
+    bool ended = false;
+    TextLines lines;
+  };
+  Outcome RunWithFaultFrom(uint32_t k, int error) {
+    Outcome outcome;
+    ForgetLines();
+    platform::FailDiskFrom(k, error);
+    outcome.ended = EndCodeOf([&] { outcome.done = std::get<0>(GetParam()).run(); }).has_value();
+    outcome.lines = Lines();
+    if (TapeFileblock != nullptr) CloseTapeDatabase();
+    platform::LiftDiskFault();
+    return outcome;
+  }
+
+  // The live tapes of the open database; every one must have exactly its
+  // keys in the indexes, and the indexes nothing else.
+  Tapes LiveTapesWithTheirKeys() {
+    const DatabaseContents contents = Contents();
+    Tapes tapes;
+    std::array<std::vector<DatabaseContents::Entry>, TapeKeyCount + 1> expected;
+    for (const auto& [n, bytes] : contents.records) {
+      tapes.insert(bytes);
+      TapeRecord tape;
+      std::memcpy(&tape, bytes.data(), sizeof tape);
+      for (int k = 1; k <= TapeKeyCount; ++k) expected[k].emplace_back(TapeKey(tape, k), n);
+    }
+    for (int k = 1; k <= TapeKeyCount; ++k) {
+      std::sort(expected[k].begin(), expected[k].end());
+      std::vector<DatabaseContents::Entry> found = contents.indexes[k];
+      std::sort(found.begin(), found.end());
+      EXPECT_EQ(found, expected[k]) << "index " << k;
+    }
+    return tapes;
+  }
+
+  std::map<std::string, std::string> files_;
+};
+
+TEST_P(FullDiskTest, NoTapeIsLostOrHiddenAndTheUserIsTold) {
+  const int error = std::get<1>(GetParam()).error;
+  Restore();
+  const Tapes before = LiveTapesWithTheirKeys();
+  const Outcome clean = RunWithFaultFrom(UINT32_MAX, error);
+  const uint32_t calls = platform::DiskCallsCounted();
+  ASSERT_TRUE(clean.done && !clean.ended);
+  ASSERT_TRUE(TryOpenTapeDatabase("SONDRIX"));
+  const Tapes after = LiveTapesWithTheirKeys();
+  ASSERT_TRUE(CloseTapeDatabase());
+  // An operation that needs no new space must get through a full disk.
+  for (uint32_t k = 1; k <= std::max(calls, 1u); ++k) {
+    SCOPED_TRACE(testing::Message() << "from call " << k << " of " << calls);
+    Restore();
+    const Outcome o = RunWithFaultFrom(k, error);
+    // A false answer is the screens' to tell; an end tells it here.
+    EXPECT_TRUE(!o.ended || !o.lines.empty());
+    ForgetLines();
+    ASSERT_TRUE(TryOpenTapeDatabase("SONDRIX")) << testing::PrintToString(Lines());
+    const Tapes now = LiveTapesWithTheirKeys();
+    const bool undo_failed = std::find(o.lines.begin(), o.lines.end(), UndoFailedLine) != o.lines.end();
+    if (undo_failed) {
+      // Told that the change may stand: it stands whole or not at all.
+      EXPECT_TRUE(now == before || now == after);
+    } else {
+      EXPECT_TRUE(now == (o.done ? after : before))
+          << (o.done ? "done" : "not done") << (o.ended ? ", ended" : "") << ": "
+          << now.size() << " tapes, " << testing::PrintToString(o.lines);
+    }
+    EXPECT_TRUE(AddTape(Numbered(100 + static_cast<int>(k % 100)))) << isam::IsamStatus.Error;
+    ASSERT_TRUE(CloseTapeDatabase());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, FullDiskTest,
+                         testing::Combine(testing::ValuesIn(Operations), testing::ValuesIn(Faults)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+}  // namespace
+}  // namespace tapedb::test
