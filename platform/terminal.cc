@@ -14,6 +14,7 @@
 
 #include "platform/attributes.h"
 #include "platform/codepage.h"
+#include "platform/crash_terminal.h"
 #include "platform/keys.h"
 
 namespace platform {
@@ -148,6 +149,7 @@ bool StartTerminal() {
   if (screen != nullptr) return true;
   UseUtf8();
   CatchWindowChanges();
+  detail::KeepModesForCrash(STDOUT_FILENO);
   screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) {
     sigaction(SIGWINCH, &previous_winch, nullptr);
@@ -156,11 +158,13 @@ bool StartTerminal() {
   }
   set_term(screen);
   SetUpCurses();
+  detail::ArmCrashRestore(mouse_present);
   return true;
 }
 
 void EndTerminal() {
   if (screen == nullptr) return;
+  detail::DisarmCrashRestore();
   StopMouse();
   curs_set(1);
   delwin(input_pad);

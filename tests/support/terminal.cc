@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <utmp.h>
 #include <vterm.h>
@@ -775,6 +776,12 @@ std::pair<int, int> Terminal::Cursor() {
 
 bool Terminal::CursorVisible() { return impl_->cursor_visible; }
 bool Terminal::AltScreen() { return impl_->altscreen; }
+
+bool Terminal::CookedMode() {
+  termios modes{};
+  if (impl_->master < 0 || tcgetattr(impl_->master, &modes) != 0) return false;
+  return (modes.c_lflag & ICANON) != 0 && (modes.c_lflag & ECHO) != 0;
+}
 int Terminal::MouseMode() { return impl_->mouse; }
 
 bool Terminal::WaitFor(std::function<bool()> pred, std::chrono::milliseconds timeout) {

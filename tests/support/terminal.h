@@ -139,6 +139,9 @@ class Terminal {
   std::pair<int, int> Cursor();  // (col, row)
   bool CursorVisible();
   bool AltScreen();              // the alternate screen is shown
+  // The pty reads lines and echoes them (ICANON and ECHO), as a shell
+  // expects to find it; false when it cannot be told.
+  bool CookedMode();
   int MouseMode();               // VTERM_PROP_MOUSE_NONE/CLICK/DRAG/MOVE
   std::pair<int, int> Size();    // (cols, rows)
 
