@@ -29,6 +29,7 @@ std::uint16_t ItemColumn::Build(Window::Impl& window, const std::vector<std::str
   set_menu_fore(menu_, CursesAttr(window.Colour(pair::kSelected)));
   set_menu_back(menu_, CursesAttr(window.Colour(pair::kText)));
   set_menu_grey(menu_, CursesAttr(window.Colour(pair::kText)));
+  ground_ = window.Colour(pair::kText);
   return status::kOk;
 }
 
@@ -51,6 +52,13 @@ void ItemColumn::Post() {
   if (menu_ == nullptr) return;
   unpost_menu(menu_);
   post_menu(menu_);
+  // Posting erases the column in the terminal's own colours; the rows that
+  // hold no item take the window's.
+  int rows = 0, cols = 0;
+  getmaxyx(sub_, rows, cols);
+  for (int y = Count() - Top(); y < rows; ++y) {
+    for (int x = 0; x < cols; ++x) PutCell(sub_, y, x, ' ', ground_);
+  }
 }
 
 int ItemColumn::Current() const { return menu_ != nullptr ? item_index(current_item(menu_)) : 0; }

@@ -40,6 +40,7 @@ class ItemColumn {
   std::vector<ITEM*> items_;        // ends with nullptr
   MENU* menu_ = nullptr;
   WINDOW* sub_ = nullptr;
+  Attr ground_ = 0;  // the window's text colour, for the rows below the last item
 };
 
 }  // namespace ui::detail

@@ -316,4 +316,34 @@ TEST(FirstUseTest, TheDatabaseNameIsNotCaseSensitive) {
   EXPECT_EQ(StoredArtists(dir), (std::vector<std::string>{"Alpha One"}));
 }
 
+// Every inner cell of the port pick list is in the list window's colours:
+// the chosen item highlighted, the other items and any row below them in
+// the text colour, none in the terminal's own.
+TEST(FirstUseTest, ThePortPickListHasNoBlackBar) {
+  ScratchDir dir;
+  Terminal t = testsupport::StartSondrix(dir);
+  StartAtMenu(t);
+  t.Char('C');
+  ASSERT_TRUE(t.Appears("Does your printer support"));
+  ASSERT_TRUE(t.WaitForQuiet());
+  t.Key(VTERM_KEY_ENTER);
+  t.Char(' ');  // opens the list on "LPT1"
+  ASSERT_TRUE(t.WaitFor([&] { return t.Text(55, 5, 6) == " LPT1 "; })) << t.Dump();
+  ASSERT_TRUE(t.WaitForQuiet());
+  // The list's inner rows are those between its frame's sides.
+  int rows = 0;
+  for (int row = 5; row <= 25 && t.At(54, row).text == "\u2502"; ++row) {
+    ++rows;
+    for (int col = 55; col <= 60; ++col) {
+      EXPECT_EQ(t.AttrAt(col, row), row == 5 ? 0x1F : 0x30) << col << "," << row << "\n" << t.DumpAttrs();
+    }
+  }
+  EXPECT_GE(rows, 6) << t.Dump();
+  t.Key(VTERM_KEY_ESCAPE);
+  t.Key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(t.WaitFor([&] { return !t.Contains("Does your printer support") && t.Contains("Quit program"); }))
+      << t.Dump();
+  Quit(t);
+}
+
 }  // namespace
