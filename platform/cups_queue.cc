@@ -7,17 +7,11 @@
 namespace platform {
 namespace {
 
-// How long the scheduler may take to answer a connection.
-constexpr int kConnectTimeoutMs = 10'000;
-
 struct DestFree {
   void operator()(cups_dest_t* d) const { cupsFreeDests(1, d); }
 };
 struct InfoFree {
   void operator()(cups_dinfo_t* i) const { cupsFreeDestInfo(i); }
-};
-struct HttpClose {
-  void operator()(http_t* h) const { httpClose(h); }
 };
 using Dest = std::unique_ptr<cups_dest_t, DestFree>;
 
@@ -67,22 +61,22 @@ std::optional<CupsDestination> CupsQueue::DefaultDestination() {
 bool CupsQueue::PrintPdf(std::string_view job_name, std::string_view pdf) {
   const Dest dest = DefaultDest();
   if (!dest) return false;
-  const std::unique_ptr<http_t, HttpClose> http(
-      cupsConnectDest(dest.get(), CUPS_DEST_FLAGS_NONE, kConnectTimeoutMs, nullptr, nullptr, 0, nullptr, nullptr));
-  if (!http) return false;
-  const std::unique_ptr<cups_dinfo_t, InfoFree> info(cupsCopyDestInfo(http.get(), dest.get()));
+  // The scheduler's own connection: the destination is one of its queues
+  // (a printer found on the network gets a queue made for the job).
+  http_t* const http = CUPS_HTTP_DEFAULT;
+  const std::unique_ptr<cups_dinfo_t, InfoFree> info(cupsCopyDestInfo(http, dest.get()));
   if (!info) return false;
   cups_option_t* options = nullptr;
   const int option_count = cupsAddOption("print-scaling", "none", 0, &options);
   int job = 0;
   const std::string name(job_name);
   const ipp_status_t made =
-      cupsCreateDestJob(http.get(), dest.get(), info.get(), &job, name.c_str(), option_count, options);
+      cupsCreateDestJob(http, dest.get(), info.get(), &job, name.c_str(), option_count, options);
   cupsFreeOptions(option_count, options);
   if (made > IPP_STATUS_OK_EVENTS_COMPLETE || job <= 0) return false;
-  if (SendDocument(http.get(), dest.get(), info.get(), job, job_name, pdf)) return true;
+  if (SendDocument(http, dest.get(), info.get(), job, job_name, pdf)) return true;
   // A job without its document would wait in the queue for ever.
-  cupsCancelDestJob(http.get(), dest.get(), job);
+  cupsCancelDestJob(http, dest.get(), job);
   return false;
 }
 

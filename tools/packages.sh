@@ -22,8 +22,11 @@ sondrix_need_packages() {
 # libpaper for the system's paper size, and libcups for the "CUPS" port.
 SONDRIX_BUILD_PACKAGES=(g++ make cmake pkg-config libncurses-dev
   libcairo2-dev libfontconfig-dev libfreetype-dev libpaper-dev fonts-dejavu-core libcups2-dev)
-# poppler-utils reads the label's PDF back (pdftotext, pdffonts, pdftoppm).
-SONDRIX_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev poppler-utils)
+# poppler-utils reads the label's PDF back (pdftotext, pdffonts, pdftoppm);
+# the CUPS test runs a scheduler and an IPP Everywhere printer of its own
+# (cupsd, ippeveprinter, pdftopdf for the queue, lpadmin, a private D-Bus).
+SONDRIX_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev poppler-utils
+  cups-daemon cups-ipp-utils cups-filters-core-drivers cups-client dbus)
 SONDRIX_BENCH_PACKAGES=(libsqlite3-dev)
 # The engine's fuzz targets (tools/fuzz): clang and its libFuzzer runtime.
 SONDRIX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

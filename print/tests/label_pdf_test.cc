@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <ostream>
-#include <tuple>
 #include <string>
 #include <vector>
 
@@ -19,14 +18,10 @@
 namespace print {
 namespace {
 
-using printtest::ExpectedWords;
-using printtest::PageImage;
 using printtest::PdfWords;
 
 constexpr double kMm = 25.4;
 constexpr double kCell = kMm * 7 / 120;  // compressed pitch
-constexpr double kNormalCell = kMm / 10;
-constexpr double kLine = kMm / 8;
 constexpr double kTolerance = 0.1;
 
 std::string Letters(std::size_t n, char first) {
@@ -81,13 +76,9 @@ class LabelPdfTest : public ::testing::TestWithParam<TapeCase> {
     const std::optional<std::string> pdf = CentredLabelPdf(stream_, GetParam().charset, kA4Paper, "Label");
     ASSERT_TRUE(pdf.has_value());
     path_ = dir_.Write("label.pdf", *pdf);
-    // The box: 67 compressed columns, 48 lines at 8 to the inch, centred.
-    left_ = (210 - 67 * kCell) / 2;
-    top_ = (297 - 48 * kLine) / 2;
   }
   testsupport::ScratchDir dir_;
   std::string stream_, path_;
-  double left_ = 0, top_ = 0;
 };
 
 TEST_P(LabelPdfTest, IsOneA4PageWithTheFontEmbedded) {
@@ -102,54 +93,15 @@ TEST_P(LabelPdfTest, IsOneA4PageWithTheFontEmbedded) {
 }
 
 TEST_P(LabelPdfTest, EveryWordIsWhereItsCharactersArePrinted) {
-  const std::vector<printtest::ExpectedWord> expected = ExpectedWords(stream_, GetParam().charset);
-  const std::vector<printtest::PdfWord> words = printtest::InReadingOrder(PdfWords(path_), top_);
-  ASSERT_EQ(words.size(), expected.size());
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    EXPECT_EQ(words[i].text, expected[i].text) << "word " << i;
-    EXPECT_NEAR(words[i].left_mm, left_ + expected[i].left_mm, kTolerance) << words[i].text;
-    EXPECT_EQ(printtest::LineOf(words[i], top_), expected[i].line) << words[i].text;
-  }
+  printtest::ExpectWordsOf(path_, 1, stream_, GetParam().charset, printtest::CentredCard(kA4Paper));
 }
 
-// On the IBM set the frame is drawn, not text: its lines run through the
-// middle of their cells, so the corners of the box are half a cell and half
-// a line inside the block of text. (The plain frame is placed as words.)
+// On the IBM set the frame is drawn, not text. (The plain frame is placed
+// as words.)
 using LabelPdfFrameTest = LabelPdfTest;
 
 TEST_P(LabelPdfFrameTest, HasItsCornersAndBordersInPlace) {
-  const PageImage page(path_, 1, 400);
-  const double x_left = left_ + kCell / 2, x_right = left_ + 66.5 * kCell;
-  const double y_top = top_ + kLine / 2, y_bottom = top_ + 47.5 * kLine;
-  auto vertical_at = [&](int line, double x) {
-    return page.VerticalLineX(top_ + (line + 0.5) * kLine, x - 0.6, x + 0.6);
-  };
-  auto horizontal_at = [&](double x, int line) {
-    return page.HorizontalLineY(x, top_ + (line + 0.5) * kLine - 1, top_ + (line + 0.5) * kLine + 1);
-  };
-  for (int line : {1, 3, 20, 46}) {
-    EXPECT_NEAR(vertical_at(line, x_left), x_left, kTolerance) << "left border, line " << line + 1;
-    EXPECT_NEAR(vertical_at(line, x_right), x_right, kTolerance) << "right border, line " << line + 1;
-  }
-  for (double x : {x_left + 3, x_right - 3}) {
-    EXPECT_NEAR(horizontal_at(x, 0), y_top, kTolerance) << "top rule at " << x;
-    EXPECT_NEAR(horizontal_at(x, 47), y_bottom, kTolerance) << "bottom rule at " << x;
-  }
-  // Closed corners: dark where the lines meet, white just outside.
-  for (const auto& [x, y, dx, dy] : {std::tuple{x_left, y_top, -1, -1}, std::tuple{x_right, y_top, 1, -1},
-                                     std::tuple{x_left, y_bottom, -1, 1}, std::tuple{x_right, y_bottom, 1, 1}}) {
-    EXPECT_GT(page.Darkness(x, y), 0.5) << x << "," << y;
-    EXPECT_LT(page.Darkness(x + dx * 0.3, y + dy * 0.3), 0.1) << x << "," << y;
-  }
-  // Lines 6 to 8 in normal pitch end where that pitch puts their border: 2
-  // compressed cells, 36 normal, 4 compressed, and the middle of the last.
-  const double wide_right = left_ + 6.5 * kCell + 36 * kNormalCell;
-  const TapeCase& c = GetParam();
-  for (int line : {5, 6, 7}) {
-    const bool normal = line == 5 ? c.artist < 37 : c.side_a + c.side_b < 36;
-    const double x = normal ? wide_right : x_right;
-    EXPECT_NEAR(vertical_at(line, x), x, kTolerance) << "line " << line + 1;
-  }
+  printtest::ExpectFrameOf(path_, 1, stream_, printtest::CentredCard(kA4Paper));
 }
 
 std::string NameOf(const ::testing::TestParamInfo<TapeCase>& info) { return info.param.name; }

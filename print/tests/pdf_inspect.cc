@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <regex>
 #include <sstream>
+#include <tuple>
 
 #include "platform/codepage.h"
 
@@ -190,6 +191,61 @@ double PageImage::HorizontalLineY(double x_mm, double y_from_mm, double y_to_mm)
     sum += d * middle;
   }
   return weight > 0 ? sum / weight : NAN;
+}
+
+CardPlace CentredCard(const print::Paper& paper) {
+  return {(paper.width_mm - 67 * kCompressedMm) / 2, (paper.height_mm - 48 * kLineMm) / 2};
+}
+
+void ExpectWordsOf(const std::string& pdf_path, int page, std::string_view stream, bool charset, CardPlace card) {
+  constexpr double kTolerance = 0.1;
+  const std::vector<ExpectedWord> expected = ExpectedWords(stream, charset);
+  const std::vector<PdfWord> words = InReadingOrder(PdfWords(pdf_path, page), card.top_mm);
+  ASSERT_EQ(words.size(), expected.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    EXPECT_EQ(words[i].text, expected[i].text) << "word " << i;
+    EXPECT_NEAR(words[i].left_mm, card.left_mm + expected[i].left_mm, kTolerance) << words[i].text;
+    EXPECT_EQ(LineOf(words[i], card.top_mm), expected[i].line) << words[i].text;
+  }
+}
+
+void ExpectFrameOf(const std::string& pdf_path, int page, std::string_view stream, CardPlace card) {
+  constexpr double kTolerance = 0.1;
+  const PageImage image(pdf_path, page, 400);
+  const double x_left = card.left_mm + kCompressedMm / 2, x_right = card.left_mm + 66.5 * kCompressedMm;
+  const double y_top = card.top_mm + kLineMm / 2, y_bottom = card.top_mm + 47.5 * kLineMm;
+  auto middle_of = [&](int line) { return card.top_mm + (line + 0.5) * kLineMm; };
+  auto vertical_at = [&](int line, double x) { return image.VerticalLineX(middle_of(line), x - 0.6, x + 0.6); };
+  auto horizontal_at = [&](double x, int line) {
+    return image.HorizontalLineY(x, middle_of(line) - 1, middle_of(line) + 1);
+  };
+  for (int line : {1, 3, 20, 46}) {
+    EXPECT_NEAR(vertical_at(line, x_left), x_left, kTolerance) << "left border, line " << line + 1;
+    EXPECT_NEAR(vertical_at(line, x_right), x_right, kTolerance) << "right border, line " << line + 1;
+  }
+  for (double x : {x_left + 3, x_right - 3}) {
+    EXPECT_NEAR(horizontal_at(x, 0), y_top, kTolerance) << "top rule at " << x;
+    EXPECT_NEAR(horizontal_at(x, 47), y_bottom, kTolerance) << "bottom rule at " << x;
+  }
+  // Closed corners: dark where the lines meet, white just outside.
+  for (const auto& [x, y, dx, dy] : {std::tuple{x_left, y_top, -1, -1}, std::tuple{x_right, y_top, 1, -1},
+                                     std::tuple{x_left, y_bottom, -1, 1}, std::tuple{x_right, y_bottom, 1, 1}}) {
+    EXPECT_GT(image.Darkness(x, y), 0.5) << x << "," << y;
+    EXPECT_LT(image.Darkness(x + dx * 0.3, y + dy * 0.3), 0.1) << x << "," << y;
+  }
+  // Lines 6 to 8 in normal pitch: 2 compressed cells, 36 normal, 4
+  // compressed, and the middle of the last.
+  const double wide_right = card.left_mm + 6.5 * kCompressedMm + 36 * kNormalMm;
+  std::size_t at = 0;
+  for (int line = 0; line < 8; ++line) {
+    const std::size_t end = stream.find("\r\n", at);
+    if (line >= 5) {
+      const bool normal = stream.substr(at, end - at).find('\x12') != std::string_view::npos;
+      const double x = normal ? wide_right : x_right;
+      EXPECT_NEAR(vertical_at(line, x), x, kTolerance) << "line " << line + 1;
+    }
+    at = end + 2;
+  }
 }
 
 }  // namespace printtest

@@ -62,4 +62,20 @@ class PageImage {
   std::vector<std::uint8_t> grey_;
 };
 
+// Where the card's block of 67 compressed columns and 48 lines lies when it
+// is centred on the paper.
+struct CardPlace {
+  double left_mm, top_mm;
+};
+CardPlace CentredCard(const print::Paper& paper);
+
+// A page of a PDF shows the label of `stream`: every word where its
+// characters are printed, in reading order (test failures otherwise).
+void ExpectWordsOf(const std::string& pdf_path, int page, std::string_view stream, bool charset, CardPlace card);
+// The IBM frame's lines run through the middle of their cells, so the box's
+// corners lie half a cell and half a line inside the block; a normal-pitch
+// line (one that holds DC2) has its right border where that pitch puts it.
+// Checked on the page rendered at 400 dpi, to 0.1 mm.
+void ExpectFrameOf(const std::string& pdf_path, int page, std::string_view stream, CardPlace card);
+
 }  // namespace printtest

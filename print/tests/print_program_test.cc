@@ -6,14 +6,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "config/settings.h"
+#include "print/label_pdf.h"
 #include "print/print.h"
 #include "print/tests/pdf_inspect.h"
+#include "print/tests/private_cups.h"
 #include "tests/support/program_session.h"
 #include "tests/support/terminal.h"
 
@@ -35,10 +38,14 @@ bool AnyPrinterNode() {
 class PrintProgramTest : public ::testing::Test {
  protected:
   // The copy in the scratch folder, run in `folder` (the scratch folder
-  // unless given).
-  void StartWithPort(const std::string& port, const std::string& folder = "") {
+  // unless given) with the environment changes `env`.
+  void StartWithPort(const std::string& port, const std::string& folder = "",
+                     const std::vector<std::string>& env = {}) {
     session_.Install(port);
-    ASSERT_TRUE(session_.StartAtMenu(testsupport::Options().Cwd(folder)));
+    testsupport::Options options;
+    options.Cwd(folder);
+    for (const std::string& e : env) options.Env(e);
+    ASSERT_TRUE(session_.StartAtMenu(options));
   }
   ::testing::AssertionResult AtMenu() { return session_.AtMenu(); }
   ::testing::AssertionResult Shows(const std::string& text) {
@@ -200,6 +207,56 @@ TEST_F(PrintProgramTest, APdfThatCannotBeWrittenIsAnIoError) {
   ASSERT_TRUE(AtMenu());
   T().Char('Q');
   T().WaitExit();
+}
+
+// "CUPS" for real, on a scheduler and printer of the test's own: the job
+// goes to the default destination at its true size, and the printer gets
+// the label the "PDF" port writes (the scheduler's filters may rewrite the
+// file, so what it shows is compared). A stopped printer, and one that
+// takes no jobs, are told as such.
+TEST_F(PrintProgramTest, TheCupsPortPrintsTheLabelOnTheDefaultDestination) {
+  printtest::PrivateCups cups(dir_.Path());
+  ASSERT_TRUE(cups.Ready()) << cups.Log();
+  // libcups looks for a default in the user's files and these names too.
+  StartWithPort("CUPS", "", {"CUPS_SERVER=" + cups.Server(), "HOME=" + dir_.Path(), "LPDEST", "PRINTER"});
+  AddTape("Miles Davis");
+  OpenPrintUtility();
+  T().Key(VTERM_KEY_ENTER);  // Ok
+  ASSERT_TRUE(AtMenu());
+  ASSERT_TRUE(T().WaitFor([&] { return cups.JobAttribute(1, "job-state") == "completed"; }, std::chrono::seconds(30)))
+      << "job-state " << cups.JobAttribute(1, "job-state") << "\n" << cups.Log();
+  EXPECT_EQ(cups.JobAttribute(1, "print-scaling"), "none");
+  EXPECT_EQ(cups.JobAttribute(1, "job-name"), "Miles Davis");
+
+  ASSERT_EQ(cups.Run({"cupsdisable", "Label"}), 0);
+  OpenPrintUtility();
+  T().Key(VTERM_KEY_ENTER);  // Ok
+  ASSERT_TRUE(Shows("Your printer is not responding."));
+  EXPECT_EQ(T().Text(25, 14, 31), "Printer not ready.             ");
+  T().Key(VTERM_KEY_ENTER);  // Cancel
+  ASSERT_TRUE(Shows("Make sure that your printer is turned on"));
+  ASSERT_EQ(cups.Run({"cupsenable", "Label"}), 0);
+  ASSERT_EQ(cups.Run({"cupsreject", "Label"}), 0);
+  T().Key(VTERM_KEY_ENTER);  // Ok
+  ASSERT_TRUE(Shows("Your printer is not responding."));
+  EXPECT_EQ(T().Text(25, 14, 31), "I/O Error.                     ");
+  T().Key(VTERM_KEY_ENTER);  // Cancel
+  ASSERT_TRUE(Shows("Make sure that your printer is turned on"));
+  T().Key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(AtMenu());
+  Quit();
+
+  const std::vector<std::string> documents = cups.Documents();
+  ASSERT_EQ(documents.size(), 1u) << "one job reached the printer";
+  const std::string& received = documents[0];
+  const std::string label = print::ComposeLabel(StoredTape(), true, print::DecodePrinterCodes(config::NewProgramFileSettings));
+  // The printer's own paper may differ from the system's (the scheduler puts
+  // the page on it unscaled and centred): the card lies centred on it all the
+  // same, at its true size.
+  EXPECT_EQ(printtest::PdfPageCount(received), 1);
+  const print::Paper paper = printtest::PdfPageSize(received);
+  printtest::ExpectWordsOf(received, 1, label, true, printtest::CentredCard(paper));
+  printtest::ExpectFrameOf(received, 1, label, printtest::CentredCard(paper));
 }
 
 }  // namespace
