@@ -11,6 +11,7 @@
 
 #include "bench/browser_steps.h"
 #include "bench/expected.h"
+#include "bench/label_pdf_step.h"
 #include "bench/report.h"
 #include "bench/sides.h"
 #include "isam/isam.h"
@@ -130,5 +131,6 @@ int main(int argc, char** argv) {
   }
   if (runs.size() > 1) PrintGrowth(runs);
   PrintBrowserRuns(browser_runs);
+  PrintLabelPdfRun(RunLabelPdf());
   return 0;
 }
