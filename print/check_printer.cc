@@ -50,6 +50,12 @@ bool Fail(std::uint16_t fault) {
   return false;
 }
 
+// The reason a port gave, if any: it passes only without one.
+bool Answer(std::uint16_t fault) {
+  PrinterFault = fault;
+  return fault == kNoFault;
+}
+
 // A port number with no printer leaves the question to the next one.
 bool CheckParallel(int number) {
   platform::PortStatus answer = platform::ParallelPortStatus(number);
@@ -80,10 +86,8 @@ bool CheckPrinter() {
   switch (port.kind) {
     case platform::PrinterPortName::Kind::kParallel: return CheckParallel(port.number);
     case platform::PrinterPortName::Kind::kSerial: return CheckSerial(port.number);
-    case platform::PrinterPortName::Kind::kPdf: PrinterFault = detail::PdfFolderFault(); return PrinterFault == kNoFault;
-    case platform::PrinterPortName::Kind::kCups:
-      PrinterFault = detail::CupsDestinationFault();
-      return PrinterFault == kNoFault;
+    case platform::PrinterPortName::Kind::kPdf: return Answer(detail::PdfFolderFault());
+    case platform::PrinterPortName::Kind::kCups: return Answer(detail::CupsDestinationFault());
     case platform::PrinterPortName::Kind::kFile: break;
   }
   return true;

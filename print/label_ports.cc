@@ -29,7 +29,9 @@ namespace {
 // Code page 437's accented letters 80h-9Ah and A0h-A5h without their accents.
 constexpr std::string_view kFoldedLetters80 = "CueaaaaceeeiiiAAEaAooouuyOU";
 constexpr std::string_view kFoldedLettersA0 = "aiounN";
-constexpr std::size_t kMostStemLength = 80;
+// So that "Label written to " and the name, "-9999.pdf" at most, fit one
+// screen line.
+constexpr std::size_t kMostStemLength = 54;
 constexpr int kMostCopies = 9999;
 
 void AppendSafe(std::string& stem, std::string_view cp437) {

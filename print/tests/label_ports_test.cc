@@ -44,7 +44,8 @@ TEST(LabelPortsTest, TheFileNameKeepsOnlySafeCharactersOfTheTape) {
       {"\xB3\xC4 ", ".", "Tape 2", "Tape_2"},
       {"$(reboot)", "`x`", "a;b|c", "reboot-x-a_b_c"},
       {"Abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabc", "Abcdefghijklmnopqrstuvwxyzabcdefghij", "",
-       "Abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabc-Abcdefghijklmnopqrstuvwx"},
+       "Abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab"},
+      {"Abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyza", "Kb", "", "Abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyza"},
   };
   for (const Case& c : kCases) EXPECT_EQ(LabelFileStem(Tape(c.artist, c.a, c.b)), c.stem) << c.artist;
   EXPECT_EQ(LabelTitle(Tape("Mot\x94rhead", "Ace", "")), "Mot\u00f6rhead - Ace");
