@@ -171,26 +171,25 @@ double PageImage::Darkness(double x_mm, double y_mm) const {
   return 1 - grey_[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_) + static_cast<std::size_t>(x)] / 255.0;
 }
 
-double PageImage::VerticalLineX(double y_mm, double x_from_mm, double x_to_mm) const {
+// The darkness-weighted middle of the pixels from `from_mm` to `to_mm` along
+// one axis, the other held at `at_mm`.
+double PageImage::DarkMiddle(double at_mm, double from_mm, double to_mm, bool along_x) const {
   double weight = 0, sum = 0;
-  for (int x = static_cast<int>(x_from_mm / mm_per_pixel_); x <= static_cast<int>(x_to_mm / mm_per_pixel_); ++x) {
-    const double middle = (x + 0.5) * mm_per_pixel_;
-    const double d = Darkness(middle, y_mm);
+  for (int i = static_cast<int>(from_mm / mm_per_pixel_); i <= static_cast<int>(to_mm / mm_per_pixel_); ++i) {
+    const double middle = (i + 0.5) * mm_per_pixel_;
+    const double d = along_x ? Darkness(middle, at_mm) : Darkness(at_mm, middle);
     weight += d;
     sum += d * middle;
   }
   return weight > 0 ? sum / weight : NAN;
 }
 
+double PageImage::VerticalLineX(double y_mm, double x_from_mm, double x_to_mm) const {
+  return DarkMiddle(y_mm, x_from_mm, x_to_mm, true);
+}
+
 double PageImage::HorizontalLineY(double x_mm, double y_from_mm, double y_to_mm) const {
-  double weight = 0, sum = 0;
-  for (int y = static_cast<int>(y_from_mm / mm_per_pixel_); y <= static_cast<int>(y_to_mm / mm_per_pixel_); ++y) {
-    const double middle = (y + 0.5) * mm_per_pixel_;
-    const double d = Darkness(x_mm, middle);
-    weight += d;
-    sum += d * middle;
-  }
-  return weight > 0 ? sum / weight : NAN;
+  return DarkMiddle(x_mm, y_from_mm, y_to_mm, false);
 }
 
 CardPlace CentredCard(const print::Paper& paper) {

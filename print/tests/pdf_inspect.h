@@ -57,6 +57,8 @@ class PageImage {
   double HorizontalLineY(double x_mm, double y_from_mm, double y_to_mm) const;
 
  private:
+  double DarkMiddle(double at_mm, double from_mm, double to_mm, bool along_x) const;
+
   double mm_per_pixel_;
   int width_ = 0, height_ = 0, stride_ = 0;
   std::vector<std::uint8_t> grey_;

@@ -68,6 +68,17 @@ class PrintProgramTest : public ::testing::Test {
     T().Char('P');
     ASSERT_TRUE(Shows("Make sure that your printer is turned on"));
   }
+  // Ok in the Print Utility dialog brings the error dialog with `reason`;
+  // its Cancel goes back to the Print Utility dialog.
+  ::testing::AssertionResult OkFailsWith(const std::string& reason) {
+    T().Key(VTERM_KEY_ENTER);  // Ok
+    if (auto shown = Shows("Your printer is not responding."); !shown) return shown;
+    std::string line = reason;
+    line.resize(31, ' ');
+    if (T().Text(25, 14, 31) != line) return ::testing::AssertionFailure() << "no \"" << reason << "\"\n" << T().Dump();
+    T().Key(VTERM_KEY_ENTER);  // Cancel
+    return Shows("Make sure that your printer is turned on");
+  }
   // The first tape of the database, as stored.
   tapedb::TapeRecord StoredTape() {
     tapedb::TapeRecord tape{};
@@ -134,11 +145,7 @@ TEST_F(PrintProgramTest, OkOnAMachineWithoutAPrinterShowsThatThePortDoesNotExist
   StartWithPort("LPT1");
   AddTape("Miles Davis");
   OpenPrintUtility();
-  T().Key(VTERM_KEY_ENTER);
-  ASSERT_TRUE(Shows("Your printer is not responding."));
-  EXPECT_EQ(T().Text(25, 14, 31), "Printer port does not exist.   ");
-  T().Key(VTERM_KEY_ENTER);  // Cancel
-  ASSERT_TRUE(Shows("Make sure that your printer is turned on"));
+  ASSERT_TRUE(OkFailsWith("Printer port does not exist."));
   T().Key(VTERM_KEY_ESCAPE);
   ASSERT_TRUE(AtMenu());
   Quit();
@@ -198,11 +205,7 @@ TEST_F(PrintProgramTest, APdfThatCannotBeWrittenIsAnIoError) {
   AddTape("Miles Davis");
   std::filesystem::remove_all(work);
   OpenPrintUtility();
-  T().Key(VTERM_KEY_ENTER);  // Ok
-  ASSERT_TRUE(Shows("Your printer is not responding."));
-  EXPECT_EQ(T().Text(25, 14, 31), "I/O Error.                     ");
-  T().Key(VTERM_KEY_ENTER);  // Cancel
-  ASSERT_TRUE(Shows("Make sure that your printer is turned on"));
+  ASSERT_TRUE(OkFailsWith("I/O Error."));
   T().Key(VTERM_KEY_ESCAPE);
   ASSERT_TRUE(AtMenu());
   T().Char('Q');
@@ -230,18 +233,10 @@ TEST_F(PrintProgramTest, TheCupsPortPrintsTheLabelOnTheDefaultDestination) {
 
   ASSERT_EQ(cups.Run({"cupsdisable", "Label"}), 0);
   OpenPrintUtility();
-  T().Key(VTERM_KEY_ENTER);  // Ok
-  ASSERT_TRUE(Shows("Your printer is not responding."));
-  EXPECT_EQ(T().Text(25, 14, 31), "Printer not ready.             ");
-  T().Key(VTERM_KEY_ENTER);  // Cancel
-  ASSERT_TRUE(Shows("Make sure that your printer is turned on"));
+  ASSERT_TRUE(OkFailsWith("Printer not ready."));
   ASSERT_EQ(cups.Run({"cupsenable", "Label"}), 0);
   ASSERT_EQ(cups.Run({"cupsreject", "Label"}), 0);
-  T().Key(VTERM_KEY_ENTER);  // Ok
-  ASSERT_TRUE(Shows("Your printer is not responding."));
-  EXPECT_EQ(T().Text(25, 14, 31), "I/O Error.                     ");
-  T().Key(VTERM_KEY_ENTER);  // Cancel
-  ASSERT_TRUE(Shows("Make sure that your printer is turned on"));
+  ASSERT_TRUE(OkFailsWith("I/O Error."));
   T().Key(VTERM_KEY_ESCAPE);
   ASSERT_TRUE(AtMenu());
   Quit();
