@@ -88,6 +88,7 @@ class BrowseEngineTest : public ::testing::Test {
   void SetUp() override {
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_.Path());
+    keys_before_ = BrowserKeys();
     BrowseSettings = BrowserSettings{};
     BrowseSettings.ReadKey = [this] { return ScriptKey(); };
     isam::KeyList keys{};
@@ -100,6 +101,8 @@ class BrowseEngineTest : public ::testing::Test {
     platform::RecordIo(false);
     isam::CloseFileblock(fb_);
     BrowseSettings = BrowserSettings{};
+    // Tests bind keys of their own in the program's table.
+    BrowserKeys() = keys_before_;
     std::filesystem::current_path(previous_);
   }
 
@@ -187,6 +190,7 @@ class BrowseEngineTest : public ::testing::Test {
   isam::Fileblock fb_ = nullptr;
   testsupport::ScratchDir dir_;
   std::filesystem::path previous_;
+  BrowserKeyArray keys_before_{};
   std::deque<Step> script_;
   std::vector<std::string> shown_;
   std::vector<Page> frames_;  // the page before each key read
