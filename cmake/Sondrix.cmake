@@ -1,3 +1,15 @@
+# sondrix_whole_run(TARGET): besides each of its tests in a process of its
+# own, the test program runs whole with its tests in a new order each time
+# (the seed is in the output), so that a test that leans on what another
+# left behind fails. Started first: they are the longest.
+function(sondrix_whole_run target)
+  add_test(NAME ${target}.WholeShuffled
+    COMMAND ${target} --gtest_shuffle --gtest_random_seed=0
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${target}.WholeShuffled PROPERTIES
+    ENVIRONMENT "SONDRIX_BIN=$<TARGET_FILE:sondrix>" LABELS whole COST 10000)
+endfunction()
+
 # sondrix_library(NAME DEPS lib...): one library per subsystem folder, made
 # of every .cc in the folder except main.cc. A folder with no sources yet is
 # an interface library so that dependents link either way.
@@ -24,6 +36,7 @@ function(sondrix_library name)
       gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         PROPERTIES ENVIRONMENT "SONDRIX_BIN=$<TARGET_FILE:sondrix>;SONDRIX_SRC=${PROJECT_SOURCE_DIR}")
+      sondrix_whole_run(${name}_tests)
     endif()
   endif()
 endfunction()
@@ -46,6 +59,7 @@ function(sondrix_test_group name group)
   gtest_discover_tests(${name}_${group}_tests DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ENVIRONMENT "SONDRIX_BIN=$<TARGET_FILE:sondrix>;SONDRIX_SRC=${PROJECT_SOURCE_DIR}")
+  sondrix_whole_run(${name}_${group}_tests)
 endfunction()
 
 # sondrix_test_program(LIB PROGRAM SOURCE MACRO): a small program of LIB's
