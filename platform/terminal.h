@@ -5,11 +5,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/mouse.h"
 
 namespace platform {
 
+// Why curses cannot drive the terminal (its type unknown to terminfo, a
+// hardcopy terminal, one that cannot move the cursor); "" when it can.
+// Asked before StartTerminal, it draws nothing.
+std::string TerminalProblem();
 // Takes over the terminal; false when it is not one curses can drive.
 bool StartTerminal();
 // Gives the terminal back. Harmless when not started.

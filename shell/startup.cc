@@ -12,6 +12,7 @@
 
 #include "config/settings.h"
 #include "platform/end_request.h"
+#include "platform/terminal.h"
 #include "records/records.h"
 #include "shell/shell.h"
 #include "tapedb/tapedb.h"
@@ -25,7 +26,7 @@ namespace {
 
 constexpr int kNeededCols = 80;
 constexpr int kNeededRows = 25;
-constexpr char kNoTerminal[] = "Sondrix cannot drive this terminal.";
+constexpr char kNoTerminal[] = "Sondrix cannot use this terminal";
 
 struct Size {
   int cols = 0;
@@ -102,10 +103,18 @@ void EndScreenAtExit() {
   GiveBackSize();
 }
 
+// Told on standard error, before anything is drawn or asked of the
+// terminal, and why.
+int RefuseTerminal(const std::string& why) {
+  std::fprintf(stderr, "%s%s%s.\n", kNoTerminal, why.empty() ? "" : ": ", why.c_str());
+  return 1;
+}
+
 }  // namespace
 
 int RunSondrix() {
   tapedb::SetReporter(&records::TapeScreenReporter());
+  if (const std::string why = platform::TerminalProblem(); !why.empty()) return RefuseTerminal(why);
   if (!MakeRoom()) {
     GiveBackSize();
     std::puts(ui::kTooSmallNotice);
@@ -113,8 +122,7 @@ int RunSondrix() {
   }
   if (!ui::StartScreen()) {
     GiveBackSize();
-    std::puts(kNoTerminal);
-    return 1;
+    return RefuseTerminal("");
   }
   std::atexit(EndScreenAtExit);
   platform::CatchEndRequests(EndOnRequest);

@@ -346,4 +346,31 @@ TEST(FirstUseTest, ThePortPickListHasNoBlackBar) {
   Quit(t);
 }
 
+// A terminal curses cannot drive is refused before anything is drawn: the
+// reason on standard error, nothing on the terminal, exit code 1, and the
+// folder untouched.
+TEST(FirstUseTest, ATerminalThatCannotBeUsedIsRefusedOnStandardError) {
+  struct Case {
+    const char* term;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"dumb", "Sondrix cannot use this terminal: it cannot move the cursor.\n"},
+      {"no-such-terminal", "Sondrix cannot use this terminal: its type is not known to terminfo.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    ScratchDir dir;
+    dir.CopyIn(testsupport::SondrixBinary(), "sondrix");
+    Terminal t(Options().Term(c.term).Cwd(dir.Path()));
+    t.Start({"/bin/sh", "-c", "exec ./sondrix 2>errors"});
+    const auto code = t.WaitExit();
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 1);
+    EXPECT_EQ(t.Output(), "");
+    EXPECT_EQ(dir.Read("errors"), c.line);
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"errors", "sondrix"}));
+  }
+}
+
 }  // namespace
