@@ -104,6 +104,36 @@ TEST_P(LabelPdfFrameTest, HasItsCornersAndBordersInPlace) {
   printtest::ExpectFrameOf(path_, 1, stream_, printtest::CentredCard(kA4Paper));
 }
 
+// Double lines have two rails that meet at corners: ╔═╗ over ║ ║ over ╚═╝,
+// at 10 characters and 8 lines per inch, with nothing between the rails.
+TEST(LabelPdfStrokesTest, DoubleLinesHaveTwoRailsThatCloseAtTheCorners) {
+  testsupport::ScratchDir dir;
+  const std::string box = "\x1b" "0\xC9\xCD\xBB\r\n\xBA \xBA\r\n\xC8\xCD\xBC\r\n";
+  const Paper paper = {20, 20};
+  const PlacedLabel placed = CentredLabel(box, true, paper);
+  const std::optional<std::string> pdf = LabelPdf(std::vector<LabelPage>{{placed}}, paper, "Box");
+  ASSERT_TRUE(pdf.has_value());
+  const printtest::PageImage page(dir.Write("box.pdf", *pdf), 1, 1200);
+  const double cell = kMm / 10, line = kMm / 8, rail = 0.35;
+  const double middle_x = placed.left_mm + 1.5 * cell, middle_y = placed.top_mm + 1.5 * line;
+  const double left = placed.left_mm + cell / 2, top = placed.top_mm + line / 2;
+  const double right = left + 2 * cell, bottom = top + 2 * line;
+  for (double y : {top - rail, top + rail, bottom - rail, bottom + rail}) {
+    EXPECT_GT(page.Darkness(middle_x, y), 0.5) << "a rail of a rule at " << y;
+  }
+  for (double x : {left - rail, left + rail, right - rail, right + rail}) {
+    EXPECT_GT(page.Darkness(x, middle_y), 0.5) << "a rail of a side at " << x;
+  }
+  EXPECT_LT(page.Darkness(middle_x, top), 0.1) << "between the rails";
+  EXPECT_LT(page.Darkness(left, middle_y), 0.1) << "between the rails";
+  // Outer rails meet at the outer corner, inner ones at the inner corner.
+  EXPECT_GT(page.Darkness(left - rail, top - rail), 0.5);
+  EXPECT_GT(page.Darkness(left + rail, top + rail), 0.5);
+  EXPECT_GT(page.Darkness(right + rail, bottom + rail), 0.5);
+  EXPECT_LT(page.Darkness(left - rail - 0.2, top - rail - 0.2), 0.1) << "nothing beyond the corner";
+  EXPECT_LT(page.Darkness(left, top), 0.1) << "the corner's middle lies between the rails";
+}
+
 std::string NameOf(const ::testing::TestParamInfo<TapeCase>& info) { return info.param.name; }
 std::vector<TapeCase> IbmCases() {
   std::vector<TapeCase> ibm;
