@@ -59,10 +59,14 @@ void ShortPause(std::chrono::microseconds length) {
 
 }  // namespace
 
+void TellWaits() { platform::SetInputWatch({TakePing, Waiting}); }
+void ShortenPauses() { platform::SetPauseSleeper(ShortPause); }
+void OpenWindowsAtOnce() { ui::OverrideExplodeDelay(0); }
+
 void InstallTestSeams() {
-  platform::SetPauseSleeper(ShortPause);
-  ui::OverrideExplodeDelay(0);
-  platform::SetInputWatch({TakePing, Waiting});
+  TellWaits();
+  ShortenPauses();
+  OpenWindowsAtOnce();
 }
 
 }  // namespace quick

@@ -15,6 +15,7 @@
 #include "platform/iofault.h"
 #include "records/records.h"
 #include "tapedb/tapedb.h"
+#include "tests/quick/quick_program.h"
 #include "ui/ui.h"
 
 namespace {
@@ -43,6 +44,7 @@ bool ArmFault(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  quick::InstallTestSeams();
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!ui::StartScreen()) return 3;
   ui::SetTextAttr(0x17);

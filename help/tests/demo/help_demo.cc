@@ -15,6 +15,7 @@
 #include "help/help.h"
 #include "help/show_help.h"
 #include "help/tests/demo/pattern.h"
+#include "tests/quick/quick_program.h"
 #include "ui/ui.h"
 
 namespace {
@@ -67,6 +68,7 @@ int Run(std::string_view mode, std::uint8_t kind, std::uint16_t index) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  quick::InstallTestSeams();
   if (argc < 2) return 2;
   const auto kind = static_cast<std::uint8_t>(argc > 2 ? std::atoi(argv[2]) : 0);
   const auto index = static_cast<std::uint16_t>(argc > 3 ? std::atoi(argv[3]) : 0);

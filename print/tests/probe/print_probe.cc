@@ -18,6 +18,7 @@
 #include "config/settings.h"
 #include "print/print.h"
 #include "print/tests/probe/sample_tape.h"
+#include "tests/quick/quick_program.h"
 #include "tests/support/fake_printer.h"
 #include "ui/ui.h"
 
@@ -67,6 +68,7 @@ void Report(testsupport::FakePrinterNodes& nodes, const std::vector<std::string>
 }  // namespace
 
 int main(int argc, char** argv) {
+  quick::InstallTestSeams();
   if (argc < 3) return 2;
   config::PrinterSetup.PrinterPort.Set(argv[1]);
   const bool charset = std::string(argv[2]) == "1";

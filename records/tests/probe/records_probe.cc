@@ -16,6 +16,7 @@
 #include "platform/iofault.h"
 #include "records/records.h"
 #include "tapedb/tapedb.h"
+#include "tests/quick/quick_program.h"
 #include "ui/ui.h"
 
 namespace {
@@ -67,6 +68,7 @@ const std::map<std::string, std::function<int(const Args&)>, std::less<>> kScena
 }  // namespace
 
 int main(int argc, char** argv) {
+  quick::InstallTestSeams();
   const auto it = kScenarios.find(argc > 1 ? std::string_view(argv[1]) : std::string_view());
   if (it == kScenarios.end()) {
     std::fprintf(stderr, "no such scenario\n");

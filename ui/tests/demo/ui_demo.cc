@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/quick/quick_program.h"
 #include "ui/ui.h"
 
 namespace {
@@ -444,6 +445,9 @@ const std::map<std::string, std::function<int()>, std::less<>>& Scenarios();
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The windows keep their exploding steps: the tests look at them.
+  quick::TellWaits();
+  quick::ShortenPauses();
   const std::string name = argc > 1 ? argv[1] : "";
   auto it = Scenarios().find(name);
   if (it == Scenarios().end()) {
