@@ -92,6 +92,10 @@ void RecordMismatch(std::string_view side, int32_t tape, Stage stage) {
                     std::string(StageName(stage)));
 }
 
+void CountMismatch(std::string_view side, Stage stage) {
+  Abandon(side, "holds the wrong number of tapes " + std::string(StageName(stage)));
+}
+
 IndexCheck::IndexCheck(std::string_view side, const Contents& contents, int key, Stage stage,
                        Numbering numbering)
     : side_(side),

@@ -74,6 +74,7 @@ class IndexCheck {
 // Stops the benchmark: a side failed or found something it should not.
 [[noreturn]] void Abandon(std::string_view side, std::string_view why);
 [[noreturn]] void RecordMismatch(std::string_view side, int32_t tape, Stage stage);
+[[noreturn]] void CountMismatch(std::string_view side, Stage stage);
 
 template <class Read>
 void CheckRecords(std::string_view side, const Contents& contents, Stage stage, Numbering numbering,

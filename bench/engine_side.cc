@@ -199,7 +199,7 @@ void Check(const Contents& contents, Stage stage) {
   Open();
   const std::vector<int32_t> tapes = contents.Tapes(stage);
   if (isam::UsedRecCount(tapedb::TapeFileblock) != static_cast<int32_t>(tapes.size())) {
-    RecordMismatch("engine", 0, stage);
+    CountMismatch("engine", stage);
   }
   CheckRecords("engine", contents, stage, Numbering::Packed, [](int32_t rec_num, tapedb::TapeRecord& tape) {
     isam::GetRec(tapedb::TapeFileblock, rec_num, &tape);

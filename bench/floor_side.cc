@@ -148,7 +148,7 @@ void Check(const Contents& contents, Stage stage) {
   const int fd = OpenFile(DataFile, O_RDONLY);
   const size_t tapes = contents.Tapes(stage).size();
   if (::lseek(fd, 0, SEEK_END) != SlotAt(static_cast<int32_t>(tapes) + 1)) {
-    RecordMismatch("floor", 0, stage);
+    CountMismatch("floor", stage);
   }
   CheckRecords("floor", contents, stage, Numbering::Packed, [&](int32_t rec_num, tapedb::TapeRecord& tape) {
     return ::pread(fd, &tape, RecLen, SlotAt(rec_num)) == static_cast<ssize_t>(RecLen);

@@ -283,7 +283,7 @@ void Check(const Contents& contents, Stage stage, uint64_t cache_bytes) {
       ++at;
       return true;
     });
-    if (at != tapes.size() || rows.Step()) RecordMismatch("SQLite", 0, stage);
+    if (at != tapes.size() || rows.Step()) CountMismatch("SQLite", stage);
   }
   constexpr const char* Walks[] = {
       "SELECT id, artist FROM tapes INDEXED BY tapes_artist ORDER BY artist, id",
