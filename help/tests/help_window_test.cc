@@ -28,7 +28,7 @@ class Demo {
     argv.insert(argv.end(), args.begin(), args.end());
     term.Start(argv);
     EXPECT_TRUE(term.Appears(shows));
-    term.WaitForQuiet();
+    EXPECT_TRUE(term.WaitForQuiet()) << term.Dump();
   }
   // Ends the demo with a key once help has closed.
   ~Demo() {
@@ -38,11 +38,11 @@ class Demo {
 
   void Press(VTermKey key) {
     term.Key(key);
-    term.WaitForQuiet();
+    EXPECT_TRUE(term.WaitForQuiet()) << term.Dump();
   }
   void Click(int col, int row) {
     term.Click(col, row);
-    term.WaitForQuiet();
+    EXPECT_TRUE(term.WaitForQuiet()) << term.Dump();
   }
   // The centred title on the top edge, as it stands there.
   std::string TitleShown(std::string_view name) {

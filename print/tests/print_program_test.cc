@@ -209,7 +209,7 @@ TEST_F(PrintProgramTest, APdfThatCannotBeWrittenIsAnIoError) {
   T().Key(VTERM_KEY_ESCAPE);
   ASSERT_TRUE(AtMenu());
   T().Char('Q');
-  T().WaitExit();
+  EXPECT_EQ(T().WaitExit(), 0);
 }
 
 // "CUPS" for real, on a scheduler and printer of the test's own: the job

@@ -36,8 +36,8 @@ class TapeForm : public SondrixSession {
     const auto first = title.find_first_not_of("═ ");
     title = title.substr(first, title.find_last_not_of("═ ") - first + 1);
     T().Key(VTERM_KEY_ESCAPE);
-    T().WaitFor([&] { return !T().Contains("<F1>Index"); });
-    T().WaitForQuiet();
+    if (!T().WaitFor([&] { return !T().Contains("<F1>Index"); })) return "the help window stayed";
+    if (!T().WaitForQuiet()) return "the screen did not settle";
     return title;
   }
   std::string HelpTitle() {
@@ -46,7 +46,7 @@ class TapeForm : public SondrixSession {
 
   // The prompt of the field the cursor is in.
   std::string Where() {
-    T().WaitForQuiet();
+    if (!T().WaitForQuiet()) return "(the screen did not settle)";
     return PromptAtCursor();
   }
 

@@ -86,28 +86,28 @@ TEST_F(TapeForm, TheFieldOrderRunsDownEachColumnAndWraps) {
 TEST_F(TapeForm, TheFormScrollsToKeepTheCursorsFieldInView) {
   Press(t, VTERM_KEY_TAB, 23);  // side A track 18, form row 38
   ASSERT_TRUE(InField(t, 40));
-  t.WaitForQuiet();
+  ASSERT_TRUE(t.WaitForQuiet()) << t.Dump();
   EXPECT_EQ(t.Text(4, 23, 2), "18");
   EXPECT_EQ(t.Cursor(), std::make_pair(7, 23));
   t.Key(VTERM_KEY_PAGEDOWN, VTERM_MOD_CTRL);  // side B track 36, form row 59: the last row shows
   ASSERT_TRUE(InField(t, 77));
-  t.WaitForQuiet();
+  ASSERT_TRUE(t.WaitForQuiet()) << t.Dump();
   EXPECT_EQ(t.Text(44, 23, 2), "36");
   EXPECT_EQ(t.Text(33, 4, 16), "Tracks On Side B");
   t.Key(VTERM_KEY_TAB);
   ASSERT_TRUE(InField(t, 0));
-  t.WaitForQuiet();
+  ASSERT_TRUE(t.WaitForQuiet()) << t.Dump();
   EXPECT_EQ(t.Text(5, 8, 13), "Date Recorded");
 }
 
 TEST_F(TapeForm, PageKeysAndScrollBarArrowsScroll) {
   t.Key(VTERM_KEY_PAGEDOWN);
   ASSERT_TRUE(InField(t, 10));  // the first field of the order in view
-  t.WaitForQuiet();
+  ASSERT_TRUE(t.WaitForQuiet()) << t.Dump();
   EXPECT_EQ(t.Text(4, 2, 1), "3");
   t.Key(VTERM_KEY_PAGEUP);
   ASSERT_TRUE(InField(t, 0));
-  t.WaitForQuiet();
+  ASSERT_TRUE(t.WaitForQuiet()) << t.Dump();
   t.Click(80, 22);  // down arrow: one row
   ASSERT_TRUE(t.WaitFor([&] { return t.Text(2, 4, 20) == " Please enter the fo"; })) << t.Dump();
   t.Click(80, 3);  // up arrow
@@ -256,7 +256,7 @@ TEST(TitleForm, ColoursInColourAndMonochrome) {
   for (const auto& c : cases) {
     auto t = uitest::StartDemo("title", c.term);
     ASSERT_TRUE(t.Appears("Press any key to continue."));
-    t.WaitForQuiet();
+    ASSERT_TRUE(t.WaitForQuiet()) << t.Dump();
     EXPECT_EQ(t.At(3, 5).text, "█");
     EXPECT_EQ(t.At(12, 5).text, "░");
     EXPECT_EQ(t.AttrAt(3, 5), c.bar) << c.term;
@@ -286,7 +286,7 @@ TEST(TitleForm, AnyKeyEndsItAndTheColourSetIsBackAfterwards) {
     ASSERT_TRUE(t.Appears("Press any key to continue."));
     k.send(t);
     ASSERT_TRUE(t.WaitForText("ended")) << k.name << t.Dump();
-    t.WaitForQuiet();
+    ASSERT_TRUE(t.WaitForQuiet()) << t.Dump();
     EXPECT_EQ(t.AttrAt(35, 11), 0x30) << k.name;  // a window drawn in the common colours
   }
 }

@@ -116,7 +116,7 @@ TEST_F(Frames, ErasingRestoresWhatTheWindowAndItsShadowCovered) {
   }
   t.Type("d");
   ASSERT_TRUE(t.Appears(" Double "));
-  t.WaitForQuiet();
+  ASSERT_TRUE(t.WaitForQuiet()) << t.Dump();
   EXPECT_EQ(t.At(45, 13).text, "╔");
   EXPECT_EQ(t.AttrAt(77, 14), 0x08);
 }
@@ -132,10 +132,10 @@ TEST_F(Frames, WindowsOpenExploding) {
 TEST_F(Frames, ResizingTheTerminalRepaintsTheSameScreen) {
   const std::string before = t.Row(3) + t.Row(13) + t.Row(21);
   t.Resize(60, 20);
-  t.WaitForQuiet();
+  ASSERT_TRUE(t.WaitForQuiet()) << t.Dump();
   t.Resize(100, 30);
   ASSERT_TRUE(t.WaitFor([&] { return t.Contains(" Double "); })) << t.Dump();
-  t.WaitForQuiet();
+  ASSERT_TRUE(t.WaitForQuiet()) << t.Dump();
   EXPECT_TRUE(t.Running());
   EXPECT_EQ(t.Text(1, 3, 80) + t.Text(1, 13, 80) + t.Text(1, 21, 80), before) << t.Dump();
   t.Click(12, 11);
