@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -80,5 +81,9 @@ bool SaveSettings();
 // SaveSettings into `program_file`, which must be laid out as the running
 // program's file (a copy of it, for tests); it is refused otherwise.
 bool SaveSettingsInto(const std::string& program_file);
+
+// The settings block saved in another copy of the program's file, as that
+// copy would load it; nothing when the file cannot be read or holds none.
+std::optional<SettingsBlock> SettingsInProgramFile(const std::string& path);
 
 }  // namespace config

@@ -12,7 +12,6 @@
 namespace tapedb {
 namespace {
 
-
 bool EngineOk() { return isam::IsamStatus.Ok; }
 
 // Undo runs engine calls that succeed and would clear the status; the
@@ -83,7 +82,7 @@ void PrefetchEntries(const TapeKeyTexts& keys, int32_t rec_num) {
 // guess after every equal key, where an appended record's entry goes.
 constexpr int32_t LikelyNewRecord = INT32_MAX;
 
-bool AddTape(const TapeRecord& tape) {
+bool AddTape(const TapeRecord& tape, int32_t* added_as) {
   const TapeKeyTexts keys(tape);
   PrefetchEntries(keys, LikelyNewRecord);
   int32_t rec_num = 0;
@@ -107,6 +106,7 @@ bool AddTape(const TapeRecord& tape) {
     if (!EngineOk()) UndoFailed();
     return false;
   }
+  if (added_as != nullptr) *added_as = rec_num;
   return true;
 }
 

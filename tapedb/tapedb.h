@@ -92,8 +92,9 @@ void RebuildTapeDatabase(std::string_view name);
 
 // ---- Record operations ----------------------------------------------------
 
-// Stores a new tape with its three keys. False when nothing was stored.
-bool AddTape(const TapeRecord& tape);
+// Stores a new tape with its three keys. False when nothing was stored;
+// else `rec_num`, when given, receives the tape's record number.
+bool AddTape(const TapeRecord& tape, int32_t* rec_num = nullptr);
 // Rewrites record `rec_num` (read as `old_tape`) as `new_tape` and brings the
 // changed keys in step. False (and the old tape in place) when nothing was
 // changed, the new artist is empty, or the engine failed.

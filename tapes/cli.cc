@@ -1,0 +1,260 @@
+// The command line: the command, its options through getopt_long, the
+// database named or the default one, and the exit codes (0 done, 1 failed,
+// 2 bad usage).
+#include <getopt.h>
+
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "tapedb/tapedb.h"
+#include "tapes/check.h"
+#include "tapes/commands.h"
+#include "tapes/tape_columns.h"
+#include "tapes/tapes.h"
+
+namespace tapes {
+namespace {
+
+constexpr int Done = 0, Failed = 1, BadUsage = 2;
+
+constexpr const char* Usage =
+    "Usage: sondrix-tapes COMMAND [OPTION]... [DATABASE]\n"
+    "The tape collection of Sondrix without opening the program.\n"
+    "\n"
+    "Commands:\n"
+    "  export [--format csv|json|jsonl] [DATABASE]\n"
+    "      write every tape in artist order to standard output (UTF-8);\n"
+    "      CSV with a header row by default\n"
+    "  import [--dry-run] [--allow-duplicates] FILE [DATABASE]\n"
+    "      add the tapes of a CSV or JSON file of that shape; nothing is\n"
+    "      added when any row is bad, and a failure part way adds nothing\n"
+    "  check [DATABASE]\n"
+    "      check the database files; exit code 1 with a list of what is wrong\n"
+    "  find TEXT [DATABASE]\n"
+    "      list the tapes whose artist, side titles or tracks hold TEXT,\n"
+    "      in either case\n"
+    "  labels (--artist TEXT | --all) -o FILE.pdf [DATABASE]\n"
+    "      write the labels of the chosen tapes as one PDF, at their true\n"
+    "      size, as many to a page as fit on the system's paper\n"
+    "\n"
+    "DATABASE is a base name without extension (at most 8 characters), in\n"
+    "the current folder unless a path is given; by default the database\n"
+    "named in the settings of the sondrix program beside this one, else\n"
+    "SONDRIX. While another program has the database open the commands\n"
+    "change nothing and say so. See sondrix-tapes(1).\n";
+
+struct Parsed {
+  std::map<std::string, std::string> options;  // by long name
+  std::vector<std::string> operands;
+};
+
+// The command's options by getopt_long; nothing after saying why.
+std::optional<Parsed> ParseOptions(const std::string& command, const std::vector<std::string>& args,
+                                   const std::vector<option>& longs, const char* shorts, std::ostream& err) {
+  std::vector<std::string> copies(args.begin() + 1, args.end());
+  std::vector<char*> argv;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<option> table = longs;
+  table.push_back({"help", no_argument, nullptr, 'h'});
+  table.push_back({nullptr, 0, nullptr, 0});
+  Parsed parsed;
+  optind = 0;  // a whole new scan, also on a second run in one process
+  opterr = 0;
+  const std::string optstring = std::string(":") + shorts + "h";
+  for (;;) {
+    int index = -1;
+    const int c =
+        getopt_long(static_cast<int>(argv.size() - 1), argv.data(), optstring.c_str(), table.data(), &index);
+    if (c == -1) break;
+    if (c == '?' || c == ':') {
+      const std::string what =
+          optind > 0 && optind <= static_cast<int>(copies.size()) ? copies[optind - 1] : "";
+      err << "sondrix-tapes " << command << ": " << (c == ':' ? "option needs a value: " : "unknown option: ")
+          << what << "\nTry 'sondrix-tapes --help'.\n";
+      return std::nullopt;
+    }
+    const option* o = index >= 0 ? &table[index] : nullptr;
+    for (const option& entry : table)
+      if (o == nullptr && entry.name != nullptr && entry.val == c) o = &entry;
+    parsed.options[o->name] = optarg != nullptr ? optarg : "";
+  }
+  for (int i = optind; i < static_cast<int>(copies.size()); ++i) parsed.operands.push_back(copies[i]);
+  return parsed;
+}
+
+int UsageError(const std::string& command, const std::string& what, std::ostream& err) {
+  err << "sondrix-tapes " << command << ": " << what << "\nTry 'sondrix-tapes --help'.\n";
+  return BadUsage;
+}
+
+// The database of the operand at `at`, or the default one; nothing after
+// saying why when the operands are wrong.
+std::optional<DatabaseName> DatabaseOf(const std::string& command, const Parsed& parsed, std::size_t at,
+                                       std::ostream& err) {
+  if (parsed.operands.size() > at + 1) {
+    UsageError(command, "too many operands", err);
+    return std::nullopt;
+  }
+  const std::string given = parsed.operands.size() > at ? parsed.operands[at] : DefaultDatabaseName();
+  std::string reason;
+  auto name = ParseDatabaseName(given, reason);
+  if (!name) UsageError(command, given + ": " + reason, err);
+  return name;
+}
+
+struct Command {
+  std::vector<option> options;
+  const char* shorts;
+  std::size_t operands;  // before the database
+  const char* operand_names;
+  std::function<int(const Parsed&, const DatabaseName&, const Streams&)> run;
+  std::function<std::string(const Parsed&)> misuse;  // empty when the options go together
+};
+
+const std::map<std::string, Command, std::less<>>& Commands() {
+  static const std::map<std::string, Command, std::less<>> commands = {
+      {"export",
+       {{{"format", required_argument, nullptr, 'f'}},
+        "f:",
+        0,
+        "",
+        [](const Parsed& p, const DatabaseName& db, const Streams& io) {
+          const std::string format = p.options.contains("format") ? p.options.at("format") : "csv";
+          const ExportFormat f = format == "json"    ? ExportFormat::Json
+                                 : format == "jsonl" ? ExportFormat::JsonLines
+                                                     : ExportFormat::Csv;
+          return ExportTapes(db, f, io);
+        },
+        [](const Parsed& p) {
+          const auto it = p.options.find("format");
+          const bool known =
+              it == p.options.end() || it->second == "csv" || it->second == "json" || it->second == "jsonl";
+          return known ? std::string() : "--format is csv, json or jsonl";
+        }}},
+      {"import",
+       {{{"dry-run", no_argument, nullptr, 'n'}, {"allow-duplicates", no_argument, nullptr, 'd'}},
+        "nd",
+        1,
+        "FILE",
+        [](const Parsed& p, const DatabaseName& db, const Streams& io) {
+          return ImportTapes(
+              {p.operands[0], p.options.contains("dry-run"), p.options.contains("allow-duplicates")}, db, io);
+        },
+        [](const Parsed&) { return std::string(); }}},
+      {"check",
+       {{},
+        "",
+        0,
+        "",
+        [](const Parsed&, const DatabaseName& db, const Streams& io) { return CheckTapes(db, io); },
+        [](const Parsed&) { return std::string(); }}},
+      {"find",
+       {{},
+        "",
+        1,
+        "TEXT",
+        [](const Parsed& p, const DatabaseName& db, const Streams& io) {
+          return FindTapes(p.operands[0], db, io);
+        },
+        [](const Parsed& p) { return p.operands[0].empty() ? "TEXT is empty" : std::string(); }}},
+      {"labels",
+       {{{"artist", required_argument, nullptr, 'a'},
+         {"all", no_argument, nullptr, 'A'},
+         {"output", required_argument, nullptr, 'o'}},
+        "a:o:",
+        0,
+        "",
+        [](const Parsed& p, const DatabaseName& db, const Streams& io) {
+          const bool all = p.options.contains("all");
+          return WriteLabels({p.options.at("output"), all, all ? "" : p.options.at("artist")}, db, io);
+        },
+        [](const Parsed& p) {
+          if (p.options.contains("all") == p.options.contains("artist"))
+            return std::string("give --artist TEXT or --all");
+          if (!p.options.contains("output") || p.options.at("output").empty())
+            return std::string("-o FILE.pdf is needed");
+          return std::string();
+        }}},
+  };
+  return commands;
+}
+
+int RunCommand(const std::vector<std::string>& args, const Streams& io) {
+  const std::string& name = args[1];
+  const auto it = Commands().find(name);
+  if (it == Commands().end())
+    return UsageError(name, "no such command (export, import, check, find, labels)", io.err);
+  const Command& command = it->second;
+  const auto parsed = ParseOptions(name, args, command.options, command.shorts, io.err);
+  if (!parsed) return BadUsage;
+  if (parsed->options.contains("help")) {
+    io.out << Usage;
+    return Done;
+  }
+  if (parsed->operands.size() < command.operands)
+    return UsageError(name, std::string(command.operand_names) + " is needed", io.err);
+  if (const std::string misuse = command.misuse(*parsed); !misuse.empty())
+    return UsageError(name, misuse, io.err);
+  const auto database = DatabaseOf(name, *parsed, command.operands, io.err);
+  if (!database) return BadUsage;
+  return command.run(*parsed, *database, io);
+}
+
+}  // namespace
+
+int CheckTapes(const DatabaseName& name, const Streams& io) {
+  const auto db = CommandDatabase::Open(name, CommandDatabase::Purpose::Inspect, io.err);
+  if (!db) return Failed;
+  std::vector<std::string> problems = CheckDatabase(db->Files());
+  const std::string save = name.base + ".SAV";
+  if (std::filesystem::exists(save))
+    problems.push_back(save + ": a rebuild was cut short; the next open finishes it");
+  db->Close(io.err);
+  for (const std::string& p : problems) io.out << p << '\n';
+  io.out << name.shown
+         << (problems.empty() ? ": sound\n" : ": " + Counted(problems.size(), "problem") + "\n");
+  return problems.empty() ? Done : Failed;
+}
+
+config::SettingsBlock SettingsOfProgram() {
+  std::error_code error;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "sondrix";
+  return config::SettingsInProgramFile(exe.string()).value_or(config::NewProgramFileSettings);
+}
+
+std::string DefaultDatabaseName() {
+  const config::SettingsBlock setup = SettingsOfProgram();
+  const std::string_view name = setup.DatabaseName.View();
+  return name.empty() ? "SONDRIX" : std::string(name);
+}
+
+int RunTapes(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const Streams io{out, err};
+  if (args.size() < 2) {
+    err << Usage;
+    return BadUsage;
+  }
+  if (args[1] == "--help" || args[1] == "-h") {
+    out << Usage;
+    return Done;
+  }
+  const ToolReporterScope reporter(err);
+  static const bool cache_ready = [] {
+    tapedb::InitTapeCache();
+    return true;
+  }();
+  (void)cache_ready;
+  try {
+    return RunCommand(args, io);
+  } catch (const TapeLayerEnded&) {
+    err << "sondrix-tapes: " << args[1] << ": stopped by a failure of the database\n";
+  } catch (const std::exception& e) {
+    err << "sondrix-tapes: " << args[1] << ": " << e.what() << '\n';
+  }
+  return Failed;
+}
+
+}  // namespace tapes

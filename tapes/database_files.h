@@ -1,0 +1,106 @@
+// A read-only view of a tape database's two files, mapped into memory, for
+// the commands that only read (and for the check, which must see the bytes
+// as they are on disk). It never writes and needs no write permission.
+//
+// Data file (NAME.DAT): slots of RecLen bytes; slot 0 is the header,
+//   offset 0 FirstFree int32, 4 NumberFree int32, 8 NumRec int32,
+//   12 RecLen int32, 16 KeyCount (first byte), 20 InUse byte.
+// Index file (NAME.IX): index records of the indexes' page lengths summed;
+//   record 0 holds each index's 26-byte header at its section:
+//   0 FirstFree, 4 NumberFree, 8 NumPages, 12 PageLen, 16 Root (int32),
+//   20 AllowDup byte, 22 NumKeys int32. Page p of index k lies at
+//   p × IndexRecLen + section k: ItemCount int16, Leftmost int32, then items
+//   of DataRef int32, PageRef int32, key (length byte + KeyLen bytes).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tapedb/tape_record.h"
+
+namespace tapes {
+
+int32_t Int32At(std::span<const std::byte> bytes, std::size_t offset);
+
+struct DataHeader {
+  int32_t first_free;
+  int32_t number_free;
+  int32_t num_rec;
+  int32_t rec_len;
+  uint8_t key_count;
+  uint8_t in_use;
+};
+inline constexpr std::size_t DataHeaderLength = 21;
+
+struct IndexHeader {
+  int32_t first_free;
+  int32_t number_free;
+  int32_t num_pages;
+  int32_t page_len;
+  int32_t root;
+  uint8_t allow_dup;
+  int32_t num_keys;
+};
+inline constexpr std::size_t IndexHeaderLength = 26;
+
+class MappedFile {
+ public:
+  // Maps `path` for reading; nothing, with the system's reason, when it
+  // cannot be opened or mapped.
+  static std::optional<MappedFile> Open(const std::string& path, std::string& reason);
+  MappedFile(MappedFile&&) noexcept;
+  MappedFile& operator=(MappedFile&&) noexcept;
+  ~MappedFile();
+  std::span<const std::byte> Bytes() const { return {data_, size_}; }
+
+ private:
+  MappedFile() = default;
+  const std::byte* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+class DatabaseFiles {
+ public:
+  // Maps `base`.DAT and `base`.IX; nothing, with the file and the reason,
+  // when one cannot be read.
+  static std::optional<DatabaseFiles> Open(const std::string& base, std::string& reason);
+
+  const std::string& DataName() const { return data_name_; }
+  const std::string& IndexName() const { return index_name_; }
+  std::span<const std::byte> Data() const { return data_.Bytes(); }
+  std::span<const std::byte> Index() const { return index_.Bytes(); }
+
+  // The data header; nothing when the file is shorter than one.
+  std::optional<DataHeader> Header() const;
+  // Slots 1 … of the tape's length that the file holds whole.
+  int64_t TapeSlots() const;
+  // The tape in slot n (1 ≤ n ≤ TapeSlots()).
+  void ReadTape(int32_t n, tapedb::TapeRecord& tape) const;
+  std::span<const std::byte> TapeBytes(int32_t n) const;
+  // Whether slot n holds a live tape (its DeletedLink is 0).
+  bool IsLive(int32_t n) const { return Int32At(TapeBytes(n), 0) == 0; }
+
+ private:
+  DatabaseFiles(std::string data_name, MappedFile data, std::string index_name, MappedFile index)
+      : data_name_(std::move(data_name)),
+        data_(std::move(data)),
+        index_name_(std::move(index_name)),
+        index_(std::move(index)) {}
+  std::string data_name_;
+  MappedFile data_;
+  std::string index_name_;
+  MappedFile index_;
+};
+
+// The live tapes among the header's records, by record number, in artist
+// order (the artist key, then the record number: the order of the artist
+// index). Tapes whose artist is empty come first, as their key is.
+std::vector<int32_t> TapesInArtistOrder(const DatabaseFiles& files);
+
+}  // namespace tapes

@@ -1,0 +1,177 @@
+#include "tapes/import_rows.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "tapes/csv.h"
+#include "tapes/tape_json.h"
+
+namespace tapes {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+std::size_t LineAt(std::string_view text, std::size_t offset) {
+  return 1 + static_cast<std::size_t>(
+                 std::count(text.begin(), text.begin() + std::min(offset, text.size()), '\n'));
+}
+
+void ReadCsvHeader(const CsvRow& header, std::vector<std::optional<std::size_t>>& columns, ImportRows& out) {
+  std::array<bool, ColumnCount> seen{};
+  for (const std::string& name : header.fields) {
+    const auto column = ColumnNamed(name);
+    columns.push_back(column);
+    if (!column) {
+      out.problems.push_back({header.line, name,
+                              "not a column of a tape (DateRecorded, NoiseReduction, Bias, "
+                              "Artist, SideATitle, SideBTitle, A1 … A36, B1 … B36)"});
+    } else if (std::exchange(seen[*column], true)) {
+      out.problems.push_back({header.line, name, "named twice in the header"});
+    }
+  }
+}
+
+void ReadCsv(std::string_view text, ImportRows& out) {
+  const CsvText csv = ParseCsv(text);
+  if (!csv.error.empty()) out.problems.push_back({csv.error_line, "", csv.error});
+  if (csv.rows.empty()) return;
+  std::vector<std::optional<std::size_t>> columns;
+  ReadCsvHeader(csv.rows.front(), columns, out);
+  if (!out.problems.empty()) return;
+  for (std::size_t r = 1; r < csv.rows.size(); ++r) {
+    const CsvRow& row = csv.rows[r];
+    if (row.fields.size() != columns.size()) {
+      out.problems.push_back(
+          {row.line, "",
+           "has " + Counted(row.fields.size(), "field") + ", the header " + std::to_string(columns.size())});
+      continue;
+    }
+    ImportRow& tape = out.rows.emplace_back(ImportRow{row.line, {}});
+    for (std::size_t f = 0; f < columns.size(); ++f) tape.values[*columns[f]] = row.fields[f];
+  }
+}
+
+void ReadTracks(const json& tracks, int side, std::size_t line, ImportRow& row, ImportRows& out) {
+  const std::string name = TrackArrayNames[side];
+  if (!tracks.is_array()) {
+    out.problems.push_back({line, name, "not an array of texts"});
+  } else if (tracks.size() > tapedb::TracksPerSide) {
+    out.problems.push_back({line, name, std::to_string(tracks.size()) + " tracks, at most 36"});
+  } else {
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+      const std::string field = Columns()[TrackColumn(side, t)].name;
+      if (tracks[t].is_string()) {
+        row.values[TrackColumn(side, t)] = tracks[t].get<std::string>();
+      } else {
+        out.problems.push_back({line, field, "not a text"});
+      }
+    }
+  }
+}
+
+void ReadTapeObject(const json& object, std::size_t line, ImportRows& out) {
+  if (!object.is_object()) {
+    out.problems.push_back({line, "", "not a tape object"});
+    return;
+  }
+  ImportRow row{line, {}};
+  for (const auto& [key, value] : object.items()) {
+    const int side = key == TrackArrayNames[0] ? 0 : key == TrackArrayNames[1] ? 1 : -1;
+    const auto column = ColumnNamed(key);
+    if (side >= 0) {
+      ReadTracks(value, side, line, row, out);
+    } else if (!column || *column >= HeadColumnCount) {
+      out.problems.push_back({line, key, "not a field of a tape"});
+    } else if (!value.is_string()) {
+      out.problems.push_back({line, key, "not a text"});
+    } else {
+      row.values[*column] = value.get<std::string>();
+    }
+  }
+  out.rows.push_back(std::move(row));
+}
+
+// The line of each element of the top-level array, found by a scan that
+// keeps to the JSON's strings and nesting.
+std::vector<std::size_t> ElementLines(std::string_view text) {
+  std::vector<std::size_t> lines;
+  std::size_t line = 1;
+  int depth = 0;
+  bool in_string = false, escaped = false, expect_element = false;
+  for (char c : text) {
+    if (c == '\n') ++line;
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    if (depth == 1 && expect_element && !blank && c != ']') {
+      lines.push_back(line);
+      expect_element = false;
+    }
+    if (c == '"') in_string = true;
+    if (c == '[' || c == '{') ++depth;
+    if (c == ']' || c == '}') --depth;
+    if ((c == '[' && depth == 1) || (c == ',' && depth == 1)) expect_element = true;
+  }
+  return lines;
+}
+
+void ReadJsonArray(std::string_view text, ImportRows& out) {
+  json document;
+  try {
+    document = json::parse(text);
+  } catch (const json::parse_error& e) {
+    out.problems.push_back({LineAt(text, e.byte), "", "not JSON: " + std::string(e.what())});
+    return;
+  }
+  if (!document.is_array()) {
+    out.problems.push_back({1, "", "not an array of tape objects"});
+    return;
+  }
+  const std::vector<std::size_t> lines = ElementLines(text);
+  for (std::size_t i = 0; i < document.size(); ++i)
+    ReadTapeObject(document[i], i < lines.size() ? lines[i] : 1, out);
+}
+
+void ReadJsonLines(std::string_view text, ImportRows& out) {
+  std::size_t line = 0;
+  while (!text.empty()) {
+    ++line;
+    const auto end = text.find('\n');
+    const std::string_view one = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (one.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+    try {
+      ReadTapeObject(json::parse(one), line, out);
+    } catch (const json::parse_error& e) {
+      out.problems.push_back({line, "", "not JSON: " + std::string(e.what())});
+    }
+  }
+}
+
+}  // namespace
+
+ImportRows ReadImportRows(std::string_view text) {
+  if (text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
+  ImportRows out;
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first != std::string_view::npos && text[first] == '[') {
+    ReadJsonArray(text, out);
+  } else if (first != std::string_view::npos && text[first] == '{') {
+    ReadJsonLines(text, out);
+  } else {
+    ReadCsv(text, out);
+  }
+  return out;
+}
+
+}  // namespace tapes

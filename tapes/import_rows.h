@@ -1,0 +1,36 @@
+// The rows of a file to import, as text by column, before any is checked
+// against what a tape can hold: CSV with a header row (its columns in any
+// order), a JSON array of tape objects, or one JSON object a line.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tapes/tape_columns.h"
+
+namespace tapes {
+
+struct ImportRow {
+  std::size_t line;                                            // where the row begins in the file, from 1
+  std::array<std::optional<std::string>, ColumnCount> values;  // UTF-8; none when the file has no such column
+};
+
+struct RowProblem {
+  std::size_t line;
+  std::string field;  // the column, or empty for the row as a whole
+  std::string reason;
+};
+
+struct ImportRows {
+  std::vector<ImportRow> rows;
+  std::vector<RowProblem> problems;
+};
+
+// The file's rows; a text whose first character is [ or { is read as JSON.
+ImportRows ReadImportRows(std::string_view text);
+
+}  // namespace tapes

@@ -1,0 +1,163 @@
+#include "tapes/tape_columns.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+
+#include "platform/codepage.h"
+
+namespace tapes {
+namespace {
+
+using tapedb::TapeRecord;
+
+std::array<Column, ColumnCount> MakeColumns() {
+  std::array<Column, ColumnCount> columns = {{
+      {"DateRecorded", tapedb::DateRecordedText::Capacity, ColumnKind::Text},
+      {"NoiseReduction", tapedb::ChoiceText::Capacity, ColumnKind::NoiseReduction},
+      {"Bias", tapedb::ChoiceText::Capacity, ColumnKind::Bias},
+      {"Artist", tapedb::KeyText::Capacity, ColumnKind::Text},
+      {"SideATitle", tapedb::KeyText::Capacity, ColumnKind::Text},
+      {"SideBTitle", tapedb::KeyText::Capacity, ColumnKind::Text},
+  }};
+  for (int side = 0; side < 2; ++side) {
+    for (std::size_t t = 0; t < tapedb::TracksPerSide; ++t) {
+      columns[TrackColumn(side, t)] = {std::string(1, side == 0 ? 'A' : 'B') + std::to_string(t + 1),
+                                       tapedb::TrackTitle::Capacity, ColumnKind::Text};
+    }
+  }
+  return columns;
+}
+
+// The column's counted string: its length byte, then its characters.
+std::span<std::uint8_t> FieldBytes(TapeRecord& tape, std::size_t column) {
+  switch (column) {
+    case 0: return tape.DateRecorded.Bytes();
+    case 1: return tape.NoiseReduction.Bytes();
+    case 2: return tape.Bias.Bytes();
+    case 3: return tape.Artist.Bytes();
+    case 4: return tape.SideATitle.Bytes();
+    case 5: return tape.SideBTitle.Bytes();
+  }
+  const std::size_t track = column - HeadColumnCount;
+  if (track < tapedb::TracksPerSide) return tape.SideATracks[track].Bytes();
+  return tape.SideBTracks[track - tapedb::TracksPerSide].Bytes();
+}
+
+// The next code point of `text` from `at`, which moves past it; nothing
+// for a byte sequence that is not UTF-8 (overlong forms and surrogates too).
+std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& at) {
+  const auto lead = static_cast<unsigned char>(text[at++]);
+  if (lead < 0x80) return lead;
+  int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+  if (more < 0 || lead > 0xF4) return std::nullopt;
+  char32_t c = lead & (0x3F >> more);
+  for (int i = 0; i < more; ++i, ++at) {
+    if (at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) return std::nullopt;
+    c = c << 6 | (static_cast<unsigned char>(text[at]) & 0x3F);
+  }
+  constexpr char32_t Least[] = {0, 0x80, 0x800, 0x10000};
+  if (c < Least[more] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+  return c;
+}
+
+// A control character is shown by its number alone: printed, it would act.
+std::string Quoted(char32_t c) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return std::string("the control character ") + code;
+  std::string glyph;
+  platform::AppendUtf8(glyph, c);
+  return "\"" + glyph + "\" (" + code + ")";
+}
+
+template <std::size_t N>
+std::string ChoiceRefusal(std::string_view what, std::string_view value,
+                          const std::array<std::string_view, N>& choices) {
+  std::string list;
+  for (std::string_view c : choices) list += (list.empty() ? "" : ", ") + std::string(c);
+  return "\"" + std::string(value) + "\" is not " + std::string(what) + " of the program's list (" + list +
+         ")";
+}
+
+// Why a value of the right characters is not taken; empty when it is.
+std::string Refusal(const Column& column, std::string_view utf8, std::string_view cp437) {
+  if (cp437.size() > column.capacity)
+    return std::to_string(cp437.size()) + " characters, at most " + std::to_string(column.capacity);
+  switch (column.kind) {
+    case ColumnKind::NoiseReduction:
+      if (std::ranges::find(tapedb::NoiseReductionChoices, cp437) == tapedb::NoiseReductionChoices.end())
+        return ChoiceRefusal("a noise reduction", utf8, tapedb::NoiseReductionChoices);
+      break;
+    case ColumnKind::Bias:
+      if (std::ranges::find(tapedb::BiasChoices, cp437) == tapedb::BiasChoices.end())
+        return ChoiceRefusal("a bias", utf8, tapedb::BiasChoices);
+      break;
+    case ColumnKind::Text: break;
+  }
+  return {};
+}
+
+}  // namespace
+
+const std::array<Column, ColumnCount>& Columns() {
+  static const std::array<Column, ColumnCount> columns = MakeColumns();
+  return columns;
+}
+
+std::optional<std::size_t> ColumnNamed(std::string_view name) {
+  const auto& columns = Columns();
+  const auto it = std::ranges::find(columns, name, &Column::name);
+  if (it == columns.end()) return std::nullopt;
+  return static_cast<std::size_t>(it - columns.begin());
+}
+
+std::string_view ColumnText(const TapeRecord& tape, std::size_t column) {
+  const auto bytes = FieldBytes(const_cast<TapeRecord&>(tape), column);
+  const std::size_t length = std::min<std::size_t>(bytes[0], bytes.size() - 1);
+  return {reinterpret_cast<const char*>(bytes.data() + 1), length};
+}
+
+std::string ColumnUtf8(const TapeRecord& tape, std::size_t column) {
+  return platform::Cp437ToUtf8(ColumnText(tape, column));
+}
+
+std::optional<std::string> Utf8ToCodePage(std::string_view utf8, std::string& reason) {
+  std::string bytes;
+  bytes.reserve(utf8.size());
+  for (std::size_t at = 0; at < utf8.size();) {
+    const auto c = NextCodePoint(utf8, at);
+    if (!c) {
+      reason = "not UTF-8 text";
+      return std::nullopt;
+    }
+    // Printable ASCII is itself in the code page; the table is searched for the rest.
+    const auto byte = *c >= 0x20 && *c < 0x7F ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*c))
+                                              : platform::Cp437Byte(*c);
+    if (!byte) {
+      reason = Quoted(*c) + " is not in code page 437";
+      return std::nullopt;
+    }
+    bytes += static_cast<char>(*byte);
+  }
+  return bytes;
+}
+
+std::string SetColumn(TapeRecord& tape, std::size_t column, std::string_view utf8) {
+  std::string reason;
+  const auto cp437 = Utf8ToCodePage(utf8, reason);
+  if (!cp437) return reason;
+  reason = Refusal(Columns()[column], utf8, *cp437);
+  if (!reason.empty()) return reason;
+  const auto bytes = FieldBytes(tape, column);
+  bytes[0] = static_cast<std::uint8_t>(cp437->size());
+  std::ranges::copy(*cp437, bytes.begin() + 1);
+  return {};
+}
+
+std::string Counted(std::size_t n, std::string_view noun) {
+  return std::to_string(n) + " " + std::string(noun) + (n == 1 ? "" : "s");
+}
+
+}  // namespace tapes

@@ -1,0 +1,137 @@
+// Import: every row checked before anything is written, files as
+// spreadsheets write them, tapes already there, and a full disk part way.
+#include <cerrno>
+#include <filesystem>
+
+#include "platform/iofault.h"
+#include "tapes/tests/tapes_fixture.h"
+
+namespace tapes::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+TEST_F(TapesTest, BadRowsAreAllReportedAndNothingIsAdded) {
+  struct Case {
+    std::string row;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"ABBA,Yes,Chrome," + std::string(31, 'x'), "in.csv:2: A1: 31 characters, at most 30"},
+      {std::string(56, 'a') + ",Yes,Chrome,", "in.csv:2: Artist: 56 characters, at most 55"},
+      {"Caf\xC3\xA9 \xE2\x82\xAC,Yes,Chrome,",
+       "in.csv:2: Artist: \"\xE2\x82\xAC\" (U+20AC) is not in code page 437"},
+      {"Bad,Dolby X,Chrome,",
+       "in.csv:2: NoiseReduction: \"Dolby X\" is not a noise reduction of the program's list"},
+      {"Bad,Yes,chrome,", "in.csv:2: Bias: \"chrome\" is not a bias of the program's list"},
+      {"Short,Yes", "in.csv:2: has 2 fields, the header 4"},
+      {"Tab\there,Yes,Chrome,", "in.csv:2: Artist: the control character U+0009 is not in code page 437"},
+      {"\xFF\xFE,Yes,Chrome,", "in.csv:2: Artist: not UTF-8 text"},
+  };
+  MakeDatabase({TapeOf("Kept")});
+  const std::string before = Files();
+  for (const Case& c : cases) {
+    // The bad row between two good ones: neither of those is added either.
+    dir_.Write("in.csv",
+               "Artist,NoiseReduction,Bias,A1\r\nGood,Yes,Chrome,x\r\n" + c.row + "\r\nAlso,No,Metal,y\r\n");
+    const ToolRun run = Tool({"import", "in.csv"});
+    std::string report = c.report;
+    report.replace(report.find(":2:"), 3, ":3:");
+    EXPECT_EQ(run.code, 1) << c.row;
+    EXPECT_THAT(run.err, HasSubstr(report)) << run;
+    EXPECT_THAT(run.err, HasSubstr("in.csv: nothing was imported")) << run;
+    EXPECT_EQ(Files(), before) << c.row;
+  }
+}
+
+TEST_F(TapesTest, EveryBadRowIsReportedWithItsLine) {
+  dir_.Write("in.json",
+             "[\n  {\"Artist\": \"One\", \"Bias\": \"Plastic\"},\n  {\"Artist\": \"Two\"},\n"
+             "  {\"Artist\": \"Three\",\n   \"SideATracks\": [\"ok\", 7]}\n]\n");
+  const ToolRun run = Tool({"import", "in.json", "NEW"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_THAT(run.err, HasSubstr("in.json:2: Bias: \"Plastic\" is not a bias")) << run;
+  EXPECT_THAT(run.err, HasSubstr("in.json:4: A2: not a text")) << run;
+  EXPECT_FALSE(dir_.Exists("NEW.DAT")) << "nothing is made for a refused file";
+}
+
+TEST_F(TapesTest, ASpreadsheetsCsvIsRead) {
+  // A byte-order mark, CRLF, columns in another order, some left out, quoted fields.
+  dir_.Write("sheet.csv",
+             "\xEF\xBB\xBF"
+             "B2,Artist,DateRecorded\r\n\"two, \"\"2\"\"\",Caf\xC3\xA9,\"May 1, 1990\"\r\n\r\n");
+  const ToolRun run = Tool({"import", "sheet.csv"});
+  ASSERT_EQ(run.code, 0) << run;
+  const ToolRun out = Tool({"export", "--format", "jsonl"});
+  EXPECT_THAT(out.out,
+              HasSubstr("\"DateRecorded\":\"May 1, 1990\",\"NoiseReduction\":\"Yes\",\"Bias\":\"Chrome\","
+                        "\"Artist\":\"Caf\xC3\xA9\""));
+  EXPECT_THAT(out.out, HasSubstr("\"SideBTracks\":[\"\",\"two, \\\"2\\\"\"")) << out.out;
+  // A line end inside a field is a character a tape cannot hold.
+  dir_.Write("lines.csv", "Artist,A1\n\"x\",\"two\nlines\"\n");
+  EXPECT_THAT(Tool({"import", "lines.csv"}).err, HasSubstr("lines.csv:2: A1: the control character U+000A"));
+}
+
+TEST_F(TapesTest, TapesAlreadyThereAreSkippedUnlessAllowed) {
+  MakeDatabase({TapeOf("Stored", "A")});
+  dir_.Write("in.csv", "Artist,SideATitle\nStored,A\nNew,B\nNew,B\nStored,other\n");
+  const ToolRun dry = Tool({"import", "--dry-run", "in.csv"});
+  EXPECT_EQ(dry.code, 0) << dry;
+  EXPECT_EQ(dry.out,
+            "would add: in.csv:3: New / B / \nwould add: in.csv:5: Stored / other / \n"
+            "2 tapes would be added to SONDRIX (2 equal to tapes already there skipped)\n");
+  EXPECT_THAT(dry.err, HasSubstr("in.csv:2: the same tape as record 1 of the database; skipped"));
+  EXPECT_THAT(dry.err, HasSubstr("in.csv:4: the same tape as line 3; skipped"));
+  const std::string before = Files();
+  EXPECT_EQ(Tool({"import", "-n", "in.csv"}).code, 0);
+  EXPECT_EQ(Files(), before) << "a dry run writes nothing";
+
+  EXPECT_EQ(Tool({"import", "in.csv"}).out,
+            "2 tapes added to SONDRIX (2 equal to tapes already there skipped)\n");
+  EXPECT_EQ(Tool({"import", "--allow-duplicates", "in.csv"}).out, "4 tapes added to SONDRIX\n");
+  const ToolRun list = Tool({"find", "new"});
+  EXPECT_EQ(list.out, "New | B /  | \nNew | B /  | \nNew | B /  | \n");
+}
+
+// Every call that needs new space on the disk fails from the k-th on: the
+// import takes back what it added, through the tape layer, and says so.
+TEST_F(TapesTest, AFullDiskPartWayLeavesTheDatabaseAsItWas) {
+  std::vector<tapedb::TapeRecord> stored;
+  for (int i = 0; i < 70; ++i) stored.push_back(TapeOf("Stored " + std::to_string(i), "A", "B"));
+  std::string file = "Artist,SideATitle,A1\n";
+  for (int i = 0; i < 150; ++i)
+    file += "Imported " + std::to_string(i) + ",T" + std::to_string(i) + ",track\n";
+  dir_.Write("in.csv", file);
+  std::size_t taken_back = 0;
+  for (uint32_t k = 1;; k += k / 2 + 1) {
+    for (const char* extension : {".DAT", ".IX", ".JNL"})
+      std::filesystem::remove(dir_.File(std::string("SONDRIX") + extension));
+    MakeDatabase(stored);
+    const std::string before_export = Tool({"export"}).out;
+    platform::RecordIo(true);
+    platform::FailDiskFrom(k, ENOSPC);
+    const ToolRun run = Tool({"import", "in.csv"});
+    const bool struck = platform::DiskCallsCounted() >= k;
+    platform::RecordIo(false);
+    if (!struck) {
+      EXPECT_EQ(run.code, 0) << run;
+      break;
+    }
+    EXPECT_EQ(run.code, 1) << "k " << k;
+    // Either the open met the full disk first, or the adds did.
+    const bool opened = run.err.find("cannot be opened") == std::string::npos;
+    if (opened) {
+      ++taken_back;
+      EXPECT_THAT(run.err, HasSubstr("the database is as it was before the import; nothing was imported"))
+          << "k " << k << run;
+    }
+    EXPECT_EQ(Tool({"export"}).out, before_export) << "k " << k;
+    const ToolRun check = Tool({"check"});
+    EXPECT_EQ(check.code, 0) << "k " << k << check;
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(taken_back, 3u);
+}
+
+}  // namespace
+}  // namespace tapes::test

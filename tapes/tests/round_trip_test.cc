@@ -1,0 +1,100 @@
+// Every tape out and back in: export, import into an empty database and
+// export again gives the same text, in each format, on tapes at the edges.
+#include <string>
+
+#include "tapes/tests/tapes_fixture.h"
+
+namespace tapes::test {
+namespace {
+
+using tapedb::TapeRecord;
+
+std::vector<TapeRecord> EdgeTapes() {
+  std::vector<TapeRecord> tapes;
+  // Code page letters above 0x80, the glyphs of control bytes, the frame.
+  TapeRecord letters = TapeOf(
+      "Bj\x94rk & \x9A"
+      "ber \x82t\xA4 \xE1",
+      "\xAB \xB0\xB1\xB2 \xC9\xCD\xBB", "\x01\x02\x7F\xFB");
+  letters.SideATracks[0].Set("Caf\x82 \x84 la \x87");
+  tapes.push_back(letters);
+  // Separators and quotes of every kind.
+  TapeRecord separators = TapeOf("Crosby, Stills; Nash", "\"Quoted\" title", "semi;colon, comma");
+  separators.SideBTracks[4].Set("\"\",\",;\"");
+  separators.DateRecorded.Set("1, 2; \"3\"");
+  tapes.push_back(separators);
+  // Nothing but the artist; the choices at their other values.
+  TapeRecord empty = TapeOf("Empty fields");
+  empty.DateRecorded.Set("");
+  empty.NoiseReduction.Set("DBX");
+  empty.Bias.Set("FeCr");
+  tapes.push_back(empty);
+  // All 72 tracks and every text at its longest.
+  TapeRecord longest = TapeOf(std::string(55, 'L'), std::string(55, 'a'), std::string(55, 'b'));
+  longest.DateRecorded.Set("September 30, 1999");
+  longest.NoiseReduction.Set("Dolby C");
+  longest.Bias.Set("Type IV");
+  for (std::size_t t = 0; t < tapedb::TracksPerSide; ++t) {
+    longest.SideATracks[t].Set(std::string(30 - std::to_string(t).size(), 'x') + std::to_string(t));
+    longest.SideBTracks[t].Set(std::to_string(t) + std::string(30 - std::to_string(t).size(), 'y'));
+  }
+  tapes.push_back(longest);
+  // Equal artists keep the order they were added in; an empty track between full ones.
+  TapeRecord gaps = TapeOf("Crosby, Stills; Nash", "Second");
+  gaps.SideATracks[0].Set("one");
+  gaps.SideATracks[2].Set("three");
+  tapes.push_back(gaps);
+  return tapes;
+}
+
+class RoundTripTest : public TapesTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(RoundTripTest, ExportImportExportGivesTheSameText) {
+  MakeDatabase(EdgeTapes(), "FIRST");
+  const ToolRun first = Tool({"export", "--format", GetParam(), "FIRST"});
+  ASSERT_EQ(first.code, 0) << first;
+  dir_.Write("tapes.out", first.out);
+  const ToolRun imported = Tool({"import", "tapes.out", "SECOND"});
+  ASSERT_EQ(imported.code, 0) << imported;
+  EXPECT_EQ(imported.out, "5 tapes added to SECOND\n");
+  const ToolRun second = Tool({"export", "--format", GetParam(), "SECOND"});
+  ASSERT_EQ(second.code, 0) << second;
+  EXPECT_EQ(second.out, first.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RoundTripTest, ::testing::Values("csv", "json", "jsonl"));
+
+TEST_F(TapesTest, CsvExportIsUtf8InArtistOrderWithAHeaderRow) {
+  MakeDatabase({TapeOf("zz top"), TapeOf("Bj\x94rk", "Debut"), TapeOf("ABBA")});
+  const ToolRun run = Tool({"export"});
+  ASSERT_EQ(run.code, 0) << run;
+  std::string header = "DateRecorded,NoiseReduction,Bias,Artist,SideATitle,SideBTitle";
+  for (char side : {'A', 'B'})
+    for (int t = 1; t <= 36; ++t) header += "," + std::string(1, side) + std::to_string(t);
+  const std::string empty_tracks(72, ',');
+  EXPECT_EQ(run.out, header + "\r\n" +                                                //
+                         ",Yes,Chrome,ABBA,," + empty_tracks + "\r\n" +               //
+                         ",Yes,Chrome,Bj\xC3\xB6rk,Debut," + empty_tracks + "\r\n" +  //
+                         ",Yes,Chrome,zz top,," + empty_tracks + "\r\n");
+}
+
+TEST_F(TapesTest, JsonExportKeepsEmptyTrackSlots) {
+  TapeRecord tape = TapeOf("Solo");
+  tape.SideBTracks[35].Set("last");
+  MakeDatabase({tape});
+  const ToolRun run = Tool({"export", "--format", "jsonl"});
+  ASSERT_EQ(run.code, 0) << run;
+  std::string a = "[", b = "[";
+  for (int t = 0; t < 36; ++t) {
+    a += std::string(t ? "," : "") + "\"\"";
+    b += std::string(t ? "," : "") + (t == 35 ? "\"last\"" : "\"\"");
+  }
+  EXPECT_EQ(run.out,
+            "{\"DateRecorded\":\"\",\"NoiseReduction\":\"Yes\",\"Bias\":\"Chrome\",\"Artist\":\"Solo\","
+            "\"SideATitle\":\"\",\"SideBTitle\":\"\",\"SideATracks\":" +
+                a + "],\"SideBTracks\":" + b + "]}\n");
+  EXPECT_EQ(Tool({"export", "--format", "json", "EMPTY"}).code, 1) << "no such database";
+}
+
+}  // namespace
+}  // namespace tapes::test

@@ -1,0 +1,171 @@
+// The real program sondrix-tapes as a user meets it: usage, the default
+// database, the lock while Sondrix has the database open, a database the
+// user cannot write, one a killed program left open, and the install.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "config/settings.h"
+#include "tapes/tests/tapes_fixture.h"
+#include "tests/support/program_session.h"
+
+namespace tapes::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+class ToolTest : public TapesTest {
+ protected:
+  // Runs `command` by the shell in the test's folder, standard output and
+  // error kept apart.
+  ToolRun Shell(const std::string& command) {
+    const int status =
+        std::system(("cd '" + dir_.Path() + "' && " + command + " >tool.out 2>tool.err").c_str());
+    ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir_.Read("tool.out"), dir_.Read("tool.err")};
+    std::filesystem::remove(dir_.File("tool.out"));
+    std::filesystem::remove(dir_.File("tool.err"));
+    return run;
+  }
+  std::string Tapes() const { return "'" + std::string(SONDRIX_TAPES) + "'"; }
+};
+
+TEST_F(ToolTest, HelpAndBadUsage) {
+  const ToolRun help = Shell(Tapes() + " --help");
+  EXPECT_EQ(help.code, 0);
+  EXPECT_THAT(help.out, HasSubstr("Usage: sondrix-tapes COMMAND"));
+  EXPECT_EQ(Shell(Tapes() + " import --help").code, 0);
+  struct Case {
+    std::string args;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"", "Usage: sondrix-tapes"},
+      {"erase", "no such command"},
+      {"export --colour", "unknown option: --colour"},
+      {"export --format", "option needs a value"},
+      {"import", "FILE is needed"},
+      {"find x A B", "too many operands"},
+      {"check TOOLONGNAME", "at most 8 characters"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Shell(Tapes() + " " + c.args);
+    EXPECT_EQ(run.code, 2) << c.args;
+    EXPECT_THAT(run.err, HasSubstr(c.said)) << c.args;
+  }
+}
+
+// A copy of the program whose settings block names `name` as the database.
+void InstallProgramNaming(const testsupport::ScratchDir& dir, const std::string& name) {
+  std::string program = dir.Read("sondrix");
+  const config::SettingsBlock fresh = config::NewProgramFileSettings;
+  const std::string block(reinterpret_cast<const char*>(&fresh), sizeof fresh);
+  const auto at = program.find(block);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(program.find(block, at + 1), std::string::npos) << "one settings block";
+  config::SettingsBlock named = fresh;
+  named.DatabaseName = tapedb::MakeCountedString<8>(name);
+  program.replace(at, sizeof named, reinterpret_cast<const char*>(&named), sizeof named);
+  dir.Write("sondrix", program, 0755);
+}
+
+TEST_F(ToolTest, TheDefaultDatabaseIsTheOneTheProgramBesideNames) {
+  dir_.CopyIn(SONDRIX_TAPES);
+  dir_.CopyIn(testsupport::SondrixBinary(), "sondrix");
+  InstallProgramNaming(dir_, "TAPES");
+  dir_.Write("in.csv", "Artist\nNamed\n");
+  EXPECT_EQ(Shell("./sondrix-tapes import in.csv").out, "1 tape added to TAPES\n");
+  EXPECT_THAT(Shell("./sondrix-tapes export").out, HasSubstr(",Named,"));
+  std::filesystem::remove(dir_.File("sondrix"));
+  EXPECT_THAT(Shell("./sondrix-tapes export").err, HasSubstr("SONDRIX: no such database"));
+}
+
+TEST_F(ToolTest, NothingChangesWhileTheProgramHasTheDatabaseOpen) {
+  MakeDatabase({TapeOf("Held")});
+  dir_.Write("in.csv", "Artist\nNew\n");
+  testsupport::ProgramSession session(dir_);
+  ASSERT_TRUE(session.StartAtMenu());
+  const std::string before = Files();
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"export"},
+                                             {"import", "in.csv"},
+                                             {"check"},
+                                             {"find", "held"},
+                                             {"labels", "--all", "-o", "x.pdf"}}) {
+    const ToolRun run = Tool(args);
+    EXPECT_EQ(run.code, 1) << args[0] << run;
+    EXPECT_THAT(run.err, HasSubstr("SONDRIX: in use by another program; nothing was changed")) << args[0];
+  }
+  EXPECT_EQ(Files(), before);
+  EXPECT_FALSE(dir_.Exists("x.pdf"));
+  ASSERT_TRUE(session.Quit());
+  EXPECT_EQ(Tool({"import", "in.csv"}).code, 0);
+}
+
+TEST_F(ToolTest, AReadOnlyDatabaseIsReadButNotChanged) {
+  MakeDatabase({TapeOf("Locked away", "Side")});
+  dir_.Write("in.csv", "Artist\nNew\n");
+  std::string as_reader = Tapes();
+  if (::geteuid() == 0) {
+    // The superuser may write anything: the reader is another user.
+    dir_.CopyIn(SONDRIX_TAPES);
+    ::chmod(dir_.Path().c_str(), 0755);
+    as_reader = "setpriv --reuid=65534 --regid=65534 --clear-groups ./sondrix-tapes";
+  } else {
+    for (const char* file : {"SONDRIX.DAT", "SONDRIX.IX"}) ::chmod(dir_.File(file).c_str(), 0444);
+    ::chmod(dir_.Path().c_str(), 0555);
+  }
+  const std::string before = Files();
+  EXPECT_THAT(Shell(as_reader + " export").out, HasSubstr(",Locked away,Side,"));
+  EXPECT_EQ(Shell(as_reader + " find away").out, "Locked away | Side /  | \n");
+  EXPECT_EQ(Shell(as_reader + " check").out, "SONDRIX: sound\n");
+  const ToolRun import = Shell(as_reader + " import in.csv");
+  EXPECT_EQ(import.code, 1);
+  EXPECT_THAT(import.err, HasSubstr("SONDRIX: cannot be changed: Permission denied"));
+  // Left open by a killed program: it cannot be repaired without writing.
+  std::string data = dir_.Read("SONDRIX.DAT");
+  data[20] = 1;
+  ::chmod(dir_.Path().c_str(), 0755);
+  ::chmod(dir_.File("SONDRIX.DAT").c_str(), 0644);
+  dir_.Write("SONDRIX.DAT", data, 0444);
+  if (::geteuid() != 0) ::chmod(dir_.Path().c_str(), 0555);
+  const ToolRun left_open = Shell(as_reader + " export");
+  EXPECT_EQ(left_open.code, 1);
+  EXPECT_THAT(left_open.err, HasSubstr("must be repaired first, which needs permission to write"));
+  ::chmod(dir_.Path().c_str(), 0700);
+  ::chmod(dir_.File("SONDRIX.DAT").c_str(), 0644);
+  EXPECT_EQ(Files(), data + "|" + before.substr(before.find('|') + 1));
+  data[20] = 0;
+  dir_.Write("SONDRIX.DAT", data);
+}
+
+TEST_F(ToolTest, ADatabaseAKilledProgramLeftOpenIsRepairedFirst) {
+  MakeDatabase({TapeOf("Survivor")});
+  std::string data = dir_.Read("SONDRIX.DAT");
+  data[20] = 1;  // what a kill after a change leaves
+  dir_.Write("SONDRIX.DAT", data);
+  const ToolRun run = Shell(Tapes() + " find survivor");
+  EXPECT_EQ(run.code, 0) << run;
+  EXPECT_EQ(run.out, "Survivor |  /  | \n");
+  EXPECT_THAT(run.err,
+              HasSubstr("SONDRIX: was not closed properly: repairing it as Sondrix does at start-up"));
+  EXPECT_THAT(run.err, HasSubstr("SONDRIX: repaired"));
+  EXPECT_EQ(dir_.Read("SONDRIX.DAT")[20], 0);
+}
+
+TEST_F(ToolTest, InstallPutsBothProgramsAndTheManualPageInPlace) {
+  const ToolRun install = Shell("cmake --install '" + std::string(SONDRIX_BUILD_DIR) + "' --prefix '" +
+                                dir_.File("prefix") + "'");
+  ASSERT_EQ(install.code, 0) << install;
+  for (const char* file :
+       {"prefix/bin/sondrix", "prefix/bin/sondrix-tapes", "prefix/share/man/man1/sondrix-tapes.1"})
+    EXPECT_TRUE(dir_.Exists(file)) << file;
+  const ToolRun page = Shell("groff -man -Tutf8 -ww -z prefix/share/man/man1/sondrix-tapes.1");
+  EXPECT_EQ(page.code, 0);
+  EXPECT_EQ(page.err, "") << "the manual page renders without warnings";
+}
+
+}  // namespace
+}  // namespace tapes::test
