@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "platform/dosname.h"
 #include "tapedb/tapedb.h"
 #include "tapes/check.h"
 #include "tapes/commands.h"
@@ -209,7 +210,7 @@ int CheckTapes(const DatabaseName& name, const Streams& io) {
   const auto db = CommandDatabase::Open(name, CommandDatabase::Purpose::Inspect, io.err);
   if (!db) return Failed;
   std::vector<std::string> problems = CheckDatabase(db->Files());
-  const std::string save = name.base + ".SAV";
+  const std::string save = platform::ExistingDosName((name.base + ".SAV").c_str());
   if (std::filesystem::exists(save))
     problems.push_back(save + ": a rebuild was cut short; the next open finishes it");
   db->Close(io.err);
@@ -217,6 +218,14 @@ int CheckTapes(const DatabaseName& name, const Streams& io) {
   io.out << name.shown
          << (problems.empty() ? ": sound\n" : ": " + Counted(problems.size(), "problem") + "\n");
   return problems.empty() ? Done : Failed;
+}
+
+void ReserveTapeCache() {
+  static const bool reserved = [] {
+    tapedb::InitTapeCache();
+    return true;
+  }();
+  (void)reserved;
 }
 
 config::SettingsBlock SettingsOfProgram() {
@@ -242,12 +251,8 @@ int RunTapes(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return Done;
   }
   const ToolReporterScope reporter(err);
-  static const bool cache_ready = [] {
-    tapedb::InitTapeCache();
-    return true;
-  }();
-  (void)cache_ready;
   try {
+    ReserveTapeCache();
     return RunCommand(args, io);
   } catch (const TapeLayerEnded&) {
     err << "sondrix-tapes: " << args[1] << ": stopped by a failure of the database\n";

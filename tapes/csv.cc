@@ -89,22 +89,17 @@ void AppendCsvRow(std::string& out, std::span<const std::string> fields) {
   out += "\r\n";
 }
 
-CsvText ParseCsv(std::string_view text) {
+CsvError ParseCsv(std::string_view text, const std::function<void(const CsvRow&)>& each) {
   if (text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
-  CsvText csv;
   RowReader reader(text);
-  std::vector<std::string> fields;
+  CsvRow row;
   while (!reader.AtEnd()) {
-    const std::size_t line = reader.Line();
-    if (!reader.Read(fields)) {
-      csv.error = "a quoted field is not closed";
-      csv.error_line = line;
-      return csv;
-    }
-    const bool blank = fields.size() == 1 && fields[0].empty();
-    if (!blank) csv.rows.push_back({line, fields});
+    row.line = reader.Line();
+    if (!reader.Read(row.fields)) return {"a quoted field is not closed", row.line};
+    const bool blank = row.fields.size() == 1 && row.fields[0].empty();
+    if (!blank) each(row);
   }
-  return csv;
+  return {};
 }
 
 }  // namespace tapes

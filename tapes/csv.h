@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,12 +19,13 @@ struct CsvRow {
   std::vector<std::string> fields;
 };
 
-struct CsvText {
-  std::vector<CsvRow> rows;  // blank lines left out
-  std::string error;         // empty when the whole text was read
-  std::size_t error_line = 0;
+struct CsvError {
+  std::string reason;  // empty when the whole text was read
+  std::size_t line = 0;
 };
 
-CsvText ParseCsv(std::string_view text);
+// Calls each(row) for every row in turn, blank lines left out; a row is
+// gone when the call returns, so that a big file is never held twice.
+CsvError ParseCsv(std::string_view text, const std::function<void(const CsvRow&)>& each);
 
 }  // namespace tapes

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/dosname.h"
 #include "tapedb/tape_hold.h"
 #include "tapedb/tapedb.h"
 
@@ -26,13 +27,16 @@ class ToolReporter final : public tapedb::Reporter {
   std::ostream& err_;
 };
 
-bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
-bool MayWrite(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
+// Names have no case, as the program looks its files up.
+bool Exists(const std::string& path) { return ::access(platform::ExistingDosName(path.c_str()).c_str(), F_OK) == 0; }
+bool MayWrite(const std::string& path) {
+  return ::access(platform::ExistingDosName(path.c_str()).c_str(), W_OK) == 0;
+}
 
 // The data header's InUse byte: set while a program has changed the
 // database and not closed it.
 bool LeftOpen(const std::string& data_file) {
-  const int fd = ::open(data_file.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(platform::ExistingDosName(data_file.c_str()).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   char in_use = 0;
   const bool read = ::pread(fd, &in_use, 1, 20) == 1;

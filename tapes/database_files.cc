@@ -10,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/dosname.h"
 #include "tapedb/tapedb.h"
 
 namespace tapes {
@@ -59,7 +60,9 @@ MappedFile::~MappedFile() {
 }
 
 std::optional<DatabaseFiles> DatabaseFiles::Open(const std::string& base, std::string& reason) {
-  std::string data_name = base + ".DAT", index_name = base + ".IX";
+  // Names have no case, as the program looks its files up.
+  std::string data_name = platform::ExistingDosName((base + ".DAT").c_str());
+  std::string index_name = platform::ExistingDosName((base + ".IX").c_str());
   auto data = MappedFile::Open(data_name, reason);
   if (!data) return std::nullopt;
   auto index = MappedFile::Open(index_name, reason);

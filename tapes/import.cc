@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "isam/isam.h"
+#include "platform/dosname.h"
 #include "tapedb/tapedb.h"
 #include "tapes/commands.h"
 #include "tapes/import_rows.h"
@@ -21,13 +22,9 @@ namespace {
 
 using tapedb::TapeRecord;
 
-struct NewTape {
-  std::size_t line;
-  TapeRecord tape;
-};
-
-// Every text of a tape, each with its length: equal exactly when the tapes
-// are equal in every field.
+// Every text of a tape, each after its length: equal exactly when the
+// tapes are equal in every field, and much shorter than the record, so
+// that a big import holds its tapes in this form until they are added.
 std::string Fields(const TapeRecord& tape) {
   std::string all;
   for (std::size_t c = 0; c < ColumnCount; ++c) {
@@ -37,6 +34,21 @@ std::string Fields(const TapeRecord& tape) {
   }
   return all;
 }
+
+TapeRecord TapeOfFields(std::string_view fields) {
+  TapeRecord tape{};
+  for (std::size_t c = 0; c < ColumnCount; ++c) {
+    const auto length = static_cast<unsigned char>(fields[0]);
+    SetColumnText(tape, c, fields.substr(1, length));
+    fields.remove_prefix(1 + length);
+  }
+  return tape;
+}
+
+struct NewTape {
+  std::size_t line;
+  std::string fields;
+};
 
 TapeRecord TapeOf(const ImportRow& row, std::vector<RowProblem>& problems) {
   TapeRecord tape{};
@@ -65,7 +77,7 @@ class DuplicateFilter {
   }
   // The earlier tape equal to this one; empty when there is none.
   std::string EqualTo(const NewTape& tape) {
-    std::string fields = Fields(tape.tape);
+    std::string fields = tape.fields;
     const auto range = seen_.equal_range(std::hash<std::string>{}(fields));
     for (auto it = range.first; it != range.second; ++it)
       if (kept_[it->second].first == fields) return kept_[it->second].second;
@@ -102,12 +114,13 @@ void Report(const std::string& file, const RowProblem& p, std::ostream& err) {
 std::optional<std::vector<NewTape>> CheckedTapes(const ImportOptions& options, std::ostream& err) {
   const auto text = ReadFile(options.file, err);
   if (!text) return std::nullopt;
-  ImportRows rows = ReadImportRows(*text);
+  std::vector<RowProblem> problems;
   std::vector<NewTape> tapes;
-  for (const ImportRow& row : rows.rows) tapes.push_back({row.line, TapeOf(row, rows.problems)});
-  if (rows.problems.empty()) return tapes;
-  std::ranges::stable_sort(rows.problems, {}, &RowProblem::line);
-  for (const RowProblem& p : rows.problems) Report(options.file, p, err);
+  ReadImportRows(
+      *text, [&](const ImportRow& row) { tapes.push_back({row.line, Fields(TapeOf(row, problems))}); }, problems);
+  if (problems.empty()) return tapes;
+  std::ranges::stable_sort(problems, {}, &RowProblem::line);
+  for (const RowProblem& p : problems) Report(options.file, p, err);
   err << "sondrix-tapes: " << options.file << ": nothing was imported\n";
   return std::nullopt;
 }
@@ -120,7 +133,7 @@ std::string Describe(const TapeRecord& tape) {
 bool TakeBack(const std::vector<std::pair<int32_t, const NewTape*>>& added) {
   try {
     for (auto it = added.rbegin(); it != added.rend(); ++it)
-      if (!tapedb::DeleteTape(it->second->tape, it->first)) return false;
+      if (!tapedb::DeleteTape(TapeOfFields(it->second->fields), it->first)) return false;
   } catch (const TapeLayerEnded&) {
     return false;
   }
@@ -133,7 +146,7 @@ bool AddAll(const std::vector<const NewTape*>& tapes, const ImportOptions& optio
   added.reserve(tapes.size());
   for (const NewTape* tape : tapes) {
     int32_t rec_num = 0;
-    if (tapedb::AddTape(tape->tape, &rec_num)) {
+    if (tapedb::AddTape(TapeOfFields(tape->fields), &rec_num)) {
       added.emplace_back(rec_num, tape);
       continue;
     }
@@ -157,7 +170,7 @@ int ImportTapes(const ImportOptions& options, const DatabaseName& name, const St
   const auto tapes = CheckedTapes(options, io.err);
   if (!tapes) return 1;
   const std::string data = name.folder + "/" + name.base + ".DAT";
-  const bool exists = ::access(data.c_str(), F_OK) == 0;
+  const bool exists = ::access(platform::ExistingDosName(data.c_str()).c_str(), F_OK) == 0;
   std::unique_ptr<CommandDatabase> db;
   if (exists || !options.dry_run) {
     db = CommandDatabase::Open(
@@ -173,7 +186,7 @@ int ImportTapes(const ImportOptions& options, const DatabaseName& name, const St
     if (equal.empty()) {
       to_add.push_back(&tape);
       if (options.dry_run)
-        io.out << "would add: " << options.file << ":" << tape.line << ": " << Describe(tape.tape) << '\n';
+        io.out << "would add: " << options.file << ":" << tape.line << ": " << Describe(TapeOfFields(tape.fields)) << '\n';
       continue;
     }
     ++skipped;

@@ -18,6 +18,12 @@ std::size_t LineAt(std::string_view text, std::size_t offset) {
                  std::count(text.begin(), text.begin() + std::min(offset, text.size()), '\n'));
 }
 
+// What reading the rows needs at hand: where they go and where the problems do.
+struct ImportRows {
+  const std::function<void(const ImportRow&)>& each;
+  std::vector<RowProblem>& problems;
+};
+
 void ReadCsvHeader(const CsvRow& header, std::vector<std::optional<std::size_t>>& columns, ImportRows& out) {
   std::array<bool, ColumnCount> seen{};
   for (const std::string& name : header.fields) {
@@ -34,23 +40,29 @@ void ReadCsvHeader(const CsvRow& header, std::vector<std::optional<std::size_t>>
 }
 
 void ReadCsv(std::string_view text, ImportRows& out) {
-  const CsvText csv = ParseCsv(text);
-  if (!csv.error.empty()) out.problems.push_back({csv.error_line, "", csv.error});
-  if (csv.rows.empty()) return;
   std::vector<std::optional<std::size_t>> columns;
-  ReadCsvHeader(csv.rows.front(), columns, out);
-  if (!out.problems.empty()) return;
-  for (std::size_t r = 1; r < csv.rows.size(); ++r) {
-    const CsvRow& row = csv.rows[r];
-    if (row.fields.size() != columns.size()) {
-      out.problems.push_back(
-          {row.line, "",
-           "has " + Counted(row.fields.size(), "field") + ", the header " + std::to_string(columns.size())});
-      continue;
+  bool header_read = false, header_bad = false;
+  ImportRow tape;
+  const CsvError error = ParseCsv(text, [&](const CsvRow& row) {
+    if (!std::exchange(header_read, true)) {
+      const std::size_t known = out.problems.size();
+      ReadCsvHeader(row, columns, out);
+      header_bad = out.problems.size() > known;
+      return;
     }
-    ImportRow& tape = out.rows.emplace_back(ImportRow{row.line, {}});
-    for (std::size_t f = 0; f < columns.size(); ++f) tape.values[*columns[f]] = row.fields[f];
-  }
+    if (header_bad) return;  // its rows cannot be read
+    if (row.fields.size() != columns.size()) {
+      out.problems.push_back({row.line, "", "has " + Counted(row.fields.size(), "field") + ", the header " +
+                                                std::to_string(columns.size())});
+      return;
+    }
+    tape.line = row.line;
+    tape.values = {};
+    for (std::size_t f = 0; f < columns.size(); ++f)
+      if (columns[f]) tape.values[*columns[f]] = row.fields[f];
+    out.each(tape);
+  });
+  if (!error.reason.empty()) out.problems.push_back({error.line, "", error.reason});
 }
 
 void ReadTracks(const json& tracks, int side, std::size_t line, ImportRow& row, ImportRows& out) {
@@ -90,7 +102,7 @@ void ReadTapeObject(const json& object, std::size_t line, ImportRows& out) {
       row.values[*column] = value.get<std::string>();
     }
   }
-  out.rows.push_back(std::move(row));
+  out.each(row);
 }
 
 // The line of each element of the top-level array, found by a scan that
@@ -160,9 +172,10 @@ void ReadJsonLines(std::string_view text, ImportRows& out) {
 
 }  // namespace
 
-ImportRows ReadImportRows(std::string_view text) {
+void ReadImportRows(std::string_view text, const std::function<void(const ImportRow&)>& each,
+                    std::vector<RowProblem>& problems) {
   if (text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
-  ImportRows out;
+  ImportRows out{each, problems};
   const auto first = text.find_first_not_of(" \t\r\n");
   if (first != std::string_view::npos && text[first] == '[') {
     ReadJsonArray(text, out);
@@ -171,7 +184,6 @@ ImportRows ReadImportRows(std::string_view text) {
   } else {
     ReadCsv(text, out);
   }
-  return out;
 }
 
 }  // namespace tapes

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,12 +26,10 @@ struct RowProblem {
   std::string reason;
 };
 
-struct ImportRows {
-  std::vector<ImportRow> rows;
-  std::vector<RowProblem> problems;
-};
-
-// The file's rows; a text whose first character is [ or { is read as JSON.
-ImportRows ReadImportRows(std::string_view text);
+// Calls each(row) for the file's rows in turn (a row is gone when the call
+// returns) and adds to `problems` what keeps a row from being read; a text
+// whose first character is [ or { is read as JSON.
+void ReadImportRows(std::string_view text, const std::function<void(const ImportRow&)>& each,
+                    std::vector<RowProblem>& problems);
 
 }  // namespace tapes

@@ -149,11 +149,15 @@ std::string SetColumn(TapeRecord& tape, std::size_t column, std::string_view utf
   const auto cp437 = Utf8ToCodePage(utf8, reason);
   if (!cp437) return reason;
   reason = Refusal(Columns()[column], utf8, *cp437);
-  if (!reason.empty()) return reason;
+  if (reason.empty()) SetColumnText(tape, column, *cp437);
+  return reason;
+}
+
+void SetColumnText(TapeRecord& tape, std::size_t column, std::string_view cp437) {
   const auto bytes = FieldBytes(tape, column);
-  bytes[0] = static_cast<std::uint8_t>(cp437->size());
-  std::ranges::copy(*cp437, bytes.begin() + 1);
-  return {};
+  const std::size_t length = std::min(cp437.size(), bytes.size() - 1);
+  bytes[0] = static_cast<std::uint8_t>(length);
+  std::copy_n(cp437.begin(), length, bytes.begin() + 1);
 }
 
 std::string Counted(std::size_t n, std::string_view noun) {

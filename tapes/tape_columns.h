@@ -37,6 +37,9 @@ constexpr std::size_t TrackColumn(int side, std::size_t track) {
 std::string_view ColumnText(const tapedb::TapeRecord& tape, std::size_t column);
 std::string ColumnUtf8(const tapedb::TapeRecord& tape, std::size_t column);
 
+// Stores code page 437 text of at most the column's capacity as it is.
+void SetColumnText(tapedb::TapeRecord& tape, std::size_t column, std::string_view cp437);
+
 // Stores a UTF-8 value in the column: an empty string when it was taken,
 // else why not (not UTF-8, a character outside code page 437, too long, not
 // one of the column's choices), and the tape is left as it was.

@@ -15,6 +15,10 @@ namespace tapes {
 // code: 0 done, 1 failed, 2 bad usage.
 int RunTapes(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+// Reserves the engine's page cache, once a process, as the program's
+// start-up does; RunTapes does it before its first command.
+void ReserveTapeCache();
+
 // The settings block of the `sondrix` program file beside this program; a
 // new program file's settings when there is none.
 config::SettingsBlock SettingsOfProgram();

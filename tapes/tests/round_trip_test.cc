@@ -1,5 +1,6 @@
 // Every tape out and back in: export, import into an empty database and
 // export again gives the same text, in each format, on tapes at the edges.
+#include <filesystem>
 #include <string>
 
 #include "tapes/tests/tapes_fixture.h"
@@ -94,6 +95,20 @@ TEST_F(TapesTest, JsonExportKeepsEmptyTrackSlots) {
             "\"SideATitle\":\"\",\"SideBTitle\":\"\",\"SideATracks\":" +
                 a + "],\"SideBTracks\":" + b + "]}\n");
   EXPECT_EQ(Tool({"export", "--format", "json", "EMPTY"}).code, 1) << "no such database";
+}
+
+}  // namespace
+}  // namespace tapes::test
+
+namespace tapes::test {
+namespace {
+
+TEST_F(TapesTest, FilesOfAnyCaseAreTheDatabase) {
+  MakeDatabase({TapeOf("Lower")});
+  std::filesystem::rename(dir_.File("SONDRIX.DAT"), dir_.File("sondrix.dat"));
+  std::filesystem::rename(dir_.File("SONDRIX.IX"), dir_.File("Sondrix.ix"));
+  EXPECT_THAT(Tool({"export", "sondrix"}).out, ::testing::HasSubstr(",Lower,"));
+  EXPECT_EQ(Tool({"check"}).out, "SONDRIX: sound\n");
 }
 
 }  // namespace

@@ -57,12 +57,7 @@ ToolRun TapesTest::Tool(std::vector<std::string> args) {
 }
 
 void TapesTest::MakeDatabase(const std::vector<tapedb::TapeRecord>& tapes, const std::string& name) {
-  // The engine's page cache is reserved once a process; the tool does it on its first run.
-  static const bool cache_ready = [] {
-    tapedb::InitTapeCache();
-    return true;
-  }();
-  (void)cache_ready;
+  ReserveTapeCache();
   ASSERT_TRUE(tapedb::CreateTapeFiles(name)) << isam::IsamStatus.Error;
   for (const tapedb::TapeRecord& tape : tapes) ASSERT_TRUE(tapedb::AddTape(tape)) << isam::IsamStatus.Error;
   ASSERT_TRUE(tapedb::CloseTapeDatabase()) << isam::IsamStatus.Error;
