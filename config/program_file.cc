@@ -155,7 +155,65 @@ bool ReplaceWithCopy(const std::string& path, int source, const struct stat& sta
   return true;
 }
 
+// The whole file, or nothing.
+std::optional<std::vector<std::byte>> ReadWhole(const std::string& path) {
+  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat status {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  std::vector<std::byte> bytes(static_cast<std::size_t>(status.st_size));
+  if (!ReadAt(fd.get(), 0, bytes)) return std::nullopt;
+  return bytes;
+}
+
+// A table entry of type T at `offset` of the file, when it lies inside.
+template <typename T>
+std::optional<T> EntryAt(std::span<const std::byte> file, std::uint64_t offset) {
+  if (offset > file.size() || file.size() - offset < sizeof(T)) return std::nullopt;
+  T entry;
+  std::memcpy(&entry, file.data() + offset, sizeof entry);
+  return entry;
+}
+
+// The address the symbol table gives `symbol` of `size` bytes.
+std::optional<ElfW(Addr)> SymbolAddress(std::span<const std::byte> file, const ElfW(Ehdr) & header,
+                                        std::string_view symbol, std::size_t size) {
+  for (ElfW(Half) s = 0; s < header.e_shnum; ++s) {
+    const auto table = EntryAt<ElfW(Shdr)>(file, header.e_shoff + std::uint64_t{s} * header.e_shentsize);
+    if (!table || table->sh_type != SHT_SYMTAB || table->sh_entsize < sizeof(ElfW(Sym))) continue;
+    const auto names = EntryAt<ElfW(Shdr)>(file, header.e_shoff + std::uint64_t{table->sh_link} * header.e_shentsize);
+    if (!names || names->sh_offset > file.size()) continue;
+    const std::size_t names_size = std::min<std::uint64_t>(names->sh_size, file.size() - names->sh_offset);
+    const std::string_view strings(reinterpret_cast<const char*>(file.data() + names->sh_offset), names_size);
+    for (std::uint64_t at = 0; at + table->sh_entsize <= table->sh_size; at += table->sh_entsize) {
+      const auto sym = EntryAt<ElfW(Sym)>(file, table->sh_offset + at);
+      if (!sym) break;
+      if (sym->st_name >= strings.size() || sym->st_shndx == SHN_UNDEF || sym->st_size != size) continue;
+      const std::string_view name = strings.substr(sym->st_name);
+      if (name.substr(0, name.find('\0')) == symbol) return sym->st_value;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::uint64_t> ObjectOffsetIn(const std::string& path, std::string_view symbol, std::size_t size) {
+  const auto file = ReadWhole(path);
+  if (!file) return std::nullopt;
+  const auto header = EntryAt<ElfW(Ehdr)>(*file, 0);
+  if (!header || std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0) return std::nullopt;
+  const auto address = SymbolAddress(*file, *header, symbol, size);
+  if (!address) return std::nullopt;
+  for (ElfW(Half) p = 0; p < header->e_phnum; ++p) {
+    const auto segment = EntryAt<ElfW(Phdr)>(*file, header->e_phoff + std::uint64_t{p} * header->e_phentsize);
+    if (!segment || segment->p_type != PT_LOAD || *address < segment->p_vaddr ||
+        *address - segment->p_vaddr + size > segment->p_filesz)
+      continue;
+    const std::uint64_t offset = segment->p_offset + (*address - segment->p_vaddr);
+    if (offset + size <= file->size()) return offset;
+  }
+  return std::nullopt;
+}
 
 std::string ProgramFileName() {
   std::array<char, 4096> name{};

@@ -78,6 +78,12 @@ extern SettingsBlock PrinterSetup;
 // saved." as a line of plain text, pauses, and returns false.
 bool SaveSettings();
 
+// Copies the settings block of the program file `from` into the program
+// file `to`, both builds of this program (a rebuild keeps the user's
+// settings so): only those 170 bytes of `to` change. False, changing
+// nothing, when either file holds no block or `to` cannot be rewritten.
+bool CarrySettings(const std::string& from, const std::string& to);
+
 // SaveSettings into `program_file`, which must be laid out as the running
 // program's file (a copy of it, for tests); it is refused otherwise.
 bool SaveSettingsInto(const std::string& program_file);
