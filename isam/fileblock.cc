@@ -26,6 +26,7 @@
 #include "isam/journal.h"
 #include "isam/page_stack.h"
 #include "isam/status.h"
+#include "platform/dosfile.h"
 
 namespace isam {
 namespace {
@@ -235,11 +236,17 @@ void FailOpen(FileblockDescriptor* fb) {
   });
 }
 
+// An index file that is missing, or that the system cannot read, asks for
+// a rebuild (10010); one the system refuses to this program (access
+// denied: read-only, or not the user's) is reported as it is: it is not
+// damaged, and a rebuild could not write it either.
 bool OpenIndexFile(FileblockDescriptor& fb) {
   if (fb.KeyCount == 0) return true;
   OpenIsamFile(fb.IndexFile, false);
   if (IsamStatus.Ok) return true;
-  if (IsamStatus.Error != 9901) IsamStatus.Error = 10010;
+  const bool refused =
+      IsamStatus.Error == 10140 && IsamStatus.DosError == platform::DosAccessDenied;
+  if (IsamStatus.Error != 9901 && !refused) IsamStatus.Error = 10010;
   return false;
 }
 
@@ -252,6 +259,8 @@ bool LoadIndexDescriptors(FileblockDescriptor& fb) {
     d.SectionOffset = fb.IndexRecLen;
     uint8_t unused = 0;
     ReadHeader(fb, k, unused);
+    // An index file too short for its headers is damaged, not unreadable.
+    if (!IsamStatus.Ok && IsamStatus.Error == 10070) IsamStatus.Error = DamagedIndexError;
     if (!IsamStatus.Ok) return false;
     d.KeyLen = static_cast<uint8_t>(KeyLenFromPageLen(d.PageLen()));
     if (d.KeyLen == 0) {

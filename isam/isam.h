@@ -134,6 +134,20 @@ uint32_t InitPageStack(uint32_t keep);
 // Builds key k of a record (RecLen bytes); the result is cut to 55.
 using KeyBuilder = std::string (*)(const void* rec, int k);
 
+// What lies under the save name of a closed Fileblock: nothing; the old
+// data of a rebuild that stopped before it finished, which the next
+// rebuild takes; or a file no rebuild of this Fileblock left, which no
+// rebuild takes or replaces (the rebuild then fails with 10410 and
+// changes nothing). Reads only; leaves the status clear.
+enum class SaveFile { None, UnfinishedRebuild, Foreign };
+SaveFile FindSaveFile(std::string_view name, int32_t rec_len);
+
+// Whether the data file of a closed Fileblock is record data of this
+// length that a rebuild takes whole: a header of that length (or one never
+// written), every record live or linked to another. Leaves the status
+// clear.
+bool DataFileIsSound(std::string_view name, int32_t rec_len);
+
 // Packs a closed Fileblock and rebuilds its indexes from the data alone.
 void RebuildFileblock(std::string_view name, int32_t rec_len,
                       int16_t key_count, const KeyList& keys,

@@ -34,10 +34,10 @@
 // where every write had returned. The numbers of an entry are not trusted:
 // it must fit the data file's record length, lie in one slot and begin
 // inside the file, so it can never write outside a slot or make the file
-// grow by more than one record. An open succeeds only once the tag of an
-// earlier session's entry is cleared, and MakeFileblock erases an old
-// journal before it makes a data file, so an entry never outlives the
-// session and the data file it was written for.
+// grow by more than one record. The close clears the entry's tag, an open
+// succeeds only once an earlier session's is cleared, and MakeFileblock
+// erases an old journal before it makes a data file, so an entry never
+// outlives the session and the data file it was written for.
 #include "isam/journal.h"
 
 #include <algorithm>
@@ -237,11 +237,17 @@ bool CompleteJournaledWrite(std::string_view data_name, std::string_view journal
 }
 
 void EndJournal(FileblockDescriptor& fb) {
-  // The journal only guards writes that have all returned by now: nothing
-  // here can make the close fail. The file stays, its blocks with it, for
-  // the next open.
+  // The journal only guards writes that have all returned by now: its
+  // entry goes, so that it cannot outlive the data file it was written for
+  // (one copied in its place), and nothing here can make the close fail.
+  // The file stays, its blocks with it, for the next open.
   const IsamStatusRecord kept = IsamStatus;
-  if (fb.JournalFile.IsOpen()) CloseIsamFile(fb.JournalFile);
+  if (fb.JournalFile.IsOpen()) {
+    ClearIsamStatus();
+    const uint8_t none[4] = {};
+    WriteIsamBlock(fb.JournalFile, 0, sizeof none, none);
+    CloseIsamFile(fb.JournalFile);
+  }
   IsamStatus = kept;
 }
 

@@ -33,7 +33,8 @@ bool CompleteJournaledWrite(std::string_view data_name, std::string_view journal
 // the failure in IsamStatus, when it cannot be.
 bool StartJournal(FileblockDescriptor& fb);
 
-// At close: the journal is closed; the file stays for the next open.
+// At close: the journal's entry is cleared and the journal closed; the
+// file stays for the next open.
 void EndJournal(FileblockDescriptor& fb);
 
 // Before a data file is made under the journal's name: no journal of an

@@ -20,6 +20,12 @@
 // to the end of the index pass, and a rebuild that gives up leaves it so:
 // a process killed at any moment, or a rebuild that failed, never leaves
 // files that look properly closed with indexes short of their records.
+//
+// Before the data file becomes the save file, its InUse byte is set to 2
+// (RebuildMark): a save file that carries it, beside no data file or one
+// still marked in use, is the old data of a rebuild that did not finish.
+// Any other save file is not this engine's: no rebuild takes it as old
+// data or replaces it, and the data file beside it is left alone.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -108,6 +114,102 @@ class RecordBuffer {
   uint64_t len_ = 0;
 };
 
+constexpr uint8_t RebuildMark = 2;  // the InUse byte of data set aside
+constexpr int kLinkLen = 4;
+constexpr int kNumRecAt = 8;
+constexpr int kRecLenAt = 12;
+
+// Reads the whole of a file that may not be there; false when it cannot be
+// opened or read. Only the header and the records' links are kept.
+struct SlotLinks {
+  uint8_t header[DataHeaderLen] = {};
+  std::vector<int32_t> links;  // DeletedLink of each whole record slot
+};
+
+bool ReadSlotLinks(const std::string& name, int32_t rec_len, SlotLinks& out) {
+  IsamFile f;
+  AssignIsamFile(f, name);
+  OpenIsamFile(f, false);
+  if (!IsamStatus.Ok) return false;
+  const int64_t size = SeekIsamFileEnd(f);
+  bool ok = IsamStatus.Ok && size >= rec_len;
+  if (ok) ReadIsamBlock(f, 0, DataHeaderLen, out.header);
+  ok = ok && IsamStatus.Ok;
+  for (int64_t at = rec_len; ok && at + rec_len <= size; at += rec_len) {
+    uint8_t link[kLinkLen];
+    ReadIsamBlock(f, at, kLinkLen, link);
+    ok = IsamStatus.Ok;
+    out.links.push_back(GetInt32(link));
+  }
+  const IsamStatusRecord outcome = IsamStatus;
+  CloseIsamFile(f);
+  IsamStatus = outcome;
+  return ok;
+}
+
+// Record data of this record length: a header of that length (or none
+// yet, from a data file made and never closed), and every record live or
+// linked to another record or the end.
+bool IsRecordData(const SlotLinks& s, int32_t rec_len) {
+  const int32_t header_rec_len = GetInt32(s.header + kRecLenAt);
+  if (header_rec_len != rec_len && header_rec_len != 0) return false;
+  const auto slots = static_cast<int64_t>(s.links.size());
+  const int32_t num_rec = GetInt32(s.header + kNumRecAt);
+  if (num_rec < 0 || num_rec > slots) return false;
+  for (const int32_t link : s.links) {
+    if (link < -1 || link > slots) return false;
+  }
+  return true;
+}
+
+// The data file beside a save file: gone (renamed to the save file), or
+// the new one that the rebuild was filling, marked in use.
+bool DataFileIsARebuilds(const std::string& name) {
+  if (!IsamFileExists(name)) return IsamStatus.Ok;
+  IsamFile f;
+  AssignIsamFile(f, name);
+  OpenIsamFile(f, false);
+  if (!IsamStatus.Ok) return false;
+  uint8_t in_use = 0;
+  ReadIsamBlock(f, InUseOffset, 1, &in_use);
+  const bool marked = IsamStatus.Ok && in_use != 0;
+  CloseIsamFile(f);
+  return marked;
+}
+
+SaveFile FindSaveFile(const std::string& data_name, const std::string& save_name,
+                      int32_t rec_len) {
+  const std::string save = ForceExtension(save_name, "SAV");
+  if (!IsamFileExists(save)) return SaveFile::None;
+  SlotLinks links;
+  const bool unfinished = ReadSlotLinks(save, rec_len, links) &&
+                          links.header[InUseOffset] == RebuildMark &&
+                          IsRecordData(links, rec_len) &&
+                          DataFileIsARebuilds(ForceExtension(data_name, "DAT"));
+  ClearIsamStatus();
+  return unfinished ? SaveFile::UnfinishedRebuild : SaveFile::Foreign;
+}
+
+// Sets the data file's InUse byte, giving back the one it had. The mark
+// goes on before the rename: a kill between the two leaves a data file
+// marked in use, which the next open rebuilds.
+// A file too short to have the byte is left so: it holds no record.
+uint8_t SetInUseByte(IsamFile& data, uint8_t in_use) {
+  uint8_t before = 1;
+  OpenIsamFile(data, false);
+  if (!IsamStatus.Ok) return before;
+  ReadIsamBlock(data, InUseOffset, 1, &before);
+  if (IsamStatus.Ok) {
+    WriteIsamBlock(data, InUseOffset, 1, &in_use);
+  } else if (IsamStatus.Error == kFileReadError) {
+    ClearIsamStatus();
+  }
+  const IsamStatusRecord outcome = IsamStatus;
+  CloseIsamFile(data);
+  if (!outcome.Ok) IsamStatus = outcome;
+  return before;
+}
+
 class Rebuild {
  public:
   Rebuild(std::string_view name, int32_t rec_len, int16_t key_count,
@@ -152,6 +254,10 @@ class Rebuild {
   void CloseReport();
   void Finish();
   bool GiveUp(int16_t error);
+  static bool Refuse(int16_t error) {
+    Fail(error);
+    return false;
+  }
   bool GiveUpUnlessOk() { return IsamStatus.Ok || GiveUp(IsamStatus.Error); }
 
   const RebuildNames names_;
@@ -187,17 +293,25 @@ class Rebuild {
 bool Rebuild::SetDataAside() {
   IsamFile data;
   AssignIsamFile(data, ForceExtension(names_.data, "DAT"));
+  const std::string save = ForceExtension(names_.save, "SAV");
+  const SaveFile found = FindSaveFile(names_.data, names_.save, rec_len_);
+  if (found == SaveFile::UnfinishedRebuild) return true;
+  if (found == SaveFile::Foreign) return Refuse(10410);
+  if (!IsamFileExists(data.Name)) return Refuse(10410);
   // A record write that a kill cut short is completed first: the rebuild
   // would take a half-written record for a live one.
   if (!CompleteJournaledWrite(data.Name, ForceExtension(names_.data, "JNL"))) return false;
-  const std::string save = ForceExtension(names_.save, "SAV");
+  const uint8_t in_use = SetInUseByte(data, RebuildMark);
+  if (!IsamStatus.Ok) return false;
   RenameIsamFile(data, save);
   if (IsamStatus.Ok) return true;
-  if (IsamFileExists(save)) {
+  if (!names_.separate_save) {
+    // Nothing was set aside: the data file is as it was.
+    const IsamStatusRecord failure = IsamStatus;
     ClearIsamStatus();
-    return true;
-  }
-  if (names_.separate_save) {
+    SetInUseByte(data, in_use);
+    IsamStatus = failure;
+  } else {
     // Renaming cannot reach the other place: copy there instead.
     ClearIsamStatus();
     IsamFile index;
@@ -464,6 +578,22 @@ bool Rebuild::GiveUp(int16_t error) {
 }
 
 }  // namespace
+
+SaveFile FindSaveFile(std::string_view name, int32_t rec_len) {
+  ClearIsamStatus();
+  const RebuildNames names = SplitRebuildName(name);
+  return FindSaveFile(names.data, names.save, rec_len);
+}
+
+bool DataFileIsSound(std::string_view name, int32_t rec_len) {
+  ClearIsamStatus();
+  const RebuildNames names = SplitRebuildName(name);
+  SlotLinks links;
+  const bool sound = ReadSlotLinks(ForceExtension(names.data, "DAT"), rec_len, links) &&
+                     IsRecordData(links, rec_len);
+  ClearIsamStatus();
+  return sound;
+}
 
 void RebuildFileblock(std::string_view name, int32_t rec_len,
                       int16_t key_count, const KeyList& keys,

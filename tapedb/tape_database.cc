@@ -34,12 +34,58 @@ std::string KeyOfStoredTape(const void* rec, int k) {
   return TapeKey(tape, k);
 }
 
-// The save file a rebuild of `name` sets the old data aside in: the data
-// name with the extension SAV.
-bool RebuildWasCutShort(std::string_view name) {
-  const std::string save = isam::ForceExtension(isam::SplitFileblockName(name).data, "SAV");
+constexpr uint32_t NoticePause = 3 * platform::PauseStepsPerSecond;
+
+std::string FileOf(std::string_view name, std::string_view extension) {
+  return isam::ForceExtension(isam::SplitFileblockName(BaseName(name)).data, extension);
+}
+
+bool Exists(const std::string& file) {
   std::error_code error;
-  return std::filesystem::exists(platform::ExistingDosName(save.c_str()), error);
+  return std::filesystem::exists(platform::ExistingDosName(file.c_str()), error);
+}
+
+// A save file that no rebuild of this database left is not old data: the
+// user is told, and nothing is done to it or beside it.
+void TellOfForeignSaveFile(std::string_view name) {
+  const std::string save = FileOf(name, "SAV");
+  WriteLine(save + " was found beside the database, but no rebuild of it was under way.");
+  WriteLine("It was left as it is: move it away before rebuilding the database.");
+  platform::Pause(NoticePause);
+}
+
+// The old index file is set aside while a start-up repair runs and erased
+// once the new one is whole; a repair that fails leaves it for the user.
+// One already set aside by a repair that failed is the older and stays.
+void SetIndexAside(std::string_view name) {
+  const std::string index = FileOf(name, "IX");
+  const std::string aside = FileOf(name, "OIX");
+  if (Exists(index) && !Exists(aside)) {
+    std::error_code error;
+    std::filesystem::rename(platform::ExistingDosName(index.c_str()),
+                            platform::CreatedDosName(aside.c_str()), error);
+  }
+}
+
+// Once the database opens, its index file is whole again: an old one set
+// aside by a repair (that a kill may have kept from erasing it) is no
+// longer needed. True, for the open's answer.
+bool ForgetIndexSetAside(std::string_view name) {
+  std::error_code error;
+  std::filesystem::remove(platform::ExistingDosName(FileOf(name, "OIX").c_str()), error);
+  return true;
+}
+
+void RepairTapeDatabase(std::string_view name) {
+  SetIndexAside(name);
+  RebuildTapeDatabase(name);
+}
+
+// A damaged index, or one of another layout beside tape records, is made
+// again from the records; other refusals are not the index's fault.
+bool IndexNeedsRebuild(std::string_view name, int16_t error) {
+  if (IsDamage(error)) return true;
+  return error == IncompatibleFileblock && isam::DataFileIsSound(BaseName(name), TapeRecLen);
 }
 
 [[noreturn]] void EndWithNormalCursor() {
@@ -121,13 +167,15 @@ void OpenTapeDatabase(std::string_view name) {
 
 bool TryOpenTapeDatabase(std::string_view name) {
   if (!HoldTapeFiles(name)) return FailWithOpenMessage(isam::IsamStatus.Error);
-  // The save file holds the only whole copy of the old data; the data file
-  // beside it is half built.
-  if (RebuildWasCutShort(BaseName(name))) RebuildTapeDatabase(name);
-  if (OpenTapeFiles(name)) return true;
+  const isam::SaveFile save = isam::FindSaveFile(BaseName(name), TapeRecLen);
+  // The save file of a rebuild under way holds the only whole copy of the
+  // old data; the data file beside it is half built.
+  if (save == isam::SaveFile::UnfinishedRebuild) RebuildTapeDatabase(name);
+  if (save == isam::SaveFile::Foreign) TellOfForeignSaveFile(name);
+  if (OpenTapeFiles(name)) return ForgetIndexSetAside(name);
   const int16_t error = isam::IsamStatus.Error;
   if (error == FileNotFound) return CreateMissingFiles(name);
-  if (!IsDamage(error)) return FailWithOpenMessage(error);
+  if (!IndexNeedsRebuild(name, error)) return FailWithOpenMessage(error);
   // The indexes cannot be trusted, but the records can: the rebuild makes
   // the database again from them alone. (10010 is also how the engine
   // reports a database that was not closed properly.)
@@ -136,8 +184,17 @@ bool TryOpenTapeDatabase(std::string_view name) {
   } else {
     WriteEngineError(error);
   }
-  RebuildTapeDatabase(name);
-  return OpenTapeFiles(name) || FailWithOpenMessage(isam::IsamStatus.Error);
+  if (save == isam::SaveFile::Foreign) {
+    WriteLine("The database cannot be repaired while " + FileOf(name, "SAV") + " is beside it.");
+    return false;
+  }
+  RepairTapeDatabase(name);
+  if (!OpenTapeFiles(name)) return FailWithOpenMessage(isam::IsamStatus.Error);
+  if (error != NotClosedProperly) {
+    WriteLine("The database was made again from its data file.");
+    platform::Pause(NoticePause);
+  }
+  return ForgetIndexSetAside(name);
 }
 
 bool CloseTapeDatabase() {
@@ -149,7 +206,14 @@ bool CloseTapeDatabase() {
 }
 
 void RebuildTapeDatabase(std::string_view name) {
-  if (HoldTapeFiles(name)) {
+  if (HoldTapeFiles(name) &&
+      isam::FindSaveFile(BaseName(name), TapeRecLen) == isam::SaveFile::Foreign) {
+    // Not a failure of the rebuild: there is nothing it may take or
+    // replace. The open that follows it says why.
+    WriteLine("The database was not rebuilt.");
+    return;
+  }
+  if (isam::IsamStatus.Ok) {
     isam::RebuildFileblock(BaseName(name), TapeRecLen, TapeKeyCount, TapeKeys, KeyOfStoredTape);
   }
   if (isam::IsamStatus.Ok) return;

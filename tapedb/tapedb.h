@@ -87,7 +87,9 @@ bool DatabaseInUse();
 bool CloseTapeDatabase();
 
 // Packs the closed database `name` and rebuilds its indexes from the data.
-// Returns only on success; otherwise ends the program after its message.
+// Returns on success, or untouched (after a line that says so) when a save
+// file that no rebuild left lies beside it; otherwise ends the program
+// after its message.
 void RebuildTapeDatabase(std::string_view name);
 
 // ---- Record operations ----------------------------------------------------

@@ -3,12 +3,16 @@
 //   byte 0  bit 0: index 1 refuses duplicates (else it takes them, as
 //           index 2 always does); bits 1-2: where the old data lies
 //           (Placement); bits 3-4: how much of the notional heap is free
-//           (kHeaps)
+//           (kHeaps); bit 5: a save file carries the mark of a rebuild
+//           that set it aside (InUse 2) and a header of the record length
 //   byte 1  the length of a record journal beside the data file (0: none)
 //   then    the journal, F.JNL
 //   rest    the old data: any bytes, read as records of 24
 //
-// The rebuild must always leave a sound F: whatever the bytes, it succeeds
+// A save file that the engine does not take for the old data of a rebuild
+// that stopped (FindSaveFile) must be refused with 10410, and it and the
+// data file left as they were. Otherwise the rebuild must always leave a
+// sound F: whatever the bytes, it succeeds
 // (unless there is not even a header slot, 10070, or the heap is too small
 // for the record buffers, 10411), and then F holds exactly the live records
 // of the old data in their order, less those refused as duplicates, and
@@ -44,6 +48,7 @@ constexpr uint64_t kHeaps[] = {1 << 20, 2 * kRecLen, kRecLen + kRecLen / 2,
                                8 << 20};
 constexpr int16_t kNoHeaderSlot = 10070;
 constexpr int16_t kNoWorkBuffers = 10411;
+constexpr int16_t kForeignSaveFile = 10410;
 
 using Entry = std::pair<std::string, int32_t>;
 
@@ -132,15 +137,33 @@ std::string AsJournalLeavesIt(Placement placement, const std::string& old,
   return completed;
 }
 
+bool InSaveFile(Placement placement) {
+  return placement == Placement::SaveFile || placement == Placement::SaveAndNewerData;
+}
+
+// The old data as a rebuild sets it aside: its header slot marked.
+std::string SetAside(std::string old) {
+  constexpr size_t kRecLenAt = 12;
+  constexpr size_t kInUseAt = 20;
+  if (old.size() > kInUseAt) {
+    for (size_t i = 0; i < 4; ++i) old[kRecLenAt + i] = static_cast<char>(kRecLen >> (8 * i) & 0xFF);
+    old[kInUseAt] = 2;
+  }
+  return old;
+}
+
 void Place(Placement placement, const std::string& old) {
   switch (placement) {
     case Placement::DataFile:
       return WriteFile(kDataFile, old);
     case Placement::SaveFile:
       return WriteFile(kSaveFile, old);
-    case Placement::SaveAndNewerData:
+    case Placement::SaveAndNewerData: {
       WriteFile(kSaveFile, old);
-      return WriteFile(kDataFile, SoundFiles(Shape::OneLeaf).data);
+      std::string newer = SoundFiles(Shape::OneLeaf).data;
+      newer[20] = 1;  // the data file a rebuild was filling
+      return WriteFile(kDataFile, newer);
+    }
     case Placement::DataAndOldIndex:
       WriteFile(kDataFile, old);
       return WriteFile(kIndexFile, old);
@@ -165,14 +188,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto placement = static_cast<Placement>((flags >> 1) % 4);
   const uint8_t journal_len = in.Byte();
   const std::string journal = in.Bytes(journal_len);
-  const std::string data_bytes = in.Rest();
+  std::string data_bytes = in.Rest();
+  if ((flags & 0x20) != 0 && InSaveFile(placement)) data_bytes = SetAside(data_bytes);
   const Run run(BuffersFor(3), heap);
   const std::string old =
       AsJournalLeavesIt(placement, data_bytes, journal_len != 0 ? &journal : nullptr);
   Place(placement, data_bytes);
   if (journal_len != 0) WriteFile(kJournalFile, journal);
+  const bool foreign = isam::FindSaveFile(kBase, kRecLen) == isam::SaveFile::Foreign;
+  const std::string data_before = ReadFile(kDataFile);
   isam::RebuildFileblock(kBase, kRecLen, kKeyCount, FileblockKeys(!unique1), BuildKey);
-  if (heap < 2 * kRecLen) {
+  if (foreign) {
+    Expect(isam::IsamStatus.Error == kForeignSaveFile, "a save file no rebuild left was taken");
+    Expect(ReadFile(kSaveFile) == data_bytes, "a save file no rebuild left was changed");
+    Expect(ReadFile(kDataFile) == data_before, "the data file beside a foreign save file changed");
+  } else if (heap < 2 * kRecLen) {
     Expect(isam::IsamStatus.Error == kNoWorkBuffers, "a rebuild without work buffers");
   } else if (old.size() < kRecLen) {
     Expect(isam::IsamStatus.Error == kNoHeaderSlot, "a rebuild without a header slot");

@@ -99,8 +99,6 @@ TEST_F(TapeOpenTest, FilesThatCannotBeOpenedEndTheProgramWithTheOpenMessage) {
       {"key count over 100", DataFile, 16, std::string(1, '\xC8'),
        {"Number of keys exceeds 30 or unrecognized READ error"}},
       // 10120 has no text of the program's own: the engine's is written.
-      {"page length of no key length", IndexFile, 12, Int32Bytes(1000),
-       {"10120 : KeyLen or PageSize incompatible with Fileblock"}},
       {"records of another length", DataFile, 12, Int32Bytes(5000),
        {"10120 : KeyLen or PageSize incompatible with Fileblock"}},
   };
@@ -134,6 +132,84 @@ TEST_F(TapeOpenTest, RefusedFilesAreToldAsAccessDenied) {
     platform::RecordIo(false);
     EXPECT_EQ(TapeFileblock, nullptr);
   }
+}
+
+// An index file the system refuses is not damage: told as access denied,
+// with nothing renamed, erased or rebuilt.
+TEST_F(TapeOpenTest, ARefusedIndexFileIsToldAndLeftAlone) {
+  MakeDatabase({TapeOf("Tape")});
+  ASSERT_TRUE(CloseTapeDatabase());
+  const std::string data = dir_.Read(DataFile), index = dir_.Read(IndexFile);
+  platform::RecordIo(true);
+  platform::FailIoFrom(IndexFile, platform::IoOp::Open, 1, EACCES);
+  EXPECT_EQ(Open(), 0);
+  platform::RecordIo(false);
+  EXPECT_EQ(Lines(), (TextLines{"Access denied: this user may not change the database files or their folder."}));
+  EXPECT_EQ(dir_.List(), (TextLines{"SONDRIX.DAT", "SONDRIX.IX", "SONDRIX.JNL"}));
+  EXPECT_EQ(dir_.Read(DataFile), data);
+  EXPECT_EQ(dir_.Read(IndexFile), index);
+}
+
+// A save file that no rebuild left, beside a sound database: the user is
+// told, the database opens as it is, and neither the start nor the menu's
+// rebuild takes the save file or touches the database. A database that
+// needs the rebuild cannot be opened beside it.
+TEST_F(TapeOpenTest, AStraySaveFileIsToldAndLeftAlone) {
+  const TextLines told = {"SONDRIX.SAV was found beside the database, but no rebuild of it was under way.",
+                          "It was left as it is: move it away before rebuilding the database."};
+  for (const size_t size : {size_t{100}, size_t{50'000}}) {
+    SCOPED_TRACE(size);
+    MakeDatabase({TapeOf("First"), TapeOf("Second")});
+    const DatabaseContents whole = Contents();
+    ASSERT_TRUE(CloseTapeDatabase());
+    const std::string stray(size, '\x5a');
+    dir_.Write(SaveFile, stray);
+    EXPECT_EQ(Open(), std::nullopt);
+    EXPECT_EQ(Lines(), told);
+    EXPECT_EQ(Contents(), whole);
+    ASSERT_TRUE(CloseTapeDatabase());
+    ForgetLines();
+    EXPECT_EQ(EndCodeOf([] { RebuildTapeDatabase("SONDRIX"); }), std::nullopt);
+    EXPECT_EQ(Lines(), TextLines{"The database was not rebuilt."});
+    EXPECT_EQ(Open(), std::nullopt);
+    EXPECT_EQ(Contents(), whole);
+    ASSERT_TRUE(CloseTapeDatabase());
+    EXPECT_EQ(dir_.Read(SaveFile), stray);
+  }
+  Patch(DataFile, 20, "\x01");  // not closed properly: to be rebuilt
+  const std::string data = dir_.Read(DataFile);
+  EXPECT_EQ(Open(), 0);
+  TextLines expected = told;
+  expected.push_back("Index file not properly closed last session");
+  expected.push_back("The database cannot be repaired while SONDRIX.SAV is beside it.");
+  EXPECT_EQ(Lines(), expected);
+  EXPECT_EQ(dir_.Read(DataFile), data);
+}
+
+// A damaged index file is made again from the data file; the old one is
+// kept aside until that has succeeded, and then goes.
+TEST_F(TapeOpenTest, ADamagedIndexFileIsRebuiltWithTheOldOneKeptAside) {
+  MakeDatabase({TapeOf("First"), TapeOf("Second")});
+  const DatabaseContents whole = Contents();
+  ASSERT_TRUE(CloseTapeDatabase());
+  const std::string index = dir_.Read(IndexFile);
+  dir_.Write(IndexFile, std::string(index.size(), '\0'));
+  // The rebuild fails: the damaged index is where it was put aside.
+  platform::RecordIo(true);
+  platform::FailIo(DataFile, platform::IoOp::Rename, 1, EIO);
+  EXPECT_EQ(Open(), 0);
+  platform::RecordIo(false);
+  EXPECT_EQ(dir_.Read("SONDRIX.OIX"), std::string(index.size(), '\0'));
+  // The next start finds no index file and makes it.
+  EXPECT_EQ(Open(), std::nullopt);
+  EXPECT_FALSE(dir_.Exists("SONDRIX.OIX"));
+  EXPECT_EQ(Contents(), whole);
+  ASSERT_TRUE(CloseTapeDatabase());
+  dir_.Write(IndexFile, std::string(index.size(), '\0'));
+  EXPECT_EQ(Open(), std::nullopt);
+  EXPECT_EQ(Lines().back(), "The database was made again from its data file.");
+  EXPECT_FALSE(dir_.Exists("SONDRIX.OIX"));
+  EXPECT_EQ(Contents(), whole);
 }
 
 // Another program's hold on the data file, as a second copy of Sondrix
@@ -281,14 +357,20 @@ TEST_F(TapeOpenTest, ADatabaseNotClosedProperlyIsRebuiltAndOpened) {
   }
 }
 
-// Header values that cannot be: the engine's line, then the repair from
-// the records, as for a database not closed properly.
+// Header values that cannot be, or an index file that is not one: the
+// engine's line, then the repair from the records, as for a database not
+// closed properly, and a line that says so.
 TEST_F(TapeOpenTest, ADamagedHeaderIsRebuiltAndOpened) {
+  const std::string rebuilt = "The database was made again from its data file.";
   const PatchCase cases[] = {
       {"more free records than records", DataFile, 4, Int32Bytes(3),
-       {"10430 : Data file or header corrupt"}},
+       {"10430 : Data file or header corrupt", rebuilt}},
       {"pages past the end of the index file", IndexFile, IndexPageLen + 8, Int32Bytes(9),
        {"Index file not properly closed last session"}},
+      {"page length of no key length", IndexFile, 12, Int32Bytes(1000),
+       {"10120 : KeyLen or PageSize incompatible with Fileblock", rebuilt}},
+      {"index headers of zeros", IndexFile, 0, std::string(IndexRecLen, '\0'),
+       {"10120 : KeyLen or PageSize incompatible with Fileblock", rebuilt}},
   };
   const std::vector<TapeRecord> tapes = {TapeOf("First"), TapeOf("Second")};
   for (const PatchCase& c : cases) {
@@ -353,11 +435,18 @@ TEST_F(TapeOpenTest, ARebuildCutShortIsFinishedBeforeTheOpen) {
     MakeDatabase(tapes);
     const DatabaseContents whole = Contents();
     ASSERT_TRUE(CloseTapeDatabase());
-    std::filesystem::rename(DataFile, SaveFile);
+    // Set aside as the rebuild sets it: with its InUse byte at 2.
+    std::string saved = dir_.Read(DataFile);
+    saved[20] = 2;
+    dir_.Write(SaveFile, saved);
+    std::filesystem::remove(DataFile);
     std::filesystem::remove(IndexFile);
     if (half_built) {
       MakeDatabase({tapes[0]});
       ASSERT_TRUE(CloseTapeDatabase());
+      std::string half = dir_.Read(DataFile);
+      half[20] = 1;  // the rebuild's new data file stays marked in use
+      dir_.Write(DataFile, half);
     }
     EXPECT_EQ(Open(), std::nullopt);
     EXPECT_TRUE(Lines().empty());

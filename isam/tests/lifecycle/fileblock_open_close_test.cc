@@ -98,8 +98,15 @@ TEST_F(FileblockOpenTest, RefusedOpensReportTheirErrorAndLeaveNothingOpen) {
        10120},
       {"PageLen 564", [] { Patch("SONDRIX.IX", 12, Le32(564)); }, 10120},
       {"short data header", [] { fs::resize_file("SONDRIX.DAT", 20); }, 10070},
+      // Too short for its headers: damaged, for the rebuild to make again.
       {"short index header",
-       [] { fs::resize_file("SONDRIX.IX", PageLen1 + 20); }, 10070},
+       [] { fs::resize_file("SONDRIX.IX", PageLen1 + 20); }, 10010},
+      {"index file refused",
+       [] {
+         WatchIo();
+         platform::FailIo("SONDRIX.IX", IoOp::Open, 1, EACCES);
+       },
+       10140},
   };
   for (const Case& c : cases) {
     MakeSondrix();

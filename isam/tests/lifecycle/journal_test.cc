@@ -90,12 +90,8 @@ TEST_F(JournalTest, EachRecordWriteGoesToTheJournalFirstAndTheJournalStays) {
   }
   CloseFileblock(fb);
   ASSERT_TRUE(IsamStatus.Ok);
-  EXPECT_EQ(FileBytes("SONDRIX.JNL").substr(0, 24), Entry(RecLen, 3, Le32(-1)));
-  // The next open that succeeds clears the entry before anything changes.
-  OpenFileblock(fb, "SONDRIX");
-  ASSERT_TRUE(IsamStatus.Ok);
+  // Every write has returned: the entry goes, the file stays.
   EXPECT_TRUE(JournalHoldsNoEntry("SONDRIX.JNL", RecLen));
-  CloseFileblock(fb);
 }
 
 TEST_F(JournalTest, ARecordWriteCutShortIsCompletedAtTheNextOpen) {

@@ -35,13 +35,21 @@ std::string TestKey(const void* rec, int k) {
   return s;
 }
 
-// A data file as an earlier run left it: a header slot (its contents do
-// not matter to the rebuild), then the records.
+// A data file as an earlier run left it, marked in use: a header slot
+// (the copy skips it), then the records.
 std::string DataFileOf(const std::vector<std::string>& records) {
-  std::string file = Le32(77) + std::string(16, '\x11') + '\x01';
-  file.resize(RecLen, '\x22');
+  std::string file = Le32(-1) + Le32(0) + Le32(static_cast<int32_t>(records.size())) +
+                     Le32(RecLen) + Le32(3) + '\x01';
+  file.resize(RecLen, '\0');
   for (const std::string& r : records) file += r;
   return file;
+}
+
+// The same file as a rebuild sets it aside as the save file: its InUse
+// byte is the rebuild's mark, 2.
+std::string SetAside(std::string data) {
+  data[20] = 2;
+  return data;
 }
 
 std::string Rec(std::string_view text, int32_t link = 0) {
@@ -161,7 +169,7 @@ TEST_F(RebuildTest, AnEmptyKeyIsLeftOutOfItsIndexOnly) {
 }
 
 TEST_F(RebuildTest, ASaveFileLeftBehindIsTheOldDataEvenBesideANewerDataFile) {
-  WriteFile("SONDRIX.SAV", DataFileOf({Rec("old|1"), Rec("older|2")}));
+  WriteFile("SONDRIX.SAV", SetAside(DataFileOf({Rec("old|1"), Rec("older|2")})));
   WriteFile("SONDRIX.DAT", DataFileOf({Rec("newer|3")}));
   Rebuild();
   ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
@@ -171,10 +179,47 @@ TEST_F(RebuildTest, ASaveFileLeftBehindIsTheOldDataEvenBesideANewerDataFile) {
 }
 
 TEST_F(RebuildTest, ASaveFileAloneIsTakenWhenTheDataFileIsGone) {
-  WriteFile("SONDRIX.SAV", DataFileOf({Rec("old|1")}));
+  WriteFile("SONDRIX.SAV", SetAside(DataFileOf({Rec("old|1")})));
   Rebuild();
   ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
   EXPECT_EQ(FileBytes("SONDRIX.DAT"), RebuiltDataFile({Rec("old|1")}));
+}
+
+// A save file no rebuild set aside is not old data: the rebuild takes it
+// for none and leaves it, and the data file beside it, as they are.
+TEST_F(RebuildTest, ASaveFileNoRebuildLeftIsNeitherTakenNorChanged) {
+  const std::string set_aside = SetAside(DataFileOf({Rec("old|1")}));
+  std::string other_length = SetAside(DataFileOf({}));
+  other_length.replace(12, 4, Le32(RecLen + 1));
+  std::string bad_link = set_aside;
+  bad_link.replace(RecLen, 4, Le32(9));
+  struct Case {
+    const char* what;
+    std::string save;
+    bool data_closed;  // beside a properly closed data file
+  };
+  const Case cases[] = {
+      {"garbage of 100 bytes", std::string(100, '\x5a'), false},
+      {"a copy of a data file", DataFileOf({Rec("old|1")}), false},
+      {"another record length", other_length, false},
+      {"a record linked to none", bad_link, false},
+      {"shorter than a record", set_aside.substr(0, RecLen - 1), false},
+      {"set aside, beside a closed data file", set_aside, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string data = DataFileOf({Rec("new|2")});
+    if (c.data_closed) data[20] = 0;
+    WriteFile("SONDRIX.DAT", data);
+    WriteFile("SONDRIX.SAV", c.save);
+    EXPECT_EQ(FindSaveFile("SONDRIX", RecLen), SaveFile::Foreign);
+    Rebuild();
+    EXPECT_EQ(IsamStatus.Error, 10410);
+    EXPECT_EQ(FileBytes("SONDRIX.DAT"), data);
+    EXPECT_EQ(FileBytes("SONDRIX.SAV"), c.save);
+  }
+  fs::remove("SONDRIX.SAV");
+  EXPECT_EQ(FindSaveFile("SONDRIX", RecLen), SaveFile::None);
 }
 
 // Killed while rewriting record 2, nothing opened the files since.
@@ -289,7 +334,7 @@ TEST_F(RebuildTest, TooLittleHeapLeavesTheOldDataInTheSaveFile) {
   Rebuild();
   EXPECT_EQ(IsamStatus.Error, 10411);
   EXPECT_EQ(platform::FreeMemory(), uint64_t{2 * RecLen - 1});
-  EXPECT_EQ(FileBytes("SONDRIX.SAV"), data);
+  EXPECT_EQ(FileBytes("SONDRIX.SAV"), SetAside(data));
   EXPECT_EQ(FileBytes("SONDRIX.DAT"), UnfinishedDataFile({}));
 }
 
@@ -305,7 +350,7 @@ TEST_F(RebuildTest, AFailureInTheCopyLeavesTheOldDataInTheSaveFile) {
   Rebuild();
   EXPECT_FALSE(IsamStatus.Ok);
   EXPECT_NE(IsamStatus.Error, 0);
-  EXPECT_EQ(FileBytes("SONDRIX.SAV"), data);
+  EXPECT_EQ(FileBytes("SONDRIX.SAV"), SetAside(data));
   // The new data file holds the first records copied, still marked in use.
   const std::string rebuilt = FileBytes("SONDRIX.DAT");
   const int32_t copied = Int32At(rebuilt, 8);
@@ -395,7 +440,7 @@ TEST_F(RebuildTest, AKillAtAnyMomentLeavesFilesThatRebuildToTheSameResult) {
     start();
     ASSERT_TRUE(testsupport::RunKilledAt(kill, work).killed);
     if (fs::exists("SONDRIX.SAV")) {
-      EXPECT_TRUE(FileBytes("SONDRIX.SAV") == data);
+      EXPECT_TRUE(FileBytes("SONDRIX.SAV") == SetAside(data));
     } else {
       const std::string left = FileBytes("SONDRIX.DAT");
       OpenFileblock(fb_, "SONDRIX");
@@ -404,7 +449,8 @@ TEST_F(RebuildTest, AKillAtAnyMomentLeavesFilesThatRebuildToTheSameResult) {
         CloseFileblock(fb_);
       } else {
         EXPECT_EQ(IsamStatus.Error, 10010);
-        EXPECT_TRUE(left == data || left.substr(RecLen) == rebuilt_data.substr(RecLen));
+        EXPECT_TRUE(left == data || left == SetAside(data) ||
+                    left.substr(RecLen) == rebuilt_data.substr(RecLen));
       }
     }
     Rebuild();
