@@ -62,20 +62,45 @@ Terminal StartSecondCopy(const ScratchDir& dir, const std::string& name = "sondr
   return t;
 }
 
-// "Add a new record" with only the artist typed, accepted and confirmed.
-void AddTape(Terminal& t, std::string_view artist) {
-  t.Char('A');
-  ASSERT_TRUE(t.Appears("CASSETTE TAPE DATABASE"));
+// The menu item of that letter, until its screen shows `shows`.
+void Open(Terminal& t, char letter, std::string_view shows) {
+  t.Char(static_cast<char32_t>(letter));
+  ASSERT_TRUE(t.Appears(shows));
   ASSERT_TRUE(t.WaitForQuiet());
-  for (int i = 0; i < 3; ++i) t.Key(VTERM_KEY_ENTER);
-  t.Type(artist);
+}
+
+// F2 and Ok in the confirmation.
+void Confirm(Terminal& t) {
   t.Key(testsupport::FKey(2));
   ASSERT_TRUE(t.Appears("finished editing."));
   ASSERT_TRUE(t.WaitForQuiet());
   t.Key(VTERM_KEY_ENTER);
-  ASSERT_TRUE(t.WaitFor([&] { return !t.Contains("CASSETTE TAPE DATABASE") && t.Contains("Quit program"); }))
-      << t.Dump();
+}
+
+// Waits until the screen that showed `screen` has gone and the menu is back.
+void BackAtMenu(Terminal& t, std::string_view screen) {
+  ASSERT_TRUE(t.WaitFor([&] { return !t.Contains(screen) && t.Contains("Quit program"); })) << t.Dump();
   ASSERT_TRUE(t.WaitForQuiet());
+}
+
+// "Add a new record" with only the artist typed, accepted and confirmed.
+void AddTape(Terminal& t, std::string_view artist) {
+  Open(t, 'A', "CASSETTE TAPE DATABASE");
+  for (int i = 0; i < 3; ++i) t.Key(VTERM_KEY_ENTER);
+  t.Type(artist);
+  Confirm(t);
+  BackAtMenu(t, "CASSETTE TAPE DATABASE");
+}
+
+constexpr char kNameScreen[] = "Please enter the filename";
+constexpr char kSetupScreen[] = "Does your printer support";
+
+// "Filename of database" with `name` typed over the name, accepted and
+// confirmed; the menu may not be back yet.
+void TypeDatabaseName(Terminal& t, std::string_view name) {
+  Open(t, 'F', kNameScreen);
+  t.Type(name);
+  Confirm(t);
 }
 
 constexpr std::size_t kDateAt = 4, kArtistAt = 4 + 19 + 8 + 8;
@@ -173,27 +198,14 @@ TEST(FirstUseTest, TheNameOfADatabaseInUseKeepsTheDatabaseOpen) {
   ScratchDir dir;
   Terminal b = testsupport::StartSondrix(dir);
   StartAtMenu(b);
-  const auto switch_to = [&](std::string_view name) {
-    b.Char('F');
-    ASSERT_TRUE(b.Appears("Please enter the filename"));
-    ASSERT_TRUE(b.WaitForQuiet());
-    b.Char('y', VTERM_MOD_CTRL);
-    b.Type(name);
-    b.Key(testsupport::FKey(2));
-    ASSERT_TRUE(b.Appears("finished editing."));
-    ASSERT_TRUE(b.WaitForQuiet());
-    b.Key(VTERM_KEY_ENTER);
-  };
-  switch_to("TAPES");
-  ASSERT_TRUE(b.Appears("Quit program"));
-  ASSERT_TRUE(b.WaitForQuiet());
+  TypeDatabaseName(b, "TAPES");
+  BackAtMenu(b, kNameScreen);
 
   Terminal a = StartSecondCopy(dir);
   StartAtMenu(a);
-  switch_to("SONDRIX");
+  TypeDatabaseName(b, "SONDRIX");
   ASSERT_TRUE(b.WaitFor([&] { return b.Output().find(kInUse) != std::string::npos; })) << b.Dump();
-  ASSERT_TRUE(b.Appears("Quit program"));
-  ASSERT_TRUE(b.WaitForQuiet());
+  BackAtMenu(b, kInUse);
   EXPECT_TRUE(b.Running());
   AddTape(b, "Kept Open");
   Quit(b);
@@ -209,9 +221,7 @@ TEST(FirstUseTest, TypingIntoAFilledFieldReplacesItsValue) {
   ScratchDir dir;
   Terminal t = testsupport::StartSondrix(dir);
   StartAtMenu(t);
-  t.Char('A');
-  ASSERT_TRUE(t.Appears("CASSETTE TAPE DATABASE"));
-  ASSERT_TRUE(t.WaitForQuiet());
+  Open(t, 'A', "CASSETTE TAPE DATABASE");
   t.Type("Summer 1989");  // over today's date
   ASSERT_TRUE(t.WaitFor([&] { return t.Text(21, 8, 18) == "Summer 1989       "; })) << t.Dump();
   const auto back_to_the_date = [&] {
@@ -227,24 +237,14 @@ TEST(FirstUseTest, TypingIntoAFilledFieldReplacesItsValue) {
   ASSERT_TRUE(t.WaitFor([&] { return t.Text(21, 8, 18) == "xummer 1989!      "; })) << t.Dump();
   for (int i = 0; i < 3; ++i) t.Key(VTERM_KEY_ENTER);
   t.Type("Artist");
-  t.Key(testsupport::FKey(2));
-  ASSERT_TRUE(t.Appears("finished editing."));
-  t.Key(VTERM_KEY_ENTER);
-  ASSERT_TRUE(t.WaitFor([&] { return !t.Contains("CASSETTE TAPE DATABASE"); })) << t.Dump();
-  ASSERT_TRUE(t.Appears("Quit program"));
+  Confirm(t);
+  BackAtMenu(t, "CASSETTE TAPE DATABASE");
 
   // A name typed over the database name is that name, not the old one
   // with the typing in front: here a folder that does not exist, so the
   // database stays as it was.
   const std::vector<std::string> files = dir.List();
-  t.Char('F');
-  ASSERT_TRUE(t.Appears("Please enter the filename"));
-  ASSERT_TRUE(t.WaitForQuiet());
-  t.Type("no/x");
-  ASSERT_TRUE(t.WaitFor([&] { return t.Text(38, 11, 8) == "no/x    "; })) << t.Dump();
-  t.Key(testsupport::FKey(2));
-  ASSERT_TRUE(t.Appears("finished editing."));
-  t.Key(VTERM_KEY_ENTER);
+  TypeDatabaseName(t, "no/x");
   ASSERT_TRUE(t.WaitFor([&] { return t.Output().find("Invalid path specified") != std::string::npos; }))
       << t.Dump();
   ASSERT_TRUE(t.WaitFor([&] { return !t.Contains("Invalid path specified") && t.Contains("Quit program"); }));
@@ -260,9 +260,7 @@ TEST(FirstUseTest, TheEditingKeysWorkOnTheFirstConfigurationScreen) {
   Terminal t = testsupport::StartSondrix(dir);
   StartAtMenu(t);
   const std::string program = dir.Read("sondrix");
-  t.Char('C');
-  ASSERT_TRUE(t.Appears("Does your printer support"));
-  ASSERT_TRUE(t.WaitForQuiet());
+  Open(t, 'C', kSetupScreen);
   t.Key(VTERM_KEY_ENTER);
   t.Key(VTERM_KEY_ENTER);  // "Start compressed print", "015"
   t.Key(testsupport::FKey(5));
@@ -271,8 +269,7 @@ TEST(FirstUseTest, TheEditingKeysWorkOnTheFirstConfigurationScreen) {
   t.Key(testsupport::FKey(3));
   ASSERT_TRUE(t.WaitFor([&] { return t.Text(30, 12, 3) == "   " && t.Text(30, 13, 3) == "0  "; })) << t.Dump();
   t.Key(testsupport::FKey(4));
-  ASSERT_TRUE(t.WaitFor([&] { return !t.Contains("Does your printer support") && t.Contains("Quit program"); }))
-      << t.Dump();
+  BackAtMenu(t, kSetupScreen);
   Quit(t);
   EXPECT_EQ(dir.Read("sondrix"), program) << "leaving with F4 saved the settings";
 }
@@ -285,16 +282,8 @@ TEST(FirstUseTest, TheDatabaseNameIsNotCaseSensitive) {
   StartAtMenu(t);
   AddTape(t, "Alpha One");
   const auto switch_to = [&](std::string_view name) {
-    t.Char('F');
-    ASSERT_TRUE(t.Appears("Please enter the filename"));
-    ASSERT_TRUE(t.WaitForQuiet());
-    t.Type(name);
-    t.Key(testsupport::FKey(2));
-    ASSERT_TRUE(t.Appears("finished editing."));
-    ASSERT_TRUE(t.WaitForQuiet());
-    t.Key(VTERM_KEY_ENTER);
-    ASSERT_TRUE(t.WaitFor([&] { return !t.Contains("finished editing.") && t.Contains("Quit program"); }));
-    ASSERT_TRUE(t.WaitForQuiet());
+    TypeDatabaseName(t, name);
+    BackAtMenu(t, kNameScreen);
   };
   switch_to("tapes");
   EXPECT_TRUE(dir.Exists("TAPES.DAT"));
@@ -303,11 +292,10 @@ TEST(FirstUseTest, TheDatabaseNameIsNotCaseSensitive) {
   switch_to("sondrix");
   EXPECT_EQ(t.Output().find("Unable to find files", out_before), std::string::npos);
   // The tape is there to browse: the database of the old files is open.
-  t.Char('B');
-  ASSERT_TRUE(t.Appears("Sondrix Browser"));
+  Open(t, 'B', "Sondrix Browser");
   EXPECT_TRUE(t.Appears("Alpha One"));
   t.Key(VTERM_KEY_ESCAPE);
-  ASSERT_TRUE(t.WaitFor([&] { return !t.Contains("Sondrix Browser") && t.Contains("Quit program"); }));
+  BackAtMenu(t, "Sondrix Browser");
   Quit(t);
   for (const std::string& name : dir.List()) {
     if (name == "sondrix") continue;
@@ -323,9 +311,7 @@ TEST(FirstUseTest, ThePortPickListHasNoBlackBar) {
   ScratchDir dir;
   Terminal t = testsupport::StartSondrix(dir);
   StartAtMenu(t);
-  t.Char('C');
-  ASSERT_TRUE(t.Appears("Does your printer support"));
-  ASSERT_TRUE(t.WaitForQuiet());
+  Open(t, 'C', kSetupScreen);
   t.Key(VTERM_KEY_ENTER);
   t.Char(' ');  // opens the list on "LPT1"
   ASSERT_TRUE(t.WaitFor([&] { return t.Text(55, 5, 6) == " LPT1 "; })) << t.Dump();
@@ -341,8 +327,7 @@ TEST(FirstUseTest, ThePortPickListHasNoBlackBar) {
   EXPECT_GE(rows, 6) << t.Dump();
   t.Key(VTERM_KEY_ESCAPE);
   t.Key(VTERM_KEY_ESCAPE);
-  ASSERT_TRUE(t.WaitFor([&] { return !t.Contains("Does your printer support") && t.Contains("Quit program"); }))
-      << t.Dump();
+  BackAtMenu(t, kSetupScreen);
   Quit(t);
 }
 
