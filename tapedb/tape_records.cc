@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "tapedb/reporter.h"
-#include "tapedb/tape_keys.h"
+#include "tapedb/tape_index_entries.h"
 #include "tapedb/tape_messages.h"
 
 namespace tapedb {

@@ -1,4 +1,4 @@
-#include "tapedb/tape_keys.h"
+#include "tapedb/tape_index_entries.h"
 
 #include "tapedb/reporter.h"
 #include "tapedb/tape_messages.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "tapedb/tape_keys.h"
+#include "tapedb/tape_index_entries.h"
 #include "tapedb/tapedb.h"
 
 namespace tapedb {
