@@ -10,13 +10,19 @@ function(sondrix_whole_run target)
     ENVIRONMENT "SONDRIX_BIN=$<TARGET_FILE:sondrix>" LABELS whole COST 10000)
 endfunction()
 
-# sondrix_library(NAME DEPS lib...): one library per subsystem folder, made
-# of every .cc in the folder except main.cc. A folder with no sources yet is
-# an interface library so that dependents link either way.
+# sondrix_library(NAME DEPS lib... [EXCLUDE file.cc...]): one library per
+# subsystem folder, made of every .cc in the folder except main.cc and the
+# files EXCLUDE names (which the folder builds into libraries of its own).
+# A folder with no sources yet is an interface library so that dependents
+# link either way.
 function(sondrix_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
   list(FILTER srcs EXCLUDE REGEX "/main\\.cc$")
+  list(TRANSFORM ARG_EXCLUDE PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  if(ARG_EXCLUDE)
+    list(REMOVE_ITEM srcs ${ARG_EXCLUDE})
+  endif()
   if(srcs)
     add_library(sondrix_${name} STATIC ${srcs})
     target_include_directories(sondrix_${name} PUBLIC ${PROJECT_SOURCE_DIR})
