@@ -1,5 +1,9 @@
 #include "tapes/csv.h"
 
+#include <algorithm>
+#include <deque>
+#include <optional>
+
 namespace tapes {
 namespace {
 
@@ -20,7 +24,9 @@ void AppendField(std::string& out, std::string_view field) {
   out += '"';
 }
 
-// Reads one row from `at`, which moves past its line end.
+// Reads one row at a time. A field is a view of the text itself unless it
+// had to be unquoted ("" inside quotes, or text after the closing quote):
+// then it lies in a string of the reader's, kept until the next row.
 class RowReader {
  public:
   explicit RowReader(std::string_view text) : text_(text) {}
@@ -29,54 +35,78 @@ class RowReader {
   std::size_t Line() const { return line_; }
 
   // False when a quoted field runs to the end of the text.
-  bool Read(std::vector<std::string>& fields) {
-    fields.assign(1, {});
-    while (at_ < text_.size()) {
-      const char c = text_[at_++];
-      if (c == '"' && fields.back().empty() && !quoted_field_) {
-        if (!ReadQuoted(fields.back())) return false;
-      } else if (c == ',') {
-        fields.emplace_back();
-        quoted_field_ = false;
-      } else if (c == '\n' || c == '\r') {
-        EndLine(c);
-        break;
-      } else {
-        fields.back() += c;
-      }
+  bool Read(std::vector<std::string_view>& fields) {
+    fields.clear();
+    unquoted_used_ = 0;
+    for (;;) {
+      const auto field = at_ < text_.size() && text_[at_] == '"' ? ReadQuoted() : ReadPlain();
+      if (!field) return false;
+      fields.push_back(*field);
+      if (at_ >= text_.size()) return true;
+      const char end = text_[at_++];
+      if (end == ',') continue;
+      if (end == '\r' && at_ < text_.size() && text_[at_] == '\n') ++at_;
+      ++line_;
+      return true;
     }
-    quoted_field_ = false;
-    return true;
   }
 
  private:
-  void EndLine(char c) {
-    if (c == '\r' && at_ < text_.size() && text_[at_] == '\n') ++at_;
-    ++line_;
+  static bool EndsField(char c) { return c == ',' || c == '\n' || c == '\r'; }
+
+  // Up to the next comma or line end; a quote inside is taken as it is.
+  std::optional<std::string_view> ReadPlain() {
+    const std::size_t start = at_;
+    while (at_ < text_.size() && !EndsField(text_[at_])) ++at_;
+    return text_.substr(start, at_ - start);
   }
 
-  bool ReadQuoted(std::string& field) {
-    quoted_field_ = true;
-    while (at_ < text_.size()) {
-      const char c = text_[at_++];
-      if (c == '"') {
-        if (at_ < text_.size() && text_[at_] == '"') {
-          field += '"';
-          ++at_;
-          continue;
-        }
-        return true;
+  std::optional<std::string_view> ReadQuoted() {
+    const std::size_t start = ++at_;
+    std::string* unquoted = nullptr;
+    for (;;) {
+      const std::size_t quote = text_.find('"', at_);
+      if (quote == std::string_view::npos) return std::nullopt;
+      CountLines(text_.substr(at_, quote - at_));
+      const bool doubled = quote + 1 < text_.size() && text_[quote + 1] == '"';
+      if (!doubled && unquoted == nullptr && (quote + 1 >= text_.size() || EndsField(text_[quote + 1]))) {
+        at_ = quote + 1;
+        return text_.substr(start, quote - start);
       }
-      if (c == '\n' || (c == '\r' && (at_ >= text_.size() || text_[at_] != '\n'))) ++line_;
-      field += c;
+      if (unquoted == nullptr) unquoted = &NextUnquoted(text_.substr(start, at_ - start));
+      unquoted->append(text_.substr(at_, quote - at_));
+      at_ = quote + 1;
+      if (doubled) {
+        *unquoted += '"';
+        ++at_;
+        continue;
+      }
+      // Text after the closing quote belongs to the field too.
+      const std::size_t rest = at_;
+      while (at_ < text_.size() && !EndsField(text_[at_])) ++at_;
+      unquoted->append(text_.substr(rest, at_ - rest));
+      return std::string_view(*unquoted);
     }
-    return false;
+  }
+
+  void CountLines(std::string_view part) {
+    for (std::size_t i = 0; i < part.size(); ++i) {
+      if (part[i] == '\n' || (part[i] == '\r' && (i + 1 >= part.size() || part[i + 1] != '\n'))) ++line_;
+    }
+  }
+
+  std::string& NextUnquoted(std::string_view start) {
+    if (unquoted_used_ == unquoted_.size()) unquoted_.emplace_back();
+    std::string& s = unquoted_[unquoted_used_++];
+    s.assign(start);
+    return s;
   }
 
   std::string_view text_;
   std::size_t at_ = 0;
   std::size_t line_ = 1;
-  bool quoted_field_ = false;
+  std::deque<std::string> unquoted_;  // a deque: the fields' views stay valid as it grows
+  std::size_t unquoted_used_ = 0;
 };
 
 }  // namespace

@@ -15,8 +15,8 @@ namespace tapes {
 void AppendCsvRow(std::string& out, std::span<const std::string> fields);
 
 struct CsvRow {
-  std::size_t line;  // where the row begins, from 1
-  std::vector<std::string> fields;
+  std::size_t line;                      // where the row begins, from 1
+  std::vector<std::string_view> fields;  // valid until the next row
 };
 
 struct CsvError {

@@ -28,7 +28,9 @@ class ToolReporter final : public tapedb::Reporter {
 };
 
 // Names have no case, as the program looks its files up.
-bool Exists(const std::string& path) { return ::access(platform::ExistingDosName(path.c_str()).c_str(), F_OK) == 0; }
+bool Exists(const std::string& path) {
+  return ::access(platform::ExistingDosName(path.c_str()).c_str(), F_OK) == 0;
+}
 bool MayWrite(const std::string& path) {
   return ::access(platform::ExistingDosName(path.c_str()).c_str(), W_OK) == 0;
 }

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -85,28 +87,57 @@ int64_t DatabaseFiles::TapeSlots() const {
   return static_cast<int64_t>(Data().size() / tapedb::TapeRecordLength) - 1;
 }
 
-std::span<const std::byte> DatabaseFiles::TapeBytes(int32_t n) const {
-  return Data().subspan(static_cast<std::size_t>(n) * tapedb::TapeRecordLength, tapedb::TapeRecordLength);
+std::span<const std::byte, tapedb::TapeRecordLength> DatabaseFiles::TapeBytes(int32_t n) const {
+  return Data()
+      .subspan(static_cast<std::size_t>(n) * tapedb::TapeRecordLength)
+      .first<tapedb::TapeRecordLength>();
 }
 
 void DatabaseFiles::ReadTape(int32_t n, tapedb::TapeRecord& tape) const {
   std::memcpy(&tape, TapeBytes(n).data(), sizeof tape);
 }
 
+namespace {
+
+// A tape's place in the artist index: its artist key (the artist with a-z
+// upper-cased, as tapedb::TapeKey makes it), then its record number.
+struct ArtistPlace {
+  std::array<char, tapedb::TapeKeyLen> key;
+  uint8_t length;
+  int32_t n;
+
+  bool operator<(const ArtistPlace& other) const {
+    const int c = std::memcmp(key.data(), other.key.data(), std::min(length, other.length));
+    if (c != 0) return c < 0;
+    return length != other.length ? length < other.length : n < other.n;
+  }
+};
+
+constexpr std::size_t ArtistAt = offsetof(tapedb::TapeRecord, Artist);
+
+ArtistPlace PlaceOf(std::span<const std::byte> record, int32_t n) {
+  ArtistPlace place{{}, std::min<uint8_t>(static_cast<uint8_t>(record[ArtistAt]), tapedb::TapeKeyLen), n};
+  for (std::size_t i = 0; i < place.length; ++i) {
+    const char c = static_cast<char>(record[ArtistAt + 1 + i]);
+    place.key[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return place;
+}
+
+}  // namespace
+
 std::vector<int32_t> TapesInArtistOrder(const DatabaseFiles& files) {
   const auto header = files.Header();
   const int64_t last = header ? std::min<int64_t>(header->num_rec, files.TapeSlots()) : 0;
-  std::vector<std::pair<std::string, int32_t>> keys;
-  tapedb::TapeRecord tape;
+  std::vector<ArtistPlace> places;
+  places.reserve(static_cast<std::size_t>(std::max<int64_t>(last, 0)));
   for (int32_t n = 1; n <= last; ++n) {
-    if (!files.IsLive(n)) continue;
-    files.ReadTape(n, tape);
-    keys.emplace_back(tapedb::TapeKey(tape, tapedb::ArtistKey), n);
+    if (files.IsLive(n)) places.push_back(PlaceOf(files.TapeBytes(n), n));
   }
-  std::ranges::sort(keys);
+  std::sort(places.begin(), places.end());
   std::vector<int32_t> order;
-  order.reserve(keys.size());
-  for (const auto& [key, n] : keys) order.push_back(n);
+  order.reserve(places.size());
+  for (const ArtistPlace& place : places) order.push_back(place.n);
   return order;
 }
 

@@ -82,7 +82,12 @@ class DatabaseFiles {
   int64_t TapeSlots() const;
   // The tape in slot n (1 ≤ n ≤ TapeSlots()).
   void ReadTape(int32_t n, tapedb::TapeRecord& tape) const;
-  std::span<const std::byte> TapeBytes(int32_t n) const;
+  std::span<const std::byte, tapedb::TapeRecordLength> TapeBytes(int32_t n) const;
+  // Asks the memory caches for the tape in slot n, ahead of its reading.
+  void Prefetch(int32_t n) const {
+    const std::byte* record = TapeBytes(n).data();
+    for (std::size_t at = 0; at < tapedb::TapeRecordLength; at += 64) __builtin_prefetch(record + at);
+  }
   // Whether slot n holds a live tape (its DeletedLink is 0).
   bool IsLive(int32_t n) const { return Int32At(TapeBytes(n), 0) == 0; }
 

@@ -50,59 +50,101 @@ struct NewTape {
   std::string fields;
 };
 
-TapeRecord TapeOf(const ImportRow& row, std::vector<RowProblem>& problems) {
-  TapeRecord tape{};
-  // A file without these columns gets a new tape's values, as the form gives them.
-  tape.NoiseReduction.Set(tapedb::NewTapeNoiseReduction);
-  tape.Bias.Set(tapedb::NewTapeBias);
+// The row's fields in the form of Fields, each checked; a file without
+// the two choice columns gets a new tape's values, as the form gives them.
+std::string FieldsOfRow(const ImportRow& row, std::vector<RowProblem>& problems) {
+  std::string fields, cp437;
+  fields.reserve(ColumnCount + 256);
+  const auto& columns = Columns();
   for (std::size_t c = 0; c < ColumnCount; ++c) {
-    if (!row.values[c]) continue;
-    const std::string reason = SetColumn(tape, c, *row.values[c]);
-    if (!reason.empty()) problems.push_back({row.line, Columns()[c].name, reason});
+    const auto& value = row.values[c];
+    // The usual case, printable ASCII text that fits, goes in as it is.
+    if (value && columns[c].kind == ColumnKind::Text && value->size() <= columns[c].capacity &&
+        std::ranges::all_of(*value, [](char ch) { return ch >= 0x20 && ch < 0x7F; })) {
+      fields += static_cast<char>(value->size());
+      fields += *value;
+      continue;
+    }
+    cp437.clear();
+    if (row.values[c]) {
+      const std::string reason = ColumnValue(c, *row.values[c], cp437);
+      if (!reason.empty()) problems.push_back({row.line, Columns()[c].name, reason});
+    } else if (Columns()[c].kind == ColumnKind::NoiseReduction) {
+      cp437 = tapedb::NewTapeNoiseReduction;
+    } else if (Columns()[c].kind == ColumnKind::Bias) {
+      cp437 = tapedb::NewTapeBias;
+    }
+    fields += static_cast<char>(cp437.size());
+    fields += cp437;
   }
-  return tape;
+  return fields;
 }
 
-// The tapes to add and what the user is told of the rest.
+// Which of the rows equal a tape stored or an earlier row. Only hashes and
+// places are kept; the texts are compared when the hashes meet.
 class DuplicateFilter {
  public:
+  explicit DuplicateFilter(const std::vector<NewTape>& tapes) : tapes_(tapes) {}
+
   void AddStored(const DatabaseFiles& files) {
+    files_ = &files;
+    const int64_t last = std::min<int64_t>(files.Header()->num_rec, files.TapeSlots());
     TapeRecord tape;
-    for (int32_t n = 1; n <= files.TapeSlots(); ++n) {
-      if (n > files.Header()->num_rec) break;
+    for (int32_t n = 1; n <= last; ++n) {
       if (!files.IsLive(n)) continue;
       files.ReadTape(n, tape);
-      Remember(Fields(tape), "record " + std::to_string(n) + " of the database");
+      seen_.emplace(std::hash<std::string>{}(Fields(tape)), Earlier{true, static_cast<std::size_t>(n)});
     }
   }
-  // The earlier tape equal to this one; empty when there is none.
-  std::string EqualTo(const NewTape& tape) {
-    std::string fields = tape.fields;
-    const auto range = seen_.equal_range(std::hash<std::string>{}(fields));
-    for (auto it = range.first; it != range.second; ++it)
-      if (kept_[it->second].first == fields) return kept_[it->second].second;
-    Remember(std::move(fields), "line " + std::to_string(tape.line));
+
+  // The earlier tape equal to row `row`; empty when there is none.
+  std::string EqualTo(std::size_t row) {
+    const std::string& fields = tapes_[row].fields;
+    const std::size_t hash = std::hash<std::string>{}(fields);
+    const auto [first, last] = seen_.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+      if (FieldsOf(it->second) == fields) return Where(it->second);
+    }
+    seen_.emplace(hash, Earlier{false, row});
     return {};
   }
 
  private:
-  void Remember(std::string fields, std::string where) {
-    seen_.emplace(std::hash<std::string>{}(fields), kept_.size());
-    kept_.emplace_back(std::move(fields), std::move(where));
+  struct Earlier {
+    bool stored;
+    std::size_t index;  // the record number, or the row
+  };
+
+  std::string FieldsOf(const Earlier& earlier) const {
+    if (!earlier.stored) return tapes_[earlier.index].fields;
+    TapeRecord tape;
+    files_->ReadTape(static_cast<int32_t>(earlier.index), tape);
+    return Fields(tape);
   }
-  std::unordered_multimap<std::size_t, std::size_t> seen_;
-  std::vector<std::pair<std::string, std::string>> kept_;
+
+  std::string Where(const Earlier& earlier) const {
+    return earlier.stored ? "record " + std::to_string(earlier.index) + " of the database"
+                          : "line " + std::to_string(tapes_[earlier.index].line);
+  }
+
+  const std::vector<NewTape>& tapes_;
+  const DatabaseFiles* files_ = nullptr;
+  std::unordered_multimap<std::size_t, Earlier> seen_;
 };
 
 std::optional<std::string> ReadFile(const std::string& path, std::ostream& err) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  if (!in || in.bad()) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::string text;
+  if (in) {
+    text.resize(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+    in.seekg(0);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  if (!in) {
     err << "sondrix-tapes: " << path << ": " << std::strerror(errno) << '\n';
     return std::nullopt;
   }
-  return std::move(text).str();
+  return text;
 }
 
 void Report(const std::string& file, const RowProblem& p, std::ostream& err) {
@@ -117,7 +159,11 @@ std::optional<std::vector<NewTape>> CheckedTapes(const ImportOptions& options, s
   std::vector<RowProblem> problems;
   std::vector<NewTape> tapes;
   ReadImportRows(
-      *text, [&](const ImportRow& row) { tapes.push_back({row.line, Fields(TapeOf(row, problems))}); }, problems);
+      *text,
+      [&](const ImportRow& row) {
+        tapes.push_back({row.line, FieldsOfRow(row, problems)});
+      },
+      problems);
   if (problems.empty()) return tapes;
   std::ranges::stable_sort(problems, {}, &RowProblem::line);
   for (const RowProblem& p : problems) Report(options.file, p, err);
@@ -177,16 +223,18 @@ int ImportTapes(const ImportOptions& options, const DatabaseName& name, const St
         name, options.dry_run ? CommandDatabase::Purpose::Read : CommandDatabase::Purpose::Write, io.err);
     if (!db) return 1;
   }
-  DuplicateFilter filter;
+  DuplicateFilter filter(*tapes);
   if (db && !options.allow_duplicates) filter.AddStored(db->Files());
   std::vector<const NewTape*> to_add;
   std::size_t skipped = 0;
-  for (const NewTape& tape : *tapes) {
-    const std::string equal = options.allow_duplicates ? std::string() : filter.EqualTo(tape);
+  for (std::size_t row = 0; row < tapes->size(); ++row) {
+    const NewTape& tape = (*tapes)[row];
+    const std::string equal = options.allow_duplicates ? std::string() : filter.EqualTo(row);
     if (equal.empty()) {
       to_add.push_back(&tape);
       if (options.dry_run)
-        io.out << "would add: " << options.file << ":" << tape.line << ": " << Describe(TapeOfFields(tape.fields)) << '\n';
+        io.out << "would add: " << options.file << ":" << tape.line << ": "
+               << Describe(TapeOfFields(tape.fields)) << '\n';
       continue;
     }
     ++skipped;

@@ -26,15 +26,15 @@ struct ImportRows {
 
 void ReadCsvHeader(const CsvRow& header, std::vector<std::optional<std::size_t>>& columns, ImportRows& out) {
   std::array<bool, ColumnCount> seen{};
-  for (const std::string& name : header.fields) {
+  for (const std::string_view name : header.fields) {
     const auto column = ColumnNamed(name);
     columns.push_back(column);
     if (!column) {
-      out.problems.push_back({header.line, name,
+      out.problems.push_back({header.line, std::string(name),
                               "not a column of a tape (DateRecorded, NoiseReduction, Bias, "
                               "Artist, SideATitle, SideBTitle, A1 … A36, B1 … B36)"});
     } else if (std::exchange(seen[*column], true)) {
-      out.problems.push_back({header.line, name, "named twice in the header"});
+      out.problems.push_back({header.line, std::string(name), "named twice in the header"});
     }
   }
 }
@@ -52,8 +52,9 @@ void ReadCsv(std::string_view text, ImportRows& out) {
     }
     if (header_bad) return;  // its rows cannot be read
     if (row.fields.size() != columns.size()) {
-      out.problems.push_back({row.line, "", "has " + Counted(row.fields.size(), "field") + ", the header " +
-                                                std::to_string(columns.size())});
+      out.problems.push_back(
+          {row.line, "",
+           "has " + Counted(row.fields.size(), "field") + ", the header " + std::to_string(columns.size())});
       return;
     }
     tape.line = row.line;
@@ -75,7 +76,7 @@ void ReadTracks(const json& tracks, int side, std::size_t line, ImportRow& row, 
     for (std::size_t t = 0; t < tracks.size(); ++t) {
       const std::string field = Columns()[TrackColumn(side, t)].name;
       if (tracks[t].is_string()) {
-        row.values[TrackColumn(side, t)] = tracks[t].get<std::string>();
+        row.values[TrackColumn(side, t)] = tracks[t].get_ref<const std::string&>();
       } else {
         out.problems.push_back({line, field, "not a text"});
       }
@@ -99,7 +100,7 @@ void ReadTapeObject(const json& object, std::size_t line, ImportRows& out) {
     } else if (!value.is_string()) {
       out.problems.push_back({line, key, "not a text"});
     } else {
-      row.values[*column] = value.get<std::string>();
+      row.values[*column] = value.get_ref<const std::string&>();
     }
   }
   out.each(row);

@@ -16,8 +16,9 @@
 namespace tapes {
 
 struct ImportRow {
-  std::size_t line;                                            // where the row begins in the file, from 1
-  std::array<std::optional<std::string>, ColumnCount> values;  // UTF-8; none when the file has no such column
+  std::size_t line;  // where the row begins in the file, from 1
+  // UTF-8, valid while the row is handed on; none when the file has no such column.
+  std::array<std::optional<std::string_view>, ColumnCount> values;
 };
 
 struct RowProblem {

@@ -32,17 +32,8 @@ std::array<Column, ColumnCount> MakeColumns() {
 
 // The column's counted string: its length byte, then its characters.
 std::span<std::uint8_t> FieldBytes(TapeRecord& tape, std::size_t column) {
-  switch (column) {
-    case 0: return tape.DateRecorded.Bytes();
-    case 1: return tape.NoiseReduction.Bytes();
-    case 2: return tape.Bias.Bytes();
-    case 3: return tape.Artist.Bytes();
-    case 4: return tape.SideATitle.Bytes();
-    case 5: return tape.SideBTitle.Bytes();
-  }
-  const std::size_t track = column - HeadColumnCount;
-  if (track < tapedb::TracksPerSide) return tape.SideATracks[track].Bytes();
-  return tape.SideBTracks[track - tapedb::TracksPerSide].Bytes();
+  const ColumnPlace& place = ColumnPlaces[column];
+  return {reinterpret_cast<std::uint8_t*>(&tape) + place.offset, place.capacity + 1};
 }
 
 // The next code point of `text` from `at`, which moves past it; nothing
@@ -113,14 +104,22 @@ std::optional<std::size_t> ColumnNamed(std::string_view name) {
   return static_cast<std::size_t>(it - columns.begin());
 }
 
-std::string_view ColumnText(const TapeRecord& tape, std::size_t column) {
-  const auto bytes = FieldBytes(const_cast<TapeRecord&>(tape), column);
-  const std::size_t length = std::min<std::size_t>(bytes[0], bytes.size() - 1);
-  return {reinterpret_cast<const char*>(bytes.data() + 1), length};
+std::string ColumnUtf8(const TapeRecord& tape, std::size_t column) {
+  std::string text;
+  AppendAsUtf8(text, ColumnText(tape, column));
+  return text;
 }
 
-std::string ColumnUtf8(const TapeRecord& tape, std::size_t column) {
-  return platform::Cp437ToUtf8(ColumnText(tape, column));
+void AppendAsUtf8(std::string& out, std::string_view cp437) {
+  std::size_t plain = 0;  // printable ASCII is itself, a run at a time; the table gives the rest
+  for (std::size_t i = 0; i < cp437.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(cp437[i]);
+    if (byte >= 0x20 && byte < 0x7F) continue;
+    out.append(cp437.data() + plain, i - plain);
+    platform::AppendUtf8(out, platform::Cp437Glyph(byte));
+    plain = i + 1;
+  }
+  out.append(cp437.data() + plain, cp437.size() - plain);
 }
 
 std::optional<std::string> Utf8ToCodePage(std::string_view utf8, std::string& reason) {
@@ -144,12 +143,25 @@ std::optional<std::string> Utf8ToCodePage(std::string_view utf8, std::string& re
   return bytes;
 }
 
-std::string SetColumn(TapeRecord& tape, std::size_t column, std::string_view utf8) {
+std::string ColumnValue(std::size_t column, std::string_view utf8, std::string& cp437) {
+  // Most values are printable ASCII that fits: taken as they are.
+  const Column& shape = Columns()[column];
+  if (shape.kind == ColumnKind::Text && utf8.size() <= shape.capacity &&
+      std::ranges::all_of(utf8, [](char c) { return c >= 0x20 && c < 0x7F; })) {
+    cp437.assign(utf8);
+    return {};
+  }
   std::string reason;
-  const auto cp437 = Utf8ToCodePage(utf8, reason);
-  if (!cp437) return reason;
-  reason = Refusal(Columns()[column], utf8, *cp437);
-  if (reason.empty()) SetColumnText(tape, column, *cp437);
+  auto bytes = Utf8ToCodePage(utf8, reason);
+  if (!bytes) return reason;
+  cp437 = std::move(*bytes);
+  return Refusal(shape, utf8, cp437);
+}
+
+std::string SetColumn(TapeRecord& tape, std::size_t column, std::string_view utf8) {
+  std::string cp437;
+  std::string reason = ColumnValue(column, utf8, cp437);
+  if (reason.empty()) SetColumnText(tape, column, cp437);
   return reason;
 }
 

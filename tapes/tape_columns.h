@@ -3,9 +3,12 @@
 // 437; a value it cannot hold is refused with its reason, never changed.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,12 +36,56 @@ constexpr std::size_t TrackColumn(int side, std::size_t track) {
   return HeadColumnCount + static_cast<std::size_t>(side) * tapedb::TracksPerSide + track;
 }
 
-// The column's stored text (code page 437) and the same as UTF-8.
-std::string_view ColumnText(const tapedb::TapeRecord& tape, std::size_t column);
+// Where each column's counted string lies in the record, and how many
+// characters it holds at most.
+struct ColumnPlace {
+  std::size_t offset;
+  std::size_t capacity;
+};
+constexpr std::array<ColumnPlace, ColumnCount> MakeColumnPlaces() {
+  using tapedb::TapeRecord;
+  std::array<ColumnPlace, ColumnCount> places = {{
+      {offsetof(TapeRecord, DateRecorded), tapedb::DateRecordedText::Capacity},
+      {offsetof(TapeRecord, NoiseReduction), tapedb::ChoiceText::Capacity},
+      {offsetof(TapeRecord, Bias), tapedb::ChoiceText::Capacity},
+      {offsetof(TapeRecord, Artist), tapedb::KeyText::Capacity},
+      {offsetof(TapeRecord, SideATitle), tapedb::KeyText::Capacity},
+      {offsetof(TapeRecord, SideBTitle), tapedb::KeyText::Capacity},
+  }};
+  for (std::size_t t = 0; t < tapedb::TracksPerSide; ++t) {
+    places[TrackColumn(0, t)] = {offsetof(TapeRecord, SideATracks) + t * sizeof(tapedb::TrackTitle),
+                                 tapedb::TrackTitle::Capacity};
+    places[TrackColumn(1, t)] = {offsetof(TapeRecord, SideBTracks) + t * sizeof(tapedb::TrackTitle),
+                                 tapedb::TrackTitle::Capacity};
+  }
+  return places;
+}
+inline constexpr std::array<ColumnPlace, ColumnCount> ColumnPlaces = MakeColumnPlaces();
+
+// The column's stored text (code page 437), read in place from the record's
+// bytes as the data file holds them; a length byte beyond the capacity (a
+// damaged record) reads as the capacity.
+inline std::string_view ColumnText(std::span<const std::byte, tapedb::TapeRecordLength> record,
+                                   std::size_t column) {
+  const ColumnPlace& place = ColumnPlaces[column];
+  const std::size_t length =
+      std::min<std::size_t>(static_cast<std::uint8_t>(record[place.offset]), place.capacity);
+  return {reinterpret_cast<const char*>(record.data() + place.offset + 1), length};
+}
+inline std::string_view ColumnText(const tapedb::TapeRecord& tape, std::size_t column) {
+  return ColumnText(tapedb::RecordBytes(tape), column);
+}
+// The same as UTF-8.
 std::string ColumnUtf8(const tapedb::TapeRecord& tape, std::size_t column);
+// Appends code page 437 text as UTF-8.
+void AppendAsUtf8(std::string& out, std::string_view cp437);
 
 // Stores code page 437 text of at most the column's capacity as it is.
 void SetColumnText(tapedb::TapeRecord& tape, std::size_t column, std::string_view cp437);
+
+// The code page 437 bytes of a UTF-8 value for the column in `cp437`, and
+// an empty string; else why it cannot be the column's value (as below).
+std::string ColumnValue(std::size_t column, std::string_view utf8, std::string& cp437);
 
 // Stores a UTF-8 value in the column: an empty string when it was taken,
 // else why not (not UTF-8, a character outside code page 437, too long, not

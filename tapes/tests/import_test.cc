@@ -67,6 +67,9 @@ TEST_F(TapesTest, ASpreadsheetsCsvIsRead) {
               HasSubstr("\"DateRecorded\":\"May 1, 1990\",\"NoiseReduction\":\"Yes\",\"Bias\":\"Chrome\","
                         "\"Artist\":\"Caf\xC3\xA9\""));
   EXPECT_THAT(out.out, HasSubstr("\"SideBTracks\":[\"\",\"two, \\\"2\\\"\"")) << out.out;
+  // A quoted field left open is reported where it began.
+  dir_.Write("open.csv", "Artist,A1\nfine,\"x\"\"y\"\nopen,\"never\nclosed\n");
+  EXPECT_THAT(Tool({"import", "open.csv"}).err, HasSubstr("open.csv:3: a quoted field is not closed"));
   // A line end inside a field is a character a tape cannot hold.
   dir_.Write("lines.csv", "Artist,A1\n\"x\",\"two\nlines\"\n");
   EXPECT_THAT(Tool({"import", "lines.csv"}).err, HasSubstr("lines.csv:2: A1: the control character U+000A"));
