@@ -14,6 +14,7 @@
 #include "bench/label_pdf_step.h"
 #include "bench/report.h"
 #include "bench/sides.h"
+#include "bench/tapes_steps.h"
 #include "isam/isam.h"
 #include "platform/memory.h"
 #include "tapedb/tapedb.h"
@@ -123,14 +124,17 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   std::vector<RunReport> runs;
   std::vector<BrowserRun> browser_runs;
+  std::vector<TapesRun> tapes_runs;
   for (int32_t n : counts) {
     runs.push_back(RunAll(n, cache_bytes));
     PrintRun(runs.back());
     std::fflush(stdout);
     browser_runs.push_back(RunBrowser(n));
+    tapes_runs.push_back(RunTapesSteps(n));
   }
   if (runs.size() > 1) PrintGrowth(runs);
   PrintBrowserRuns(browser_runs);
+  PrintTapesRuns(tapes_runs);
   PrintLabelPdfRun(RunLabelPdf());
   return 0;
 }

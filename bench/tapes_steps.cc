@@ -1,0 +1,119 @@
+#include "bench/tapes_steps.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "bench/sides.h"
+#include "bench/workload.h"
+#include "isam/isam.h"
+#include "tapedb/tapedb.h"
+#include "tapes/commands.h"
+
+namespace bench {
+namespace {
+
+constexpr double ExportTarget = 2.0;  // times the walk
+constexpr double ImportTarget = 1.5;  // times the add
+constexpr std::string_view Database = "SONDRIX";
+constexpr std::string_view Copy = "COPY";
+constexpr const char* ExportFile = "tapes.csv";
+
+void Require(bool ok, std::string_view what) {
+  if (!ok)
+    Abandon("sondrix-tapes",
+            std::string(what) + " failed, engine error " + std::to_string(isam::IsamStatus.Error));
+}
+
+tapes::DatabaseName NameOf(std::string_view base) { return {".", std::string(base), std::string(base)}; }
+
+void Add(const Workload& workload, StepClock& clock) {
+  clock.Start();
+  Require(tapedb::CreateTapeFiles(Database), "CreateTapeFiles");
+  clock.Stop();
+  OverTapes(workload, clock,
+            [](int32_t, const tapedb::TapeRecord& tape) { Require(tapedb::AddTape(tape), "AddTape"); });
+  clock.Start();
+  Require(tapedb::CloseTapeDatabase(), "CloseTapeDatabase");
+  clock.Stop();
+}
+
+void Walk(StepClock& clock) {
+  clock.Start();
+  tapedb::OpenTapeDatabase(Database);
+  tapedb::TapeRecord tape;
+  int32_t rec_num = 0;
+  std::string key;
+  isam::ClearKey(tapedb::TapeFileblock, tapedb::ArtistKey);
+  for (;;) {
+    isam::NextKey(tapedb::TapeFileblock, tapedb::ArtistKey, rec_num, key);
+    if (!isam::IsamStatus.Ok) break;
+    isam::GetRec(tapedb::TapeFileblock, rec_num, &tape);
+    Require(isam::IsamStatus.Ok, "GetRec");
+  }
+  Require(tapedb::CloseTapeDatabase(), "CloseTapeDatabase");
+  clock.Stop();
+}
+
+void Export(StepClock& clock) {
+  std::ostringstream err;
+  clock.Start();
+  std::ofstream out(ExportFile, std::ios::binary);
+  const int code = tapes::ExportTapes(NameOf(Database), tapes::ExportFormat::Csv, {out, err});
+  out.close();
+  clock.Stop();
+  if (code != 0 || !out) Abandon("sondrix-tapes", "export: " + err.str());
+}
+
+int32_t Import(StepClock& clock) {
+  std::ostringstream out, err;
+  clock.Start();
+  const int code = tapes::ImportTapes({ExportFile, false, false}, NameOf(Copy), {out, err});
+  clock.Stop();
+  if (code != 0) Abandon("sondrix-tapes", "import: " + err.str());
+  tapedb::OpenTapeDatabase(Copy);
+  const int32_t imported = isam::UsedRecCount(tapedb::TapeFileblock);
+  Require(tapedb::CloseTapeDatabase(), "CloseTapeDatabase");
+  return imported;
+}
+
+const char* Verdict(double ratio, double target) { return ratio <= target ? "met" : "MISSED"; }
+
+}  // namespace
+
+TapesRun RunTapesSteps(int32_t tape_count) {
+  const Workload workload(tape_count, DefaultSeed);
+  TapesRun run;
+  run.tape_count = tape_count;
+  const ScratchDirectory scratch;
+  run.add = Measure([&](StepClock& clock) { Add(workload, clock); });
+  run.walk = Measure([&](StepClock& clock) { Walk(clock); });
+  run.export_csv = Measure([&](StepClock& clock) { Export(clock); });
+  run.import_csv = Measure([&](StepClock& clock) { run.imported = Import(clock); });
+  return run;
+}
+
+void PrintTapesRuns(const std::vector<TapesRun>& runs) {
+  std::printf("\nsondrix-tapes on the same tapes (CSV), against the engine's own steps\n");
+  std::printf("%-10s %-8s %10s %10s %-6s %10s %8s %8s\n", "N", "step", "wall s", "CPU s", "vs", "its wall s",
+              "ratio", "target");
+  for (const TapesRun& run : runs) {
+    const double export_ratio = run.export_csv.seconds / run.walk.seconds;
+    const double import_ratio = run.import_csv.seconds / run.add.seconds;
+    std::printf("%-10d %-8s %10.3f %10.3f %-6s %10.3f %8.2f %8s\n", run.tape_count, "export",
+                run.export_csv.seconds, run.export_csv.cpu_seconds, "walk", run.walk.seconds, export_ratio,
+                Verdict(export_ratio, ExportTarget));
+    std::printf("%-10d %-8s %10.3f %10.3f %-6s %10.3f %8.2f %8s\n", run.tape_count, "import",
+                run.import_csv.seconds, run.import_csv.cpu_seconds, "add", run.add.seconds, import_ratio,
+                Verdict(import_ratio, ImportTarget));
+    if (run.imported != run.tape_count)
+      std::printf("(the import added %d of %d tapes: the others equal earlier ones)\n", run.imported,
+                  run.tape_count);
+  }
+  std::printf("(targets: export within %.1fx of the walk, import within %.1fx of the add)\n", ExportTarget,
+              ImportTarget);
+}
+
+}  // namespace bench
