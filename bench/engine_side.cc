@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/sides.h"
+#include "isam/errors.h"
 #include "isam/isam.h"
 #include "platform/dosfile.h"
 #include "tapedb/tapedb.h"
@@ -18,7 +19,6 @@ namespace bench {
 namespace {
 
 constexpr std::string_view DatabaseName = "SONDRIX";
-constexpr int16_t NoLargerKey = 10250;
 
 void Require(bool ok, std::string_view what) {
   if (ok) return;
@@ -73,7 +73,7 @@ void Walk(StepClock& clock, SideRun& run) {
   isam::ClearKey(tapedb::TapeFileblock, tapedb::ArtistKey);
   for (;;) {
     isam::NextKey(tapedb::TapeFileblock, tapedb::ArtistKey, rec_num, key);
-    if (!isam::IsamStatus.Ok && isam::IsamStatus.Error == NoLargerKey) break;
+    if (!isam::IsamStatus.Ok && isam::IsamStatus.Error == isam::kNoLargerKey) break;
     RequireEngine("NextKey");
     isam::GetRec(tapedb::TapeFileblock, rec_num, &tape);
     RequireEngine("GetRec");
@@ -138,7 +138,7 @@ void Search(StepClock& clock, SideRun& run) {
     if (!tapedb::FindNextTape(tape, tapedb::ArtistKey, rec_num, search)) break;
     ++run.search_found;
   }
-  Require(isam::IsamStatus.Error == NoLargerKey, "FindNextTape");
+  Require(isam::IsamStatus.Error == isam::kNoLargerKey, "FindNextTape");
   Close();
   clock.Stop();
 }
@@ -212,7 +212,7 @@ void Check(const Contents& contents, Stage stage) {
     isam::ClearKey(tapedb::TapeFileblock, k);
     for (;;) {
       isam::NextKey(tapedb::TapeFileblock, k, rec_num, key);
-      if (!isam::IsamStatus.Ok && isam::IsamStatus.Error == NoLargerKey) break;
+      if (!isam::IsamStatus.Ok && isam::IsamStatus.Error == isam::kNoLargerKey) break;
       RequireEngine("NextKey");
       index.Entry(key, rec_num);
     }

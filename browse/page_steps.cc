@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "browse/browse_engine.h"
+#include "isam/errors.h"
 
 namespace browse::detail {
 namespace {
 
-constexpr std::int16_t NoLargerKey = 10250;
 constexpr std::int16_t TemporaryClass = 2;
 
 }  // namespace
@@ -143,7 +143,7 @@ std::uint16_t BrowseEngine::PlaceKeyAt(int a) {
   BrowseRow temp{call_.key, call_.ref_nr, {}};
   KeyStep found = Find(temp, +1);
   if (found == KeyStep::None) {
-    if (isam::IsamStatus.Error == NoLargerKey) {
+    if (isam::IsamStatus.Error == isam::kNoLargerKey) {
       temp = {call_.key, call_.ref_nr, {}};
       found = Find(temp, -1);
     } else {

@@ -7,12 +7,12 @@ namespace isam {
 
 void IndexDamaged(FileblockDescriptor& fb) {
   fb.Damaged = true;
-  Fail(DamagedIndexError);
+  Fail(kDamagedIndex);
 }
 
 void DataDamaged(FileblockDescriptor& fb) {
   fb.Damaged = true;
-  Fail(DamagedDataError);
+  Fail(kDamagedData);
 }
 
 namespace {

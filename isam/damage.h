@@ -11,12 +11,10 @@
 #include <cstdint>
 
 #include "isam/descriptors.h"
+#include "isam/errors.h"
 #include "isam/index_page.h"
 
 namespace isam {
-
-inline constexpr int16_t DamagedIndexError = 10010;  // "Index file probably corrupt"
-inline constexpr int16_t DamagedDataError = 10430;   // "Data file or header corrupt"
 
 // Ok false with 10010 (10430), and fb marked damaged.
 void IndexDamaged(FileblockDescriptor& fb);

@@ -25,6 +25,7 @@
 #include <climits>
 
 #include "isam/damage.h"
+#include "isam/errors.h"
 #include "isam/index_page.h"
 #include "isam/isam.h"
 #include "isam/journal.h"
@@ -40,9 +41,6 @@ constexpr int kNumRecAt = 8;
 constexpr int kRecLenAt = 12;
 constexpr int kKeyCountAt = 16;
 constexpr int kLinkLen = 4;
-
-constexpr int16_t kPutRecordZero = 10130;
-constexpr int16_t kDeleteRecordZero = 10135;
 
 }  // namespace
 

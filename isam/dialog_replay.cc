@@ -36,6 +36,7 @@
 
 #include "isam/damage.h"
 #include "isam/data_file.h"
+#include "isam/errors.h"
 #include "isam/file_layer.h"
 #include "isam/index_page.h"
 #include "isam/isam.h"
@@ -52,10 +53,9 @@ constexpr int HeaderRecordLen = 32;  // after the tag
 constexpr int ImageOffset = 2;
 constexpr int LinkOffset = ImageOffset + 26;
 constexpr int32_t NoLink = -2;
-constexpr int16_t RepairFailed = 10180;
 
 bool Corrupt() {
-  Fail(RepairFailed);
+  Fail(kRepairFailed);
   return false;
 }
 
@@ -238,7 +238,7 @@ void ReplayDialogFile(FileblockDescriptor& fb) {
   bool ok = false;
   if (next == Next::End) {
     ok = FinishFileblock(fb) && ResetLog(log);
-  } else if (IsamStatus.Error == 10070) {
+  } else if (IsamStatus.Error == kFileReadError) {
     ClearIsamStatus();  // cut short: what was read stands
     ok = ResetLog(log);
   }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "isam/errors.h"
 #include "isam/isam.h"
 #include "isam/status.h"
 #include "platform/dosfile.h"
@@ -25,11 +26,8 @@ constexpr int64_t kBlockPiece = 65520;
 constexpr uint32_t kExtendPiece = kBlockPiece;
 constexpr uint32_t kCopyBufferMax = 63488;
 constexpr uint32_t kCopyBufferUnit = 2048;
-constexpr int16_t kFileReadError = 10070;
-constexpr int16_t kFileWriteError = 10075;
 // No memory for the copy buffer: the engine's text for a missing work
 // buffer fits the case.
-constexpr int16_t kNoCopyBuffer = 10411;
 
 // True when the call succeeded; otherwise its failure is in IsamStatus.
 bool Done(platform::DosResult r, DosFunction function) {
@@ -253,7 +251,7 @@ bool CopyContents(IsamFile& from, IsamFile& to, uint8_t* buffer,
 bool CopyWithBuffer(IsamFile& from, IsamFile& to) {
   uint32_t size = CopyBufferSize();
   if (size == 0 || !platform::TakeMemory(size)) {
-    Fail(kNoCopyBuffer);
+    Fail(kNoWorkBuffers);
     return false;
   }
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[size]);

@@ -20,6 +20,7 @@
 #include "isam/data_file.h"
 #include "isam/descriptors.h"
 #include "isam/dialog_replay.h"
+#include "isam/errors.h"
 #include "isam/file_layer.h"
 #include "isam/index_page.h"
 #include "isam/isam.h"
@@ -245,8 +246,8 @@ bool OpenIndexFile(FileblockDescriptor& fb) {
   OpenIsamFile(fb.IndexFile, false);
   if (IsamStatus.Ok) return true;
   const bool refused =
-      IsamStatus.Error == 10140 && IsamStatus.DosError == platform::DosAccessDenied;
-  if (IsamStatus.Error != 9901 && !refused) IsamStatus.Error = 10010;
+      IsamStatus.Error == kUnexpectedDosError && IsamStatus.DosError == platform::DosAccessDenied;
+  if (IsamStatus.Error != kTooManyFiles && !refused) IsamStatus.Error = kDamagedIndex;
   return false;
 }
 
@@ -260,11 +261,11 @@ bool LoadIndexDescriptors(FileblockDescriptor& fb) {
     uint8_t unused = 0;
     ReadHeader(fb, k, unused);
     // An index file too short for its headers is damaged, not unreadable.
-    if (!IsamStatus.Ok && IsamStatus.Error == 10070) IsamStatus.Error = DamagedIndexError;
+    if (!IsamStatus.Ok && IsamStatus.Error == kFileReadError) IsamStatus.Error = kDamagedIndex;
     if (!IsamStatus.Ok) return false;
     d.KeyLen = static_cast<uint8_t>(KeyLenFromPageLen(d.PageLen()));
     if (d.KeyLen == 0) {
-      Fail(10120);
+      Fail(kIncompatibleFileblock);
       return false;
     }
     fb.IndexRecLen += d.PageLen();
@@ -283,20 +284,20 @@ bool LoadIndexDescriptors(FileblockDescriptor& fb) {
 // short for the pages its headers count.
 bool HeadersAreSound(FileblockDescriptor& fb) {
   if (!DataHeaderIsSound(fb.Key(0))) {
-    Fail(DamagedDataError);
+    Fail(kDamagedData);
     return false;
   }
   if (fb.KeyCount == 0) return true;
   for (int k = 1; k <= fb.KeyCount; ++k) {
     if (!IndexHeaderIsSound(fb.Key(k))) {
-      Fail(DamagedIndexError);
+      Fail(kDamagedIndex);
       return false;
     }
   }
   const int64_t size = SeekIsamFileEnd(fb.IndexFile);
   if (!IsamStatus.Ok) return false;
   if ((int64_t{fb.IndexRecsAllocated} + 1) * fb.IndexRecLen > size) {
-    Fail(DamagedIndexError);
+    Fail(kDamagedIndex);
     return false;
   }
   return true;
@@ -317,11 +318,11 @@ bool LoadFileblock(FileblockDescriptor& fb, const FileblockNames& names) {
   if (!CompleteJournaledWrite(fb, in_use)) return false;
   const int key_count = static_cast<uint8_t>(fb.KeyCount);
   if (key_count > MaxKeys) {
-    Fail(10060);
+    Fail(kTooManyKeysOrReadError);
     return false;
   }
   if (!AddKeyDescriptors(fb, key_count)) {
-    Fail(10030);
+    Fail(kOpenNoDescriptorMemory);
     return false;
   }
   if (!OpenIndexFile(fb)) return false;
@@ -330,7 +331,7 @@ bool LoadFileblock(FileblockDescriptor& fb, const FileblockNames& names) {
   if (!LoadIndexDescriptors(fb)) return false;
   if (in_use != 0) {
     // Changed and never closed properly: the indexes must be rebuilt.
-    Fail(10010);
+    Fail(kDamagedIndex);
     return false;
   }
   if (!HeadersAreSound(fb)) return false;
@@ -345,7 +346,7 @@ void ApplyDialogFile(Fileblock& fb, const FileblockNames& names) {
   IsamFile& dialog = fb->DialogFile;
   AssignIsamFile(dialog, ForceExtension(names.data, "DIA"));
   OpenIsamFile(dialog, false);
-  if (!IsamStatus.Ok && IsamStatus.Error == 9903) {
+  if (!IsamStatus.Ok && IsamStatus.Error == kFileNotFound) {
     ClearIsamStatus();
     return;
   }
@@ -367,10 +368,10 @@ void ApplyDialogFile(Fileblock& fb, const FileblockNames& names) {
 // 10110 and the Fileblock must stay open for another try.
 bool DriveReady(const FileblockDescriptor& fb) {
   IsamFileExists(fb.DataFile.Name);
-  if (IsamStatus.Error == 10110) return false;
+  if (IsamStatus.Error == kDriveNotReady) return false;
   if (fb.KeyCount > 0) {
     IsamFileExists(fb.IndexFile.Name);
-    if (IsamStatus.Error == 10110) return false;
+    if (IsamStatus.Error == kDriveNotReady) return false;
   }
   return true;
 }
@@ -424,7 +425,7 @@ bool WriteBackData(FileblockDescriptor& fb, bool ok, bool finished) {
 
 void Close(Fileblock& fb, bool finished) {
   ClearIsamStatus();
-  if (!IsOpenFileblock(fb)) return Fail(10080);
+  if (!IsOpenFileblock(fb)) return Fail(kNotOpen);
   if (!DriveReady(*fb)) return;
   ClearIsamStatus();
   bool ok = WriteBackIndexes(*fb);
@@ -444,7 +445,7 @@ void Close(Fileblock& fb, bool finished) {
   FreeDescriptor(fb);
   fb = nullptr;
   ClearIsamStatus();
-  if (!ok) Fail(10160);
+  if (!ok) Fail(kCloseFailed);
 }
 
 }  // namespace
@@ -487,15 +488,15 @@ void MakeFileblock(Fileblock& fb, std::string_view name, int32_t rec_len,
                    int16_t key_count, const KeyList& keys) {
   const FileblockNames names = SplitFileblockName(name);
   ClearIsamStatus();
-  if (rec_len < MinRecLen) return Fail(10020);
-  if (key_count < 0 || key_count > MaxKeys) return Fail(10050);
+  if (rec_len < MinRecLen) return Fail(kBadRecLen);
+  if (key_count < 0 || key_count > MaxKeys) return Fail(kBadKeyCount);
   fb = NewDescriptor();
-  if (fb == nullptr) return Fail(10090);
+  if (fb == nullptr) return Fail(kMakeNoFileblockMemory);
   EraseIfPresent(ForceExtension(names.data, "DIA"));
   if (!AddKeyDescriptors(*fb, key_count)) {
     FreeDescriptor(fb);
     fb = nullptr;
-    return Fail(10040);
+    return Fail(kMakeNoDescriptorMemory);
   }
   AssignNames(*fb, names);
   InitDataDescriptor(fb->Key(0), rec_len);
@@ -505,7 +506,7 @@ void MakeFileblock(Fileblock& fb, std::string_view name, int32_t rec_len,
   fb->IndexRecsAllocated = 0;
   // Checked before any file is touched, so that a refused key list leaves
   // the files of that name as they were.
-  if (!InitIndexDescriptors(*fb, keys)) Fail(10055);
+  if (!InitIndexDescriptors(*fb, keys)) Fail(kMakeKeyTooLong);
   if (!IsamStatus.Ok || !EraseJournal(fb->JournalFile)) {
     KeepingStatus([&] { FreeDescriptor(fb); });
     fb = nullptr;
@@ -517,7 +518,7 @@ void MakeFileblock(Fileblock& fb, std::string_view name, int32_t rec_len,
     return DiscardMade(fb);
   }
   if (!AddToOpenList(fb)) {
-    Fail(10090);
+    Fail(kMakeNoFileblockMemory);
     return DiscardMade(fb);
   }
 }
@@ -525,12 +526,12 @@ void MakeFileblock(Fileblock& fb, std::string_view name, int32_t rec_len,
 void OpenFileblock(Fileblock& fb, std::string_view name) {
   const FileblockNames names = SplitFileblockName(name);
   ClearIsamStatus();
-  if (IsOpenFileblock(fb)) return Fail(10011);
+  if (IsOpenFileblock(fb)) return Fail(kAlreadyOpen);
   FileblockDescriptor* opened = NewDescriptor();
-  if (opened == nullptr) return Fail(10100);
+  if (opened == nullptr) return Fail(kOpenNoFileblockMemory);
   if (!LoadFileblock(*opened, names)) return FailOpen(opened);
   if (!AddToOpenList(opened)) {
-    Fail(10100);
+    Fail(kOpenNoFileblockMemory);
     return FailOpen(opened);
   }
   fb = opened;

@@ -46,6 +46,7 @@
 
 #include "isam/checksum.h"
 #include "isam/data_file.h"
+#include "isam/errors.h"
 #include "isam/file_layer.h"
 #include "isam/little_endian.h"
 #include "isam/status.h"
@@ -60,7 +61,6 @@ constexpr int kCheckLen = 4;
 // died) gives no record length to check against: entries beyond what a
 // rebuild can take are refused.
 constexpr int32_t kMaxUncheckedRecLen = 65535;
-constexpr int16_t kFileReadError = 10070;
 constexpr int32_t kOneTransfer = 65520;  // the file layer's largest piece
 // The longest journal that is mapped: a record of any length the rebuild
 // takes, and more.

@@ -23,34 +23,12 @@
 #include <cstring>
 #include <string>
 
+#include "isam/errors.h"
 #include "isam/page_stack.h"
 #include "isam/status.h"
 
 namespace isam {
 namespace {
-
-constexpr int16_t NoLargerKey = 10250;
-constexpr int16_t NoSmallerKey = 10260;
-constexpr int16_t SeqNextRefused = 10255;
-constexpr int16_t SeqPrevRefused = 10265;
-constexpr int16_t NoMatchingEntry = 10270;
-constexpr int16_t NoKeyAtOrAbove = 10210;
-constexpr int16_t ApproxAtIndexEmpty = 10280;
-constexpr int16_t ApproxPosIndexEmpty = 10285;
-constexpr int16_t ApproxAtBadScale = 10420;
-constexpr int16_t ApproxPosBadScale = 10425;
-
-// Bad key numbers, one per operation.
-constexpr int16_t BadKeyApproxPos = 10165;
-constexpr int16_t BadKeyApproxAt = 10166;
-constexpr int16_t BadKeyFind = 10170;
-constexpr int16_t BadKeyClear = 10171;
-constexpr int16_t BadKeyNext = 10172;
-constexpr int16_t BadKeyPrev = 10173;
-constexpr int16_t BadKeySearch = 10175;
-constexpr int16_t BadKeyEnableSeq = 10390;
-constexpr int16_t BadKeyDisableSeq = 10393;
-constexpr int16_t BadKeySeqEnabled = 10396;
 
 // Adds a level to the path. A tree deeper than the path, or a page met
 // twice on the way down (a cycle of page references), is a damaged file.
@@ -122,7 +100,7 @@ void StepForward(FileblockDescriptor& fb, int k, KeyDescriptor& kd,
       kd.Depth = 0;
     }
   }
-  SettleStep(kd, NoLargerKey);
+  SettleStep(kd, kNoLargerKey);
 }
 
 // PrevKey from a valid position: the entry before it, or the reset
@@ -154,7 +132,7 @@ void StepBackward(FileblockDescriptor& fb, int k, KeyDescriptor& kd,
       kd.Depth = 0;
     }
   }
-  SettleStep(kd, NoSmallerKey);
+  SettleStep(kd, kNoSmallerKey);
 }
 
 // FindKey once the key number is known to be good.
@@ -169,7 +147,7 @@ void FindEntry(FileblockDescriptor& fb, int k, KeyDescriptor& kd,
     ClearIsamStatus();
     StepForward(fb, k, kd, rec_num, key);
   } else if (direction < 0) {
-    if (kd.Depth == 0) return Fail(NoSmallerKey);
+    if (kd.Depth == 0) return Fail(kNoSmallerKey);
     const PathEntry at = kd.Path[kd.Depth];
     PageBuffer* b = FetchTreePage(fb, at.page, k);
     if (!b) {
@@ -178,7 +156,7 @@ void FindEntry(FileblockDescriptor& fb, int k, KeyDescriptor& kd,
     }
     TakeEntry(b->Page, at.index, rec_num, key);
   } else {
-    Fail(NoMatchingEntry);
+    Fail(kNoMatchingEntry);
   }
 }
 
@@ -238,13 +216,13 @@ KeyDescriptor* IndexForKeyOp(Fileblock fb, int k, int16_t bad_key) {
 void FindKey(Fileblock fb, int k, int32_t& rec_num, std::string& key,
              int16_t direction) {
   ClearIsamStatus();
-  KeyDescriptor* kd = IndexForKeyOp(fb, k, BadKeyFind);
+  KeyDescriptor* kd = IndexForKeyOp(fb, k, kBadKeyFind);
   if (kd) FindEntry(*fb, k, *kd, rec_num, key, direction);
 }
 
 void SearchKey(Fileblock fb, int k, int32_t& rec_num, std::string& key) {
   ClearIsamStatus();
-  KeyDescriptor* kd = IndexForKeyOp(fb, k, BadKeySearch);
+  KeyDescriptor* kd = IndexForKeyOp(fb, k, kBadKeySearch);
   if (!kd) return;
   rec_num = 0;
   // Found only without AllowDup; the key text then stays as given.
@@ -254,17 +232,17 @@ void SearchKey(Fileblock fb, int k, int32_t& rec_num, std::string& key) {
     StepForward(*fb, k, *kd, rec_num, key);
   }
   const int16_t e = IsamStatus.Error;
-  if (!IsamStatus.Ok && (e == 0 || (e >= 10200 && e <= 10299))) {
-    IsamStatus.Error = NoKeyAtOrAbove;
+  if (!IsamStatus.Ok && (e == 0 || IsKeySearchRefusal(e))) {
+    IsamStatus.Error = kNoKeyAtOrAbove;
   }
 }
 
 void NextKey(Fileblock fb, int k, int32_t& rec_num, std::string& key) {
   ClearIsamStatus();
-  KeyDescriptor* kd = IndexForKeyOp(fb, k, BadKeyNext);
+  KeyDescriptor* kd = IndexForKeyOp(fb, k, kBadKeyNext);
   if (!kd) return;
   if (!kd->PosValid) {
-    if (!kd->SeqSearch) return Fail(SeqNextRefused);
+    if (!kd->SeqSearch) return Fail(kSeqNextRefused);
     // Find the place again from the entry the caller last had.
     FindPath(*fb, k, CutKey(key), rec_num);
     if (IsamStatus.Error != 0) return;
@@ -275,14 +253,14 @@ void NextKey(Fileblock fb, int k, int32_t& rec_num, std::string& key) {
 
 void PrevKey(Fileblock fb, int k, int32_t& rec_num, std::string& key) {
   ClearIsamStatus();
-  KeyDescriptor* kd = IndexForKeyOp(fb, k, BadKeyPrev);
+  KeyDescriptor* kd = IndexForKeyOp(fb, k, kBadKeyPrev);
   if (!kd) return;
   if (!kd->PosValid) {
-    if (!kd->SeqSearch) return Fail(SeqPrevRefused);
+    if (!kd->SeqSearch) return Fail(kSeqPrevRefused);
     FindEntry(*fb, k, *kd, rec_num, key, 0);
     if (!IsamStatus.Ok) {
       // The entry is gone: the largest one smaller than it is the answer.
-      if (IsamStatus.Error == NoMatchingEntry) {
+      if (IsamStatus.Error == kNoMatchingEntry) {
         FindEntry(*fb, k, *kd, rec_num, key, -1);
       }
       return;
@@ -293,7 +271,7 @@ void PrevKey(Fileblock fb, int k, int32_t& rec_num, std::string& key) {
 
 void ClearKey(Fileblock fb, int k) {
   ClearIsamStatus();
-  KeyDescriptor* kd = IndexForKeyOp(fb, k, BadKeyClear);
+  KeyDescriptor* kd = IndexForKeyOp(fb, k, kBadKeyClear);
   if (!kd) return;
   kd->Depth = 0;
   kd->PosValid = true;
@@ -301,21 +279,21 @@ void ClearKey(Fileblock fb, int k) {
 
 void EnableSeqSearch(Fileblock fb, int k) {
   ClearIsamStatus();
-  if (KeyDescriptor* kd = IndexForKeyOp(fb, k, BadKeyEnableSeq)) {
+  if (KeyDescriptor* kd = IndexForKeyOp(fb, k, kBadKeyEnableSeq)) {
     kd->SeqSearch = true;
   }
 }
 
 void DisableSeqSearch(Fileblock fb, int k) {
   ClearIsamStatus();
-  if (KeyDescriptor* kd = IndexForKeyOp(fb, k, BadKeyDisableSeq)) {
+  if (KeyDescriptor* kd = IndexForKeyOp(fb, k, kBadKeyDisableSeq)) {
     kd->SeqSearch = false;
   }
 }
 
 void SeqSearchEnabled(Fileblock fb, int k, bool& enabled) {
   ClearIsamStatus();
-  if (KeyDescriptor* kd = IndexForKeyOp(fb, k, BadKeySeqEnabled)) {
+  if (KeyDescriptor* kd = IndexForKeyOp(fb, k, kBadKeySeqEnabled)) {
     enabled = kd->SeqSearch;
   }
 }
@@ -329,10 +307,10 @@ void ApproxKeyPos(Fileblock fb, int k, uint16_t& position, uint16_t scale,
                   std::string_view key, int32_t rec_num) {
   const std::string_view s = CutKey(key);
   ClearIsamStatus();
-  if (scale == 0) return Fail(ApproxPosBadScale);
-  KeyDescriptor* kd = IndexForKeyOp(fb, k, BadKeyApproxPos);
+  if (scale == 0) return Fail(kApproxPosBadScale);
+  KeyDescriptor* kd = IndexForKeyOp(fb, k, kBadKeyApproxPos);
   if (!kd) return;
-  if (kd->Root == 0) return Fail(ApproxPosIndexEmpty);
+  if (kd->Root == 0) return Fail(kApproxPosIndexEmpty);
   uint16_t n1 = 0, i1 = 0, c2 = 47, i2 = 0;
   int32_t page = kd->Root;
   for (int level = 1; level <= 2 && page != 0; ++level) {
@@ -365,10 +343,10 @@ void ApproxKeyPos(Fileblock fb, int k, uint16_t& position, uint16_t scale,
 void ApproxKeyAt(Fileblock fb, int k, uint16_t position, uint16_t scale,
                  std::string& key, int32_t& rec_num) {
   ClearIsamStatus();
-  if (scale == 0 || position > scale) return Fail(ApproxAtBadScale);
-  KeyDescriptor* kd = IndexForKeyOp(fb, k, BadKeyApproxAt);
+  if (scale == 0 || position > scale) return Fail(kApproxAtBadScale);
+  KeyDescriptor* kd = IndexForKeyOp(fb, k, kBadKeyApproxAt);
   if (!kd) return;
-  if (kd->Root == 0) return Fail(ApproxAtIndexEmpty);
+  if (kd->Root == 0) return Fail(kApproxAtIndexEmpty);
   const PageBuffer* root = FetchTreePage(*fb, kd->Root, k);
   if (!root) return;
   const PageImage& p = root->Page;

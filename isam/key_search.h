@@ -9,6 +9,7 @@
 
 #include "isam/damage.h"
 #include "isam/descriptors.h"
+#include "isam/errors.h"
 #include "isam/index_page.h"
 
 namespace isam {
@@ -123,7 +124,7 @@ KeyDescriptor* IndexForKeyOp(Fileblock fb, int k, int16_t bad_key);
 
 // GetPage of a page that is part of index k's tree, or nullptr when the
 // fetch failed, or when the page number lies outside the index's pages or
-// the page holds no items (Ok false with DamagedIndexError, see
+// the page holds no items (Ok false with kDamagedIndex, see
 // isam/damage.h).
 struct PageBuffer;
 PageBuffer* FetchTreePage(FileblockDescriptor& fb, int32_t page, int k);

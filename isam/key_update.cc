@@ -17,18 +17,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "isam/errors.h"
 #include "isam/key_search.h"
 #include "isam/page_stack.h"
 #include "isam/status.h"
 
 namespace isam {
 namespace {
-
-constexpr int16_t BadKeyAdd = 10178;
-constexpr int16_t BadKeyDelete = 10179;
-constexpr int16_t KeyTooLong = 10125;
-constexpr int16_t DuplicateKey = 10230;
-constexpr int16_t KeyToDeleteMissing = 10220;
 
 // The place of a page in its parent: 0 for the Leftmost child, i for the
 // child under item i; the root has none.
@@ -441,9 +436,9 @@ void ShrinkRoot(Deletion& del) {
 void AddKey(Fileblock fb, int k, int32_t rec_num, std::string_view key) {
   const std::string_view s = CutKey(key);
   ClearIsamStatus();
-  KeyDescriptor* kd = IndexForKeyOp(fb, k, BadKeyAdd);
+  KeyDescriptor* kd = IndexForKeyOp(fb, k, kBadKeyAdd);
   if (!kd) return;
-  if (s.size() > kd->KeyLen) return Fail(KeyTooLong);
+  if (s.size() > kd->KeyLen) return Fail(kAddKeyTooLong);
   if (kd->NumKeys == INT32_MAX) return IndexDamaged(*fb);  // cannot count one more
   MarkInUse(*fb);
   if (!IsamStatus.Ok) return;
@@ -460,13 +455,13 @@ void AddKey(Fileblock fb, int k, int32_t rec_num, std::string_view key) {
     kd->HeaderModified = true;
   }
   IsamStatus.Ok = in.inserted;
-  if (!IsamStatus.Ok && IsamStatus.Error == 0) IsamStatus.Error = DuplicateKey;
+  if (!IsamStatus.Ok && IsamStatus.Error == 0) IsamStatus.Error = kDuplicateKey;
 }
 
 void DeleteKey(Fileblock fb, int k, int32_t rec_num, std::string_view key) {
   const std::string_view s = CutKey(key);
   ClearIsamStatus();
-  KeyDescriptor* kd = IndexForKeyOp(fb, k, BadKeyDelete);
+  KeyDescriptor* kd = IndexForKeyOp(fb, k, kBadKeyDelete);
   if (!kd) return;
   MarkInUse(*fb);
   if (!IsamStatus.Ok) return;
@@ -484,7 +479,7 @@ void DeleteKey(Fileblock fb, int k, int32_t rec_num, std::string_view key) {
   }
   IsamStatus.Ok = del.found;
   if (!IsamStatus.Ok && IsamStatus.Error == 0) {
-    IsamStatus.Error = KeyToDeleteMissing;
+    IsamStatus.Error = kKeyNotFound;
   }
 }
 

@@ -30,13 +30,13 @@
 #include <cstdint>
 
 #include "isam/damage.h"
+#include "isam/errors.h"
 #include "isam/status.h"
 #include "platform/memory.h"
 
 namespace isam {
 namespace {
 
-constexpr int16_t kPageStackTooSmall = 10000;
 // Table slots number buffers in 24 bits; the notional heap's 1 GiB holds
 // far fewer.
 constexpr uint64_t MaxPageCount = (1u << 24) - 2;

@@ -34,6 +34,7 @@
 
 #include "isam/data_file.h"
 #include "isam/descriptors.h"
+#include "isam/errors.h"
 #include "isam/file_layer.h"
 #include "isam/index_page.h"
 #include "isam/isam.h"
@@ -50,7 +51,6 @@ namespace {
 constexpr size_t MaxRebuildName = 128;
 constexpr int32_t MaxRecLen = 65535;  // a record must fit one 64K section
 constexpr std::string_view LineEnd = "\r\n";
-constexpr int16_t kFileReadError = 10070;
 constexpr int32_t kRunBytes = 65520;  // one transfer
 constexpr int64_t kFlushAhead = int64_t{4} << 20;
 
@@ -296,8 +296,8 @@ bool Rebuild::SetDataAside() {
   const std::string save = ForceExtension(names_.save, "SAV");
   const SaveFile found = FindSaveFile(names_.data, names_.save, rec_len_);
   if (found == SaveFile::UnfinishedRebuild) return true;
-  if (found == SaveFile::Foreign) return Refuse(10410);
-  if (!IsamFileExists(data.Name)) return Refuse(10410);
+  if (found == SaveFile::Foreign) return Refuse(kDataFileNotFound);
+  if (!IsamFileExists(data.Name)) return Refuse(kDataFileNotFound);
   // A record write that a kill cut short is completed first: the rebuild
   // would take a half-written record for a live one.
   if (!CompleteJournaledWrite(data.Name, ForceExtension(names_.data, "JNL"))) return false;
@@ -321,7 +321,7 @@ bool Rebuild::SetDataAside() {
     CopyIsamFile(data.Name, save, true);
     return IsamStatus.Ok;
   }
-  Fail(10410);
+  Fail(kDataFileNotFound);
   return false;
 }
 
@@ -332,7 +332,7 @@ bool Rebuild::TakeBuffers() {
   }
   ReleaseBuffers();
   CloseUnfinishedFileblock(fb_);
-  Fail(10411);
+  Fail(kNoWorkBuffers);
   return false;
 }
 
@@ -494,7 +494,7 @@ bool Rebuild::EnterKey(int k, int32_t r, std::string_view key) {
   if (key.empty()) return true;
   AddKey(fb_, k, r, key);
   if (IsamStatus.Ok) return true;
-  if (IsamStatus.Error != 10230) return GiveUp(IsamStatus.Error);
+  if (IsamStatus.Error != kDuplicateKey) return GiveUp(IsamStatus.Error);
   ClearIsamStatus();
   if (!TakeInHand(r) || !ReportDuplicate(k, std::string(key))) return false;
   RemoveDuplicate(k, r);
@@ -599,7 +599,7 @@ void RebuildFileblock(std::string_view name, int32_t rec_len,
                       int16_t key_count, const KeyList& keys,
                       KeyBuilder build_key) {
   ClearIsamStatus();
-  if (rec_len > MaxRecLen) return Fail(10412);
+  if (rec_len > MaxRecLen) return Fail(kRecordSectionTooLong);
   Rebuild(name, rec_len, key_count, keys, build_key).Run();
 }
 

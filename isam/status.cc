@@ -3,6 +3,7 @@
 // engine's documentation of them.
 #include "isam/status.h"
 
+#include "isam/errors.h"
 #include "isam/isam.h"
 
 namespace isam {
@@ -142,17 +143,15 @@ struct DosMapping {
 
 // The DOS codes each function maps; any other code gives 10140.
 constexpr DosMapping kDosMappings[] = {
-    {DosFunction::Create, 3, 9900},  {DosFunction::Create, 4, 9901},
-    {DosFunction::Open, 2, 9903},    {DosFunction::Open, 3, 9903},
-    {DosFunction::Open, 4, 9901},    {DosFunction::Open, 12, 9908},
-    {DosFunction::Close, 6, 9904},   {DosFunction::Read, 6, 9904},
-    {DosFunction::Write, 6, 9904},   {DosFunction::Erase, 2, 9903},
-    {DosFunction::Erase, 3, 9903},   {DosFunction::Seek, 6, 9904},
-    {DosFunction::Flush, 6, 9904},   {DosFunction::Rename, 2, 9903},
-    {DosFunction::Rename, 3, 9903},  {DosFunction::Rename, 17, 9900},
+    {DosFunction::Create, 3, kInvalidPath},  {DosFunction::Create, 4, kTooManyFiles},
+    {DosFunction::Open, 2, kFileNotFound},    {DosFunction::Open, 3, kFileNotFound},
+    {DosFunction::Open, 4, kTooManyFiles},    {DosFunction::Open, 12, kBadAccessMode},
+    {DosFunction::Close, 6, kBadDescriptor},   {DosFunction::Read, 6, kBadDescriptor},
+    {DosFunction::Write, 6, kBadDescriptor},   {DosFunction::Erase, 2, kFileNotFound},
+    {DosFunction::Erase, 3, kFileNotFound},   {DosFunction::Seek, 6, kBadDescriptor},
+    {DosFunction::Flush, 6, kBadDescriptor},   {DosFunction::Rename, 2, kFileNotFound},
+    {DosFunction::Rename, 3, kFileNotFound},  {DosFunction::Rename, 17, kInvalidPath},
 };
-constexpr int16_t kUnexpectedDosError = 10140;
-constexpr int16_t kDriveNotReady = 10110;
 
 constexpr bool Contains(ErrorRange r, int16_t error) {
   return r.first <= error && error <= r.last;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <system_error>
 
+#include "isam/errors.h"
 #include "platform/dosname.h"
 #include "platform/memory.h"
 #include "platform/pause.h"
@@ -21,9 +22,6 @@ isam::Fileblock TapeFileblock = nullptr;
 
 namespace {
 
-constexpr int16_t FileNotFound = 9903;
-constexpr int16_t NotClosedProperly = 10010;
-constexpr int16_t IncompatibleFileblock = 10120;
 constexpr uint32_t RebuildFailurePause = 100'000;
 
 std::string_view BaseName(std::string_view name) { return name.substr(0, MaxBaseNameLen); }
@@ -85,7 +83,7 @@ void RepairTapeDatabase(std::string_view name) {
 // again from the records; other refusals are not the index's fault.
 bool IndexNeedsRebuild(std::string_view name, int16_t error) {
   if (IsDamage(error)) return true;
-  return error == IncompatibleFileblock && isam::DataFileIsSound(BaseName(name), TapeRecLen);
+  return error == isam::kIncompatibleFileblock && isam::DataFileIsSound(BaseName(name), TapeRecLen);
 }
 
 [[noreturn]] void EndWithNormalCursor() {
@@ -143,7 +141,7 @@ bool OpenTapeFiles(std::string_view name) {
   isam::CloseFileblock(TapeFileblock);
   ReleaseTapeFiles();
   isam::IsamStatus.Ok = false;
-  isam::IsamStatus.Error = IncompatibleFileblock;
+  isam::IsamStatus.Error = isam::kIncompatibleFileblock;
   return false;
 }
 
@@ -174,12 +172,12 @@ bool TryOpenTapeDatabase(std::string_view name) {
   if (save == isam::SaveFile::Foreign) TellOfForeignSaveFile(name);
   if (OpenTapeFiles(name)) return ForgetIndexSetAside(name);
   const int16_t error = isam::IsamStatus.Error;
-  if (error == FileNotFound) return CreateMissingFiles(name);
+  if (error == isam::kFileNotFound) return CreateMissingFiles(name);
   if (!IndexNeedsRebuild(name, error)) return FailWithOpenMessage(error);
   // The indexes cannot be trusted, but the records can: the rebuild makes
   // the database again from them alone. (10010 is also how the engine
   // reports a database that was not closed properly.)
-  if (error == NotClosedProperly) {
+  if (error == isam::kDamagedIndex) {
     WriteTapeMessage(TapeMessageColumn::Open, error);
   } else {
     WriteEngineError(error);
@@ -190,7 +188,7 @@ bool TryOpenTapeDatabase(std::string_view name) {
   }
   RepairTapeDatabase(name);
   if (!OpenTapeFiles(name)) return FailWithOpenMessage(isam::IsamStatus.Error);
-  if (error != NotClosedProperly) {
+  if (error != isam::kDamagedIndex) {
     WriteLine("The database was made again from its data file.");
     platform::Pause(NoticePause);
   }

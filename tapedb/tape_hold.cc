@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "isam/errors.h"
 #include "isam/isam.h"
 #include "platform/file_hold.h"
 #include "tapedb/tapedb.h"
@@ -10,7 +11,6 @@
 namespace tapedb {
 namespace {
 
-constexpr int16_t UnexpectedDosError = 10140;
 constexpr uint8_t DosOpenFunction = 0x3D;
 
 std::vector<int>& Held() {
@@ -20,7 +20,7 @@ std::vector<int>& Held() {
 
 void FailAsInUse() {
   isam::IsamStatus.Ok = false;
-  isam::IsamStatus.Error = UnexpectedDosError;
+  isam::IsamStatus.Error = isam::kUnexpectedDosError;
   isam::IsamStatus.DosError = platform::DosSharingViolation;
   isam::IsamStatus.DosFunction = DosOpenFunction;
 }
@@ -72,7 +72,7 @@ void ReleaseTapeFiles() {
 }
 
 bool DatabaseInUse() {
-  return !isam::IsamStatus.Ok && isam::IsamStatus.Error == UnexpectedDosError &&
+  return !isam::IsamStatus.Ok && isam::IsamStatus.Error == isam::kUnexpectedDosError &&
          isam::IsamStatus.DosError == platform::DosSharingViolation;
 }
 

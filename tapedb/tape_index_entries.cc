@@ -1,14 +1,12 @@
 #include "tapedb/tape_index_entries.h"
 
+#include "isam/errors.h"
 #include "tapedb/reporter.h"
 #include "tapedb/tape_messages.h"
 
 namespace tapedb {
 
 namespace {
-
-constexpr int16_t KeyNotFound = 10220;
-constexpr int16_t DuplicateKey = 10230;
 
 // True when the last key call succeeded, or refused with `refusal` because
 // the entry was already as wanted (then the status is cleared).
@@ -47,20 +45,20 @@ size_t TapeEntriesOf(const TapeKeyTexts& keys, int32_t rec_num, TapeKeySet which
 KeyRemoval RemoveTapeKey(std::string_view key, int32_t rec_num, int k) {
   isam::DeleteKey(TapeFileblock, k, rec_num, key);
   if (isam::IsamStatus.Ok) return KeyRemoval::Removed;
-  if (key.empty() && DoneOrAlreadySo(KeyNotFound)) return KeyRemoval::Absent;
+  if (key.empty() && DoneOrAlreadySo(isam::kKeyNotFound)) return KeyRemoval::Absent;
   return KeyRemoval::Failed;
 }
 
 bool KeyChangeMayHaveHappened() {
   const int16_t error = isam::IsamStatus.Error;
-  return error != KeyNotFound && error != DuplicateKey;
+  return error != isam::kKeyNotFound && error != isam::kDuplicateKey;
 }
 
 void AddTapeKeys(const TapeRecord& tape, int32_t rec_num, TapeKeySet keys) {
   for (int k = 1; k <= TapeKeyCount; ++k) {
     if (!keys.test(k)) continue;
     isam::AddKey(TapeFileblock, k, rec_num, TapeKey(tape, k));
-    if (!DoneOrAlreadySo(DuplicateKey)) UndoStepFailed();
+    if (!DoneOrAlreadySo(isam::kDuplicateKey)) UndoStepFailed();
   }
 }
 
@@ -68,7 +66,7 @@ void DeleteTapeKeys(const TapeRecord& tape, int32_t rec_num, TapeKeySet keys) {
   for (int k = 1; k <= TapeKeyCount; ++k) {
     if (!keys.test(k)) continue;
     isam::DeleteKey(TapeFileblock, k, rec_num, TapeKey(tape, k));
-    if (!DoneOrAlreadySo(KeyNotFound)) UndoStepFailed();
+    if (!DoneOrAlreadySo(isam::kKeyNotFound)) UndoStepFailed();
   }
 }
 

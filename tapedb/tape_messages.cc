@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "isam/errors.h"
 #include "platform/dosfile.h"
 #include "platform/file_hold.h"
 #include "tapedb/reporter.h"
@@ -33,27 +34,24 @@ constexpr std::string_view NoFileblockMemory = "Not enough memory to allocate Fi
 
 // A file not found at open is not reported: the database is created instead.
 constexpr std::array<MessageRow, 17> MessageTable = {{
-    {9900, InvalidPath, InvalidPath, InvalidPath, InvalidPath},
-    {9901, TooManyFiles, TooManyFiles, TooManyFiles, TooManyFiles},
-    {9902, DirectoryFull, DirectoryFull, DirectoryFull, DirectoryFull},
-    {9903, "", NotFound, NotFound, NotFound},
-    {9904, BadDescriptor, BadDescriptor, BadDescriptor, BadDescriptor},
-    {9905, ReadTooLong, ReadTooLong, ReadTooLong, ReadTooLong},
-    {9906, WriteTooLong, WriteTooLong, WriteTooLong, WriteTooLong},
-    {10010, "Index file not properly closed last session", "", "", ""},
-    {10020, "", "Size of PageStack is less than 8", "", ""},
-    {10030, NoDescriptorMemory, "", "", ""},
-    {10040, "", NoDescriptorMemory, "", ""},
-    {10055, "", "Key length larger than 55", "", ""},
-    {10060, "Number of keys exceeds 30 or unrecognized READ error", "", "", ""},
-    {10080, "", "", "Fileblock not open", ""},
-    {10100, NoFileblockMemory, NoFileblockMemory, "", ""},
-    {10160, "", "", "Unable to close fileblock", ""},
-    {10180, "Repair attempt of fileblock failed. Manual recovery required.", "", "", ""},
+    {isam::kInvalidPath, InvalidPath, InvalidPath, InvalidPath, InvalidPath},
+    {isam::kTooManyFiles, TooManyFiles, TooManyFiles, TooManyFiles, TooManyFiles},
+    {isam::kDirectoryFull, DirectoryFull, DirectoryFull, DirectoryFull, DirectoryFull},
+    {isam::kFileNotFound, "", NotFound, NotFound, NotFound},
+    {isam::kBadDescriptor, BadDescriptor, BadDescriptor, BadDescriptor, BadDescriptor},
+    {isam::kReadTooLong, ReadTooLong, ReadTooLong, ReadTooLong, ReadTooLong},
+    {isam::kWriteTooLong, WriteTooLong, WriteTooLong, WriteTooLong, WriteTooLong},
+    {isam::kDamagedIndex, "Index file not properly closed last session", "", "", ""},
+    {isam::kBadRecLen, "", "Size of PageStack is less than 8", "", ""},
+    {isam::kOpenNoDescriptorMemory, NoDescriptorMemory, "", "", ""},
+    {isam::kMakeNoDescriptorMemory, "", NoDescriptorMemory, "", ""},
+    {isam::kMakeKeyTooLong, "", "Key length larger than 55", "", ""},
+    {isam::kTooManyKeysOrReadError, "Number of keys exceeds 30 or unrecognized READ error", "", "", ""},
+    {isam::kNotOpen, "", "", "Fileblock not open", ""},
+    {isam::kOpenNoFileblockMemory, NoFileblockMemory, NoFileblockMemory, "", ""},
+    {isam::kCloseFailed, "", "", "Unable to close fileblock", ""},
+    {isam::kRepairFailed, "Repair attempt of fileblock failed. Manual recovery required.", "", "", ""},
 }};
-
-constexpr int16_t DamagedIndex = 10010;
-constexpr int16_t UnexpectedDosError = 10140;
 
 constexpr std::string_view AccessDenied =
     "Access denied: this user may not change the database files or their folder.";
@@ -65,7 +63,7 @@ constexpr std::string_view InUse = "The database is in use by another copy of So
 // violation behind 10140, whose engine text would send the user the wrong
 // way or leave them guessing. Writes the line that says which.
 bool WroteRefusal(int16_t error) {
-  if (error != UnexpectedDosError) return false;
+  if (error != isam::kUnexpectedDosError) return false;
   if (isam::IsamStatus.DosError == platform::DosAccessDenied) {
     WriteLine(AccessDenied);
   } else if (isam::IsamStatus.DosError == platform::DosSharingViolation) {
@@ -75,7 +73,6 @@ bool WroteRefusal(int16_t error) {
   }
   return true;
 }
-constexpr int16_t DamagedData = 10430;
 
 std::string_view InColumn(const MessageRow& row, TapeMessageColumn column) {
   switch (column) {
@@ -110,7 +107,7 @@ void WriteEngineError(int16_t error) {
   WriteLine(std::to_string(error) + " : " + std::string(isam::IsamErrorMessage(error)));
 }
 
-bool IsDamage(int16_t error) { return error == DamagedIndex || error == DamagedData; }
+bool IsDamage(int16_t error) { return error == isam::kDamagedIndex || error == isam::kDamagedData; }
 
 void ReportDamage() {
   if (!isam::IsamStatus.Ok && IsDamage(isam::IsamStatus.Error)) {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 
+#include "isam/errors.h"
 #include "isam/fuzz/fileblock_input.h"
 #include "isam/fuzz/fuzz_support.h"
 #include "isam/isam.h"
@@ -250,7 +251,7 @@ void Script::Records(Op op) {
 // What the tape layer does with files the open refuses as damaged.
 void Repair() {
   RebuildFileblock(kBase, kRecLen, kKeyCount, FileblockKeys(), BuildKey);
-  if (!IsamStatus.Ok && IsamStatus.Error == 10070) return;  // not even a header slot
+  if (!IsamStatus.Ok && IsamStatus.Error == isam::kFileReadError) return;  // not even a header slot
   Expect(IsamStatus.Ok, "the repair failed: " + std::to_string(IsamStatus.Error));
   ExpectSound();
 }

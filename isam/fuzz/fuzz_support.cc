@@ -14,6 +14,7 @@
 #include <random>
 
 #include "isam/descriptors.h"
+#include "isam/errors.h"
 #include "isam/key_search.h"
 #include "isam/little_endian.h"
 #include "isam/page_stack.h"
@@ -250,7 +251,7 @@ void Finding(const std::string& what) {
   std::abort();
 }
 
-bool IsDamage(int16_t error) { return error == 10010 || error == 10430; }
+bool IsDamage(int16_t error) { return error == isam::kDamagedIndex || error == isam::kDamagedData; }
 
 void ExpectOpensAgain(bool damaged) {
   Fileblock fb = nullptr;
@@ -279,7 +280,7 @@ void ExpectSound() {
       before = key;
       rec_before = rec;
     }
-    Expect(IsamStatus.Error == 10250, "walking index " + std::to_string(k) +
+    Expect(IsamStatus.Error == isam::kNoLargerKey, "walking index " + std::to_string(k) +
                                           " after a rebuild: " + std::to_string(IsamStatus.Error));
   }
   CloseFileblock(fb);

@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "isam/errors.h"
 #include "isam/fuzz/fuzz_support.h"
 #include "isam/isam.h"
 #include "isam/journal.h"
@@ -46,9 +47,6 @@ enum class Placement : uint8_t {
 // those; and room to hold every key while the records are copied.
 constexpr uint64_t kHeaps[] = {1 << 20, 2 * kRecLen, kRecLen + kRecLen / 2,
                                8 << 20};
-constexpr int16_t kNoHeaderSlot = 10070;
-constexpr int16_t kNoWorkBuffers = 10411;
-constexpr int16_t kForeignSaveFile = 10410;
 
 using Entry = std::pair<std::string, int32_t>;
 
@@ -110,7 +108,7 @@ void ExpectRebuilt(const Expected& e) {
       if (!IsamStatus.Ok) break;
       walked.push_back(entry);
     }
-    Expect(IsamStatus.Error == 10250, "walking index " + std::to_string(k));
+    Expect(IsamStatus.Error == isam::kNoLargerKey, "walking index " + std::to_string(k));
     Expect(walked == std::vector<Entry>(e.entries[k].begin(), e.entries[k].end()),
            "index " + std::to_string(k) + " after the rebuild");
   }
@@ -199,13 +197,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string data_before = ReadFile(kDataFile);
   isam::RebuildFileblock(kBase, kRecLen, kKeyCount, FileblockKeys(!unique1), BuildKey);
   if (foreign) {
-    Expect(isam::IsamStatus.Error == kForeignSaveFile, "a save file no rebuild left was taken");
+    Expect(isam::IsamStatus.Error == isam::kDataFileNotFound, "a save file no rebuild left was taken");
     Expect(ReadFile(kSaveFile) == data_bytes, "a save file no rebuild left was changed");
     Expect(ReadFile(kDataFile) == data_before, "the data file beside a foreign save file changed");
   } else if (heap < 2 * kRecLen) {
-    Expect(isam::IsamStatus.Error == kNoWorkBuffers, "a rebuild without work buffers");
+    Expect(isam::IsamStatus.Error == isam::kNoWorkBuffers, "a rebuild without work buffers");
   } else if (old.size() < kRecLen) {
-    Expect(isam::IsamStatus.Error == kNoHeaderSlot, "a rebuild without a header slot");
+    Expect(isam::IsamStatus.Error == isam::kFileReadError, "a rebuild without a header slot");
   } else {
     Expect(isam::IsamStatus.Ok, "the rebuild failed: " + std::to_string(isam::IsamStatus.Error));
     ExpectRebuilt(Model(old, unique1));

@@ -16,13 +16,13 @@
 #include <cstdint>
 #include <string>
 
+#include "isam/errors.h"
 #include "isam/fuzz/fuzz_support.h"
 #include "isam/isam.h"
 
 namespace isam::fuzz {
 namespace {
 
-constexpr int16_t kRepairFailed = 10180;
 constexpr int kWalkUnit = 16;
 // Keys beyond the sound copies' records, enough to split a leaf.
 constexpr uint32_t kNewKeys = 70;
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   isam::Fileblock fb = nullptr;
   isam::OpenFileblock(fb, kBase);
   if (!isam::IsamStatus.Ok) {
-    if (isam::IsamStatus.Error == kRepairFailed) {
+    if (isam::IsamStatus.Error == isam::kRepairFailed) {
       Expect(FileExists(kDialogFile), "a refused dialog file was erased");
     }
     return 0;
