@@ -35,8 +35,6 @@
 namespace isam {
 namespace {
 
-constexpr int kFirstFreeAt = 0;
-constexpr int kNumberFreeAt = 4;
 constexpr int kNumRecAt = 8;
 constexpr int kRecLenAt = 12;
 constexpr int kKeyCountAt = 16;

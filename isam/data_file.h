@@ -19,6 +19,11 @@ inline int64_t RecordPosition(FileblockDescriptor& fb, int32_t n) {
   return static_cast<int64_t>(n) * fb.Key(0).RecLen;
 }
 
+// Both headers, the data file's and each index's, open with their free
+// chain: FirstFree at byte 0, NumberFree at byte 4.
+inline constexpr int kFirstFreeAt = 0;
+inline constexpr int kNumberFreeAt = 4;
+
 // The free chains of both files. A released slot holds the next released
 // one (or -1) in its first four bytes, at `position`; the chain's head and
 // length are FirstFree and NumberFree of its descriptor. Last in, first out.

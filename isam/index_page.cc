@@ -41,8 +41,6 @@ namespace isam {
 namespace {
 
 constexpr int kIndexHeaderLen = 26;
-constexpr int kFirstFreeAt = 0;
-constexpr int kNumberFreeAt = 4;
 constexpr int kNumPagesAt = 8;
 constexpr int kPageLenAt = 12;
 constexpr int kRootAt = 16;
