@@ -223,6 +223,8 @@ void Check(const Contents& contents, Stage stage) {
 
 }  // namespace
 
+void EngineWalk(StepClock& clock, SideRun& run) { Walk(clock, run); }
+
 SideRun RunEngine(const Workload& workload, const Contents& contents) {
   const ScratchDirectory scratch;
   SideRun run;

@@ -31,11 +31,13 @@ namespace {
 
 constexpr int32_t DefaultTapeCount = 100000;
 
-// The tape database's lines go to standard error; its end fails the run.
+// The tape database's lines go to standard output, as the program's plain
+// text output would (a step that expects them silences it); its end fails
+// the run.
 class BenchReporter final : public tapedb::Reporter {
  public:
   void WriteLine(std::string_view line) override {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
   }
   void ClearWindow() override {}
   void NormalCursor() override {}

@@ -40,23 +40,6 @@ void Add(const Workload& workload, StepClock& clock) {
   clock.Stop();
 }
 
-void Walk(StepClock& clock) {
-  clock.Start();
-  tapedb::OpenTapeDatabase(Database);
-  tapedb::TapeRecord tape;
-  int32_t rec_num = 0;
-  std::string key;
-  isam::ClearKey(tapedb::TapeFileblock, tapedb::ArtistKey);
-  for (;;) {
-    isam::NextKey(tapedb::TapeFileblock, tapedb::ArtistKey, rec_num, key);
-    if (!isam::IsamStatus.Ok) break;
-    isam::GetRec(tapedb::TapeFileblock, rec_num, &tape);
-    Require(isam::IsamStatus.Ok, "GetRec");
-  }
-  Require(tapedb::CloseTapeDatabase(), "CloseTapeDatabase");
-  clock.Stop();
-}
-
 void Export(StepClock& clock) {
   std::ostringstream err;
   clock.Start();
@@ -89,7 +72,9 @@ TapesRun RunTapesSteps(int32_t tape_count) {
   run.tape_count = tape_count;
   const ScratchDirectory scratch;
   run.add = Measure([&](StepClock& clock) { Add(workload, clock); });
-  run.walk = Measure([&](StepClock& clock) { Walk(clock); });
+  SideRun walked;
+  run.walk = Measure([&](StepClock& clock) { EngineWalk(clock, walked); });
+  if (walked.walked != tape_count) Abandon("sondrix-tapes", "the walk did not visit every tape");
   run.export_csv = Measure([&](StepClock& clock) { Export(clock); });
   run.import_csv = Measure([&](StepClock& clock) { run.imported = Import(clock); });
   return run;
