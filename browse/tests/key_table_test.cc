@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <deque>
 #include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "browse/key_table.h"
+#include "tests/support/scratch.h"
 
 namespace browse {
 namespace {
@@ -44,8 +44,7 @@ TEST(KeyTableTest, DefaultTableHoldsTheTwentyEightEntriesByteForByte) {
 }
 
 TEST(KeyTableTest, ProgramFileHoldsTheTableAfterItsLabel) {
-  std::ifstream in("/proc/self/exe", std::ios::binary);
-  const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string file = testsupport::ReadWholeFile("/proc/self/exe");
   std::string image = "\x11" "browser key array";
   image.append(DefaultBrowserKeys.begin(), DefaultBrowserKeys.end());
   const std::size_t at = file.find(image);

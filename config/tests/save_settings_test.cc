@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -54,10 +53,7 @@ SettingsBlock ChangedBlock(unsigned char fill) {
   return block;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string ReadFile(const std::string& path) { return testsupport::ReadWholeFile(path); }
 
 // Equal files, or where they first differ (not the whole program file).
 ::testing::AssertionResult SameBytes(const std::string& found, const std::string& expected) {

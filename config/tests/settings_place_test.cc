@@ -12,19 +12,16 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "config/program_file.h"
 #include "config/settings.h"
+#include "tests/support/scratch.h"
 
 namespace config {
 namespace {
 
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testsupport::ReadWholeFile;
 
 std::uint64_t Little(const std::string& bytes, std::size_t at, int width) {
   std::uint64_t value = 0;

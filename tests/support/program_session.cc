@@ -4,8 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "config/settings.h"
@@ -21,8 +19,7 @@ std::string BlockBytes(const config::SettingsBlock& block) {
 
 // The program's bytes with its settings block naming `port`.
 std::string WithPort(const std::string& binary, const std::string& port) {
-  std::ifstream in(binary, std::ios::binary);
-  std::string program{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string program = ReadWholeFile(binary);
   const std::string fresh = BlockBytes(config::NewProgramFileSettings);
   const std::size_t at = program.find(fresh);
   if (at == std::string::npos) throw std::runtime_error("no settings block in " + binary);

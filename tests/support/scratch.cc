@@ -78,19 +78,16 @@ std::string ScratchDir::Write(std::string_view name, std::string_view bytes, mod
   return target;
 }
 
-std::string ScratchDir::Read(std::string_view name) const {
-  std::string target = File(name);
-  std::ifstream in(target, std::ios::binary | std::ios::ate);
-  if (!in) Fail("cannot open", target, strerror(errno));
-  // One read of the whole file: a character at a time takes seconds for a
-  // program file under the sanitizers.
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) Fail("cannot open", path, strerror(errno));
   std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
   in.seekg(0);
-  if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-    Fail("cannot read", target, strerror(errno));
-  }
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) Fail("cannot read", path, strerror(errno));
   return bytes;
 }
+
+std::string ScratchDir::Read(std::string_view name) const { return ReadWholeFile(File(name)); }
 
 bool ScratchDir::Exists(std::string_view name) const {
   std::error_code ec;

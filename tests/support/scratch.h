@@ -21,6 +21,10 @@
 
 namespace testsupport {
 
+// The whole file at `path` in one read (a character at a time takes
+// seconds for a program file under the sanitizers); throws when it cannot.
+std::string ReadWholeFile(const std::string& path);
+
 class ScratchDir {
  public:
   // Made under $TMPDIR (or /tmp) as "<prefix>-XXXXXX", mode 0700.
