@@ -15,6 +15,7 @@ class ScreenReporter final : public tapedb::Reporter {
   void WriteLine(std::string_view line) override { ui::WriteLine(line); }
   void ClearWindow() override { ui::ClearWindow(); }
   void NormalCursor() override { ui::SetCursorShape(ui::CursorShape::kNormal); }
+  void ShowLines() override { ui::Refresh(); }
   // The engine's exit procedure closes any open Fileblock.
   void EndProgram(int exit_code) override { std::exit(exit_code); }
 };

@@ -16,6 +16,9 @@ class Reporter {
   virtual void ClearWindow() = 0;
   // Gives the cursor its normal shape, before the end after a failed open.
   virtual void NormalCursor() = 0;
+  // Puts the lines written so far before the user, for a notice that stands
+  // a moment before the program goes on.
+  virtual void ShowLines() {}
   // Ends the program; should not return (if it does, std::exit follows).
   virtual void EndProgram(int exit_code) = 0;
 };

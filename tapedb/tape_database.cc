@@ -32,7 +32,14 @@ std::string KeyOfStoredTape(const void* rec, int k) {
   return TapeKey(tape, k);
 }
 
-constexpr uint32_t NoticePause = 3 * platform::PauseStepsPerSecond;
+constexpr uint32_t NoticePause = platform::PauseStepsPerSecond;  // a second, as the screens' notices
+
+// A notice at the open stands a moment before the screen that follows
+// clears it.
+void StandForAMoment() {
+  CurrentReporter().ShowLines();
+  platform::Pause(NoticePause);
+}
 
 std::string FileOf(std::string_view name, std::string_view extension) {
   return isam::ForceExtension(isam::SplitFileblockName(BaseName(name)).data, extension);
@@ -49,7 +56,7 @@ void TellOfForeignSaveFile(std::string_view name) {
   const std::string save = FileOf(name, "SAV");
   WriteLine(save + " was found beside the database, but no rebuild of it was under way.");
   WriteLine("It was left as it is: move it away before rebuilding the database.");
-  platform::Pause(NoticePause);
+  StandForAMoment();
 }
 
 // The old index file is set aside while a start-up repair runs and erased
@@ -188,10 +195,8 @@ bool TryOpenTapeDatabase(std::string_view name) {
   }
   RepairTapeDatabase(name);
   if (!OpenTapeFiles(name)) return FailWithOpenMessage(isam::IsamStatus.Error);
-  if (error != isam::kDamagedIndex) {
-    WriteLine("The database was made again from its data file.");
-    platform::Pause(NoticePause);
-  }
+  WriteLine("The database was made again from its data file.");
+  StandForAMoment();
   return ForgetIndexSetAside(name);
 }
 

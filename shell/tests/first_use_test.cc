@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/tests/program_steps.h"
 #include "tests/support/terminal.h"
 
 namespace {
@@ -15,43 +16,11 @@ namespace {
 using testsupport::Options;
 using testsupport::ScratchDir;
 using testsupport::Terminal;
+using namespace programsteps;
 
 constexpr char kInUse[] = "The database is in use by another copy of Sondrix.";
 constexpr char kAccessDenied[] =
     "Access denied: this user may not change the database files or their folder.";
-
-// The copy of the program in `dir`, started there as a user without
-// privileges (root may write anywhere), so that the folder's and the
-// files' permission bits decide.
-Terminal StartAsUnprivilegedUser(const ScratchDir& dir) {
-  const std::string copy = dir.File("sondrix");
-  Terminal t(Options().Cwd(dir.Path()));
-  if (geteuid() == 0) {
-    t.Start({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", copy});
-  } else {
-    t.Start({copy});
-  }
-  return t;
-}
-
-void PassTitleScreen(Terminal& t) {
-  ASSERT_TRUE(t.Appears("Press any key to continue."));
-  ASSERT_TRUE(t.WaitForQuiet());
-  t.Char(' ');
-}
-
-void StartAtMenu(Terminal& t) {
-  PassTitleScreen(t);
-  ASSERT_TRUE(t.Appears("Quit program"));
-  ASSERT_TRUE(t.WaitForQuiet());
-}
-
-void Quit(Terminal& t) {
-  t.Char('Q');
-  const auto code = t.WaitExit();
-  ASSERT_TRUE(code.has_value()) << t.Dump();
-  EXPECT_EQ(*code, 0);
-}
 
 // Another copy of the program in the same folder, under its own name (the
 // first copy's file is busy while it runs).
@@ -83,15 +52,6 @@ void BackAtMenu(Terminal& t, std::string_view screen) {
   ASSERT_TRUE(t.WaitForQuiet());
 }
 
-// "Add a new record" with only the artist typed, accepted and confirmed.
-void AddTape(Terminal& t, std::string_view artist) {
-  Open(t, 'A', "CASSETTE TAPE DATABASE");
-  for (int i = 0; i < 3; ++i) t.Key(VTERM_KEY_ENTER);
-  t.Type(artist);
-  Confirm(t);
-  BackAtMenu(t, "CASSETTE TAPE DATABASE");
-}
-
 constexpr char kNameScreen[] = "Please enter the filename";
 constexpr char kSetupScreen[] = "Does your printer support";
 
@@ -102,21 +62,6 @@ void TypeDatabaseName(Terminal& t, std::string_view name) {
   t.Type(name);
   Confirm(t);
 }
-
-constexpr std::size_t kDateAt = 4, kArtistAt = 4 + 19 + 8 + 8;
-
-// One counted string of the live records of the data file, in record order.
-std::vector<std::string> StoredTexts(const ScratchDir& dir, std::size_t field_at) {
-  constexpr std::size_t kRecLen = 2439;
-  const std::string dat = dir.Read("SONDRIX.DAT");
-  std::vector<std::string> texts;
-  for (std::size_t at = kRecLen; at + kRecLen <= dat.size(); at += kRecLen) {
-    if (dat.compare(at, 4, std::string(4, '\0')) != 0) continue;  // deleted
-    texts.push_back(dat.substr(at + field_at + 1, static_cast<unsigned char>(dat[at + field_at])));
-  }
-  return texts;
-}
-std::vector<std::string> StoredArtists(const ScratchDir& dir) { return StoredTexts(dir, kArtistAt); }
 
 // Makes the database in `dir` with the program itself.
 void MakeDatabase(const ScratchDir& dir) {

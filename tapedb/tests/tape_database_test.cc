@@ -25,6 +25,9 @@ std::string Int32Bytes(int32_t value) {
 std::chrono::microseconds last_pause{};
 void RecordPause(std::chrono::microseconds length) { last_pause = length; }
 
+// What the start says after it has repaired a database.
+constexpr const char* Rebuilt = "The database was made again from its data file.";
+
 class TapeOpenTest : public TapeDatabaseTest {
  protected:
   // OpenTapeDatabase from a clean slate of lines; the exit code when it
@@ -342,7 +345,7 @@ TEST_F(TapeOpenTest, ADatabaseNotClosedProperlyIsRebuiltAndOpened) {
     ASSERT_TRUE(CloseTapeDatabase());
     c.damage();
     EXPECT_EQ(Open(), std::nullopt);
-    EXPECT_EQ(Lines(), TextLines{"Index file not properly closed last session"});
+    EXPECT_EQ(Lines(), (TextLines{"Index file not properly closed last session", Rebuilt}));
     ASSERT_NE(TapeFileblock, nullptr);
     DatabaseContents expected;
     for (int32_t n = 1; n <= static_cast<int32_t>(c.tapes.size()); ++n) {
@@ -361,12 +364,12 @@ TEST_F(TapeOpenTest, ADatabaseNotClosedProperlyIsRebuiltAndOpened) {
 // engine's line, then the repair from the records, as for a database not
 // closed properly, and a line that says so.
 TEST_F(TapeOpenTest, ADamagedHeaderIsRebuiltAndOpened) {
-  const std::string rebuilt = "The database was made again from its data file.";
+  const std::string rebuilt = Rebuilt;
   const PatchCase cases[] = {
       {"more free records than records", DataFile, 4, Int32Bytes(3),
        {"10430 : Data file or header corrupt", rebuilt}},
       {"pages past the end of the index file", IndexFile, IndexPageLen + 8, Int32Bytes(9),
-       {"Index file not properly closed last session"}},
+       {"Index file not properly closed last session", rebuilt}},
       {"page length of no key length", IndexFile, 12, Int32Bytes(1000),
        {"10120 : KeyLen or PageSize incompatible with Fileblock", rebuilt}},
       {"index headers of zeros", IndexFile, 0, std::string(IndexRecLen, '\0'),
@@ -406,7 +409,7 @@ TEST_F(TapeOpenTest, DamageFoundWhileRunningIsRepairedAtTheNextStart) {
   EXPECT_FALSE(CloseTapeDatabase());
   EXPECT_EQ(Lines(), TextLines{"Unable to close fileblock"});
   EXPECT_EQ(Open(), std::nullopt);
-  EXPECT_EQ(Lines(), TextLines{"Index file not properly closed last session"});
+  EXPECT_EQ(Lines(), (TextLines{"Index file not properly closed last session", Rebuilt}));
   EXPECT_EQ(Contents(), whole);
   ASSERT_TRUE(CloseTapeDatabase());
 }
