@@ -35,11 +35,14 @@ std::string Fields(const TapeRecord& tape) {
   return all;
 }
 
+// Each length byte and its text go to the column's place as they are: the
+// form holds exactly a counted string per column, checked when it was made.
 TapeRecord TapeOfFields(std::string_view fields) {
   TapeRecord tape{};
-  for (std::size_t c = 0; c < ColumnCount; ++c) {
-    const auto length = static_cast<unsigned char>(fields[0]);
-    SetColumnText(tape, c, fields.substr(1, length));
+  const auto bytes = tapedb::RecordBytes(tape);
+  for (const ColumnPlace& place : ColumnPlaces) {
+    const std::size_t length = static_cast<unsigned char>(fields[0]);
+    std::memcpy(bytes.data() + place.offset, fields.data(), 1 + length);
     fields.remove_prefix(1 + length);
   }
   return tape;
