@@ -20,6 +20,7 @@
 #include <stdexcept>
 
 #include "platform/codepage.h"
+#include "tests/support/program_session.h"
 #include "tests/support/settle_marks.h"
 
 extern char** environ;
@@ -881,7 +882,7 @@ std::string SondrixBinary() {
 }
 
 Terminal StartSondrix(const ScratchDir& dir, Options options) {
-  std::string copy = dir.CopyIn(SondrixBinary(), "sondrix");
+  std::string copy = dir.CopyIn(QuickSondrixBinary(), "sondrix");
   options.cwd = dir.Path();
   Terminal t(std::move(options));
   t.Start({copy});

@@ -191,8 +191,11 @@ class Terminal {
 // program writes its files into its folder and rewrites its own executable.
 std::string SondrixBinary();
 
-// Copies the program into `dir` as "sondrix" and starts the copy there
-// (options.cwd becomes dir.Path()).
+// Copies the program's test build (program_session.h: the program with its
+// pauses cut short and its waits told, so that WaitForQuiet waits for it)
+// into `dir` as "sondrix" and starts the copy there (options.cwd becomes
+// dir.Path()). A test that wants the program itself copies SondrixBinary()
+// or runs a ProgramSession of Build::kReal.
 Terminal StartSondrix(const ScratchDir& dir, Options options = {});
 
 // Colours. PC order: 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta,

@@ -14,7 +14,9 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/program_session.h"
 #include "tests/support/scratch.h"
+#include "tests/support/settle_marks.h"
 
 namespace testsupport {
 namespace {
@@ -324,7 +326,7 @@ TEST(TerminalTest, WaitingWatchesOutputAndMore) {
 }
 
 TEST(TerminalTest, SondrixRunsFromAScratchCopy) {
-  std::string bin = SondrixBinary();
+  std::string bin = QuickSondrixBinary();
   ScratchDir dir;
   Terminal t = StartSondrix(dir);
   EXPECT_GT(t.Pid(), 0);
@@ -344,6 +346,50 @@ TEST(TerminalTest, SondrixRunsFromAScratchCopy) {
       },
       std::runtime_error);
   setenv("SONDRIX_BIN", saved.c_str(), 1);
+}
+
+// The test build answers after it has acted on every key sent: what a key
+// does is on the screen when WaitForQuiet returns, with no wait for it, and
+// none of the marks reach the screen or Output().
+TEST(TerminalTest, TheTestBuildIsWaitedForAndItsMarksStayUnseen) {
+  ScratchDir dir;
+  Terminal t = StartSondrix(dir);
+  ASSERT_TRUE(t.Appears("Press any key to continue."));
+  ASSERT_TRUE(t.WaitForQuiet());
+  t.Char(' ');
+  ASSERT_TRUE(t.WaitForQuiet());
+  EXPECT_TRUE(t.Contains("Quit program")) << t.Dump();
+  for (const char* help : {"Delete a record from the database.", "Update a record in the database."}) {
+    t.Key(VTERM_KEY_DOWN);
+    ASSERT_TRUE(t.WaitForQuiet());
+    EXPECT_EQ(t.Text(1, 25, 40).substr(0, std::string(help).size()), help) << t.Dump();
+  }
+  EXPECT_EQ(t.Output().find(settle::kMarkStart), std::string::npos);
+  t.Char('Q');
+  EXPECT_EQ(t.WaitExit(), 0);
+}
+
+// A message held in a pause is seen as it stood at the pause's mark, however
+// soon the next screen follows it, and the program counts as quiet there.
+TEST(TerminalTest, AMessageInAPauseIsSeenAtItsMark) {
+  ScratchDir dir;
+  Terminal t = StartSondrix(dir);
+  ASSERT_TRUE(t.Appears("Press any key to continue."));
+  ASSERT_TRUE(t.WaitForQuiet());
+  t.Char(' ');
+  ASSERT_TRUE(t.WaitForQuiet());
+  t.Char('U');
+  ASSERT_TRUE(t.Appears("Name of Artist"));
+  t.Type("nobody");
+  t.Key(FKey(2));
+  ASSERT_TRUE(t.Appears("NO MATCH FOUND"));
+  EXPECT_TRUE(t.WaitForQuiet());
+  EXPECT_TRUE(t.Contains("NO MATCH FOUND")) << t.Dump();
+  ASSERT_TRUE(t.WaitFor([&] { return !t.Contains("NO MATCH FOUND"); }));
+  ASSERT_TRUE(t.WaitForQuiet());
+  EXPECT_TRUE(t.Contains("Quit program")) << t.Dump();
+  t.Char('Q');
+  EXPECT_EQ(t.WaitExit(), 0);
 }
 
 TEST(ColourTest, PcAndAnsiOrders) {
