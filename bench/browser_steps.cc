@@ -89,7 +89,7 @@ class BrowserDriver {
     }
     FetchRange();
     std::uint16_t rec_len = tapedb::TapeRecordLength;
-    std::uint8_t command = browse::BKnone;
+    browse::BrowseCommand command = browse::BKnone;
     const std::uint16_t result =
         browse::Browse(tapedb::TapeFileblock, tapedb::ArtistKey, low_, high_, StartRow, Rows, selected_, offset_,
                        &record_, rec_len, ref_nr_, key_, command, browse::BuildTapeRow, Show());

@@ -34,7 +34,7 @@ struct BrowseCall {
   std::uint16_t& rec_len;
   std::int32_t& ref_nr;
   std::string& key;
-  std::uint8_t& command;
+  BrowseCommand& command;
   const BuildRowProc& build_row;
   const ShowRowProc& show_row;
 };
@@ -59,7 +59,7 @@ class BrowseEngine {
   std::uint16_t FindRangeEnds();
   std::uint16_t FirstPage();
   std::uint16_t MainLoop();
-  std::optional<std::uint16_t> Carry(std::uint8_t& command);
+  std::optional<std::uint16_t> Carry(BrowseCommand& command);
   bool AtFirst() const;
   bool AtLast() const;
   void MoveHighlight(int place);
@@ -108,9 +108,9 @@ class BrowseEngine {
   int SliderRow();
   void MoveSlider(int row);
   void UpdateSlider();
-  std::optional<int> EvaluateClick(std::uint8_t& command);
-  void BarClick(int col, int row, std::uint8_t& command);
-  void SliderClick(int row, std::uint8_t& command);
+  std::optional<int> EvaluateClick(BrowseCommand& command);
+  void BarClick(int col, int row, BrowseCommand& command);
+  void SliderClick(int row, BrowseCommand& command);
 
   BrowseCall& call_;
   BrowserSettings& settings_;

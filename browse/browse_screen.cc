@@ -45,7 +45,7 @@ constexpr HotSpot kHotSpots[] = {
 // The commands the screen adds to the key table each time it opens, one
 // key at a time in this order.
 struct AddedKey {
-  std::uint8_t command;
+  BrowseCommand command;
   std::uint16_t key;
   std::string_view failure;
 };
@@ -66,7 +66,7 @@ constexpr AddedKey kAddedKeys[] = {
 // What a click on each function-key spot asks the engine to do next.
 struct SpotCommand {
   int code;
-  std::uint8_t command;
+  BrowseCommand command;
 };
 constexpr SpotCommand kSpotCommands[] = {
     {kF1Spot, BKhelp}, {kF2Spot, BKUser0}, {kF3Spot, BKUser1}, {kF4Spot, BKUser2}, {kF5Spot, BKUser3},
@@ -95,7 +95,7 @@ void SetUpEngine() {
   s.HelpTopic = kHelpTopic;
   s.MouseSupport = ui::MousePresent();
   // The screen looks at a click outside the list itself.
-  s.OutsideClick = [](int, int, std::uint8_t& command) { command = BKUser4; };
+  s.OutsideClick = [](int, int, BrowseCommand& command) { command = BKUser4; };
   s.EdgeStep = 1;
   s.RangeEndChecks = true;
 }
@@ -126,7 +126,7 @@ class BrowseScreen {
   std::int32_t ref_nr_ = 0;
   std::int16_t selected_ = 0;
   std::int16_t offset_ = 0;
-  std::uint8_t command_ = BKnone;
+  BrowseCommand command_ = BKnone;
   bool done_ = false;
 };
 
@@ -198,7 +198,7 @@ void BrowseScreen::ShowRow(const BrowseRow& row, int place, int start_row, bool 
 }
 
 void BrowseScreen::Act() {
-  const std::uint8_t command = command_;
+  const BrowseCommand command = command_;
   command_ = BKnone;
   switch (command) {
     case BKquit: Leave(); break;

@@ -11,7 +11,7 @@ BrowserSettings BrowseSettings;
 std::uint16_t Browse(isam::Fileblock fb, int index, std::string_view low, std::string_view high,
                      int start_row, int rows, std::int16_t& selected_row, std::int16_t& offset,
                      void* rec, std::uint16_t& rec_len, std::int32_t& ref_nr, std::string& key,
-                     std::uint8_t& command, const BuildRowProc& build_row, const ShowRowProc& show_row) {
+                     BrowseCommand& command, const BuildRowProc& build_row, const ShowRowProc& show_row) {
   detail::BrowseCall call{fb,
                           index,
                           std::string(low.substr(0, isam::MaxKeyLen)),
@@ -134,7 +134,7 @@ std::uint16_t BrowseEngine::FirstPage() {
 }
 
 std::uint16_t BrowseEngine::MainLoop() {
-  std::uint8_t& command = call_.command;
+  BrowseCommand& command = call_.command;
   for (;;) {
     call_.selected_row = static_cast<std::int16_t>(cur_row_);
     if (command == BKmouse) {
@@ -162,7 +162,7 @@ std::uint16_t BrowseEngine::MainLoop() {
 }
 
 // A command's effect; a result when it ends Browse.
-std::optional<std::uint16_t> BrowseEngine::Carry(std::uint8_t& command) {
+std::optional<std::uint16_t> BrowseEngine::Carry(BrowseCommand& command) {
   switch (command) {
     case BKfirst: return ToFirst();
     case BKlast: return ToLast();
@@ -189,9 +189,26 @@ std::optional<std::uint16_t> BrowseEngine::Carry(std::uint8_t& command) {
     case BKquit:
       TakeCurrentRow();
       return BrowseDone;
-    default: break;
+    case BKselect:
+    case BKUser0:
+    case BKUser1:
+    case BKUser2:
+    case BKUser3:
+    case BKUser4:
+    case BKUser5:
+    case BKUser6:
+    case BKUser7:
+    case BKUser8:
+    case BKUser9: return Choose();
+    // Carried out by the main loop before it comes here, or nothing to do.
+    case BKnone:
+    case BKchar:
+    case BKredraw:
+    case BKmouse:
+    case BKrowEnd:
+    case BKrowBegin: break;
   }
-  if (command == BKselect || (command >= BKUser0 && command <= BKUser9)) return Choose();
+  // Any other byte a key table holds does nothing.
   return std::nullopt;
 }
 

@@ -19,33 +19,6 @@
 
 namespace browse {
 
-// Browser commands, as the key table stores them.
-inline constexpr std::uint8_t BKnone = 0;
-inline constexpr std::uint8_t BKchar = 1;  // a printable character bound to nothing
-inline constexpr std::uint8_t BKselect = 2;
-inline constexpr std::uint8_t BKquit = 3;
-inline constexpr std::uint8_t BKfirst = 4;
-inline constexpr std::uint8_t BKlast = 5;
-inline constexpr std::uint8_t BKleft = 6;
-inline constexpr std::uint8_t BKright = 7;
-inline constexpr std::uint8_t BKup = 8;
-inline constexpr std::uint8_t BKdown = 9;
-inline constexpr std::uint8_t BKpageUp = 10;
-inline constexpr std::uint8_t BKpageDown = 11;
-inline constexpr std::uint8_t BKrefresh = 12;
-inline constexpr std::uint8_t BKhelp = 13;
-inline constexpr std::uint8_t BKredraw = 14;
-inline constexpr std::uint8_t BKmouse = 15;
-inline constexpr std::uint8_t BKrowEnd = 16;
-inline constexpr std::uint8_t BKrowBegin = 17;
-// 18 to 27 would run a user procedure; this program has none, they are ignored.
-inline constexpr std::uint8_t BKUser0 = 28;
-inline constexpr std::uint8_t BKUser1 = 29;
-inline constexpr std::uint8_t BKUser2 = 30;
-inline constexpr std::uint8_t BKUser3 = 31;
-inline constexpr std::uint8_t BKUser4 = 32;
-inline constexpr std::uint8_t BKUser9 = 37;
-
 // Results of Browse.
 inline constexpr std::uint16_t BrowseDone = 0;        // a command ended it
 inline constexpr std::uint16_t BrowseRangeEmpty = 1;  // no key in the range
@@ -72,7 +45,7 @@ using ShowRowProc = std::function<void(const BrowseRow& row, int index, int plac
 // Asked for help: the request kind (99), the Fileblock, the help topic.
 using BrowseHelpHook = std::function<void(std::uint8_t kind, isam::Fileblock fb, std::uint16_t topic)>;
 // A click outside the list: its screen column and row, and the command.
-using OutsideClickHook = std::function<void(int col, int row, std::uint8_t& command)>;
+using OutsideClickHook = std::function<void(int col, int row, BrowseCommand& command)>;
 
 inline constexpr std::uint8_t BrowseHelpKind = 99;
 
@@ -108,13 +81,13 @@ extern BrowserSettings BrowseSettings;
 // characters each) on `rows` rows (4 … 20) from window row `start_row`.
 // In and out: the row at which `key` and `ref_nr` are to appear (0: start
 // the page with them), the horizontal offset, and the command to carry out
-// first (0 for none). On return with BrowseDone they hold the highlighted
+// first (BKnone for none). On return with BrowseDone they hold the highlighted
 // row, its key and record number and the command that ended it, and `rec`
 // (which must hold a record of the Fileblock) holds its record. Otherwise
 // the command is as it was handed in.
 std::uint16_t Browse(isam::Fileblock fb, int index, std::string_view low, std::string_view high,
                      int start_row, int rows, std::int16_t& selected_row, std::int16_t& offset,
                      void* rec, std::uint16_t& rec_len, std::int32_t& ref_nr, std::string& key,
-                     std::uint8_t& command, const BuildRowProc& build_row, const ShowRowProc& show_row);
+                     BrowseCommand& command, const BuildRowProc& build_row, const ShowRowProc& show_row);
 
 }  // namespace browse

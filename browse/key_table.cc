@@ -26,39 +26,39 @@ struct KeyBytes {
 
 struct DefaultEntry {
   std::string_view keys;
-  std::uint8_t command;
+  BrowseCommand command;
 };
 
 // The default bindings, in table order.
 constexpr DefaultEntry DefaultEntries[] = {
-    {{"\x00\x00", 2}, 3},   // Ctrl-Break: quit
-    {{"\x00\x3B", 2}, 13},  // F1: help
-    {{"\x00\x47", 2}, 4},   // Home: first
-    {{"\x00\x48", 2}, 8},   // Up
-    {{"\x00\x49", 2}, 10},  // PgUp
-    {{"\x00\x4B", 2}, 6},   // Left
-    {{"\x00\x4D", 2}, 7},   // Right
-    {{"\x00\x4F", 2}, 5},   // End: last
-    {{"\x00\x50", 2}, 9},   // Down
-    {{"\x00\x51", 2}, 11},  // PgDn
-    {{"\x00\x76", 2}, 5},   // Ctrl-PgDn: last
-    {{"\x00\x84", 2}, 4},   // Ctrl-PgUp: first
-    {"\x03", 11},           // Ctrl-C: page down
-    {"\x04", 7},            // Ctrl-D: right
-    {"\x05", 8},            // Ctrl-E: up
-    {"\x0D", 2},            // Enter: select
-    {"\x12", 10},           // Ctrl-R: page up
-    {"\x13", 6},            // Ctrl-S: left
-    {"\x17", 8},            // Ctrl-W: up
-    {"\x18", 9},            // Ctrl-X: down
-    {"\x1A", 9},            // Ctrl-Z: down
-    {"\x1B", 3},            // Esc: quit
-    {"+", 12},              // refresh
-    {"\x11\x03", 5},        // Ctrl-Q Ctrl-C: last
-    {"\x11\x12", 4},        // Ctrl-Q Ctrl-R: first
-    {{"\x00\xEF", 2}, 15},  // left mouse button: evaluate the click
-    {{"\x00\xEE", 2}, 3},   // right mouse button: quit
-    {{"\x00\xED", 2}, 13},  // both or middle mouse button: help
+    {{"\x00\x00", 2}, BKquit},      // Ctrl-Break: quit
+    {{"\x00\x3B", 2}, BKhelp},      // F1: help
+    {{"\x00\x47", 2}, BKfirst},     // Home: first
+    {{"\x00\x48", 2}, BKup},        // Up
+    {{"\x00\x49", 2}, BKpageUp},    // PgUp
+    {{"\x00\x4B", 2}, BKleft},      // Left
+    {{"\x00\x4D", 2}, BKright},     // Right
+    {{"\x00\x4F", 2}, BKlast},      // End: last
+    {{"\x00\x50", 2}, BKdown},      // Down
+    {{"\x00\x51", 2}, BKpageDown},  // PgDn
+    {{"\x00\x76", 2}, BKlast},      // Ctrl-PgDn: last
+    {{"\x00\x84", 2}, BKfirst},     // Ctrl-PgUp: first
+    {"\x03", BKpageDown},           // Ctrl-C: page down
+    {"\x04", BKright},              // Ctrl-D: right
+    {"\x05", BKup},                 // Ctrl-E: up
+    {"\x0D", BKselect},             // Enter: select
+    {"\x12", BKpageUp},             // Ctrl-R: page up
+    {"\x13", BKleft},               // Ctrl-S: left
+    {"\x17", BKup},                 // Ctrl-W: up
+    {"\x18", BKdown},               // Ctrl-X: down
+    {"\x1A", BKdown},               // Ctrl-Z: down
+    {"\x1B", BKquit},               // Esc: quit
+    {"+", BKrefresh},               // refresh
+    {"\x11\x03", BKlast},           // Ctrl-Q Ctrl-C: last
+    {"\x11\x12", BKfirst},          // Ctrl-Q Ctrl-R: first
+    {{"\x00\xEF", 2}, BKmouse},     // left mouse button: evaluate the click
+    {{"\x00\xEE", 2}, BKquit},      // right mouse button: quit
+    {{"\x00\xED", 2}, BKhelp},      // both or middle mouse button: help
 };
 
 constexpr BrowserKeyArray MakeDefaultKeys() {
@@ -67,7 +67,7 @@ constexpr BrowserKeyArray MakeDefaultKeys() {
   for (const DefaultEntry& e : DefaultEntries) {
     table[at++] = static_cast<std::uint8_t>(e.keys.size() + 1);
     for (char c : e.keys) table[at++] = static_cast<std::uint8_t>(c);
-    table[at++] = e.command;
+    table[at++] = static_cast<std::uint8_t>(e.command);
   }
   return table;
 }
@@ -119,16 +119,16 @@ KeyLookupResult KeyLookup(const BrowserKeyArray& table, std::span<const std::uin
     const std::span<const std::uint8_t> keys = EntryKeys(table, place);
     const std::size_t common = std::min(keys.size(), typed.size());
     if (std::equal(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(common), typed.begin())) {
-      if (keys.size() != typed.size()) return {KeyMatch::Prefix, place, 0};
-      return {KeyMatch::Exact, place, table[place + keys.size() + 1]};
+      if (keys.size() != typed.size()) return {KeyMatch::Prefix, place, BKnone};
+      return {KeyMatch::Exact, place, static_cast<BrowseCommand>(table[place + keys.size() + 1])};
     }
     place += keys.size() + 2;
   }
   return {};
 }
 
-std::uint8_t GetBrowseCommand(const BrowserKeyArray& table, const KeyReader& read_key,
-                              std::uint16_t& last_key) {
+BrowseCommand GetBrowseCommand(const BrowserKeyArray& table, const KeyReader& read_key,
+                               std::uint16_t& last_key) {
   KeyBytes typed;
   for (;;) {
     last_key = read_key();
@@ -143,12 +143,12 @@ std::uint8_t GetBrowseCommand(const BrowserKeyArray& table, const KeyReader& rea
     // A prefix is shorter than the entry's four bytes at most; only a
     // damaged table could lead further.
     if (found.match == KeyMatch::None || typed.count >= MaxKeyBytes) {
-      return typed.count == 1 && Printable(typed.bytes[0]) ? 1 : 0;
+      return typed.count == 1 && Printable(typed.bytes[0]) ? BKchar : BKnone;
     }
   }
 }
 
-bool AddBrowseCommand(BrowserKeyArray& table, std::uint8_t command, int key_count,
+bool AddBrowseCommand(BrowserKeyArray& table, BrowseCommand command, int key_count,
                       std::uint16_t first_key, std::uint16_t second_key) {
   if (key_count != 1 && key_count != 2) return false;
   KeyBytes bytes;
@@ -160,8 +160,8 @@ bool AddBrowseCommand(BrowserKeyArray& table, std::uint8_t command, int key_coun
   const KeyLookupResult found = KeyLookup(table, keys);
   if (found.match == KeyMatch::Prefix) return false;
   if (found.match == KeyMatch::Exact) {
-    table[found.place + n + 1] = command;
-    if (command == 0) std::fill_n(table.begin() + static_cast<std::ptrdiff_t>(found.place) + 1, n, 0xFF);
+    table[found.place + n + 1] = static_cast<std::uint8_t>(command);
+    if (command == BKnone) std::fill_n(table.begin() + static_cast<std::ptrdiff_t>(found.place) + 1, n, 0xFF);
     return true;
   }
   const auto length = static_cast<std::uint8_t>(n + 1);
@@ -169,11 +169,11 @@ bool AddBrowseCommand(BrowserKeyArray& table, std::uint8_t command, int key_coun
   if (place + n + 2 > table.size()) return false;
   table[place] = length;
   std::copy(keys.begin(), keys.end(), table.begin() + static_cast<std::ptrdiff_t>(place) + 1);
-  table[place + n + 1] = command;
+  table[place + n + 1] = static_cast<std::uint8_t>(command);
   return true;
 }
 
-bool AddBrowseCommand(std::uint8_t command, int key_count, std::uint16_t first_key,
+bool AddBrowseCommand(BrowseCommand command, int key_count, std::uint16_t first_key,
                       std::uint16_t second_key) {
   return AddBrowseCommand(BrowserKeys(), command, key_count, first_key, second_key);
 }

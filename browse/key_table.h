@@ -22,6 +22,42 @@
 
 namespace browse {
 
+// Browser commands, with the values the key table stores. A table may hold
+// any byte: 18 to 27 would run a user procedure, which this program has
+// none of, so they and the values above BKUser9 do nothing.
+enum class BrowseCommand : std::uint8_t {
+  BKnone = 0,
+  BKchar = 1,  // a printable character bound to nothing
+  BKselect = 2,
+  BKquit = 3,
+  BKfirst = 4,
+  BKlast = 5,
+  BKleft = 6,
+  BKright = 7,
+  BKup = 8,
+  BKdown = 9,
+  BKpageUp = 10,
+  BKpageDown = 11,
+  BKrefresh = 12,
+  BKhelp = 13,
+  BKredraw = 14,
+  BKmouse = 15,
+  BKrowEnd = 16,
+  BKrowBegin = 17,
+  // Hand the highlighted row back to the caller, as select does.
+  BKUser0 = 28,
+  BKUser1 = 29,
+  BKUser2 = 30,
+  BKUser3 = 31,
+  BKUser4 = 32,
+  BKUser5 = 33,
+  BKUser6 = 34,
+  BKUser7 = 35,
+  BKUser8 = 36,
+  BKUser9 = 37,
+};
+using enum BrowseCommand;
+
 inline constexpr std::size_t BrowserKeyArraySize = 200;
 using BrowserKeyArray = std::array<std::uint8_t, BrowserKeyArraySize>;
 
@@ -48,7 +84,7 @@ enum class KeyMatch { None = 0, Prefix = 1, Exact = 2 };
 struct KeyLookupResult {
   KeyMatch match = KeyMatch::None;
   std::size_t place = 0;     // offset of the entry's length byte
-  std::uint8_t command = 0;  // the entry's command for an exact match
+  BrowseCommand command = BKnone;  // the entry's command for an exact match
 };
 
 // The first entry whose key bytes and `typed` agree over the shorter of the
@@ -59,18 +95,19 @@ KeyLookupResult KeyLookup(const BrowserKeyArray& table, std::span<const std::uin
 using KeyReader = std::function<std::uint16_t()>;
 
 // Reads keys until they make a bound sequence (its command) or none
-// (1 for a single printable character, else 0). last_key gets each key read.
-std::uint8_t GetBrowseCommand(const BrowserKeyArray& table, const KeyReader& read_key,
-                              std::uint16_t& last_key);
+// (BKchar for a single printable character, else BKnone). last_key gets
+// each key read.
+BrowseCommand GetBrowseCommand(const BrowserKeyArray& table, const KeyReader& read_key,
+                               std::uint16_t& last_key);
 
-// Binds one or two keys to a command (0 switches the binding off for
+// Binds one or two keys to a command (BKnone switches the binding off for
 // good). True when the binding is in the table afterwards; false for a key
 // count other than 1 or 2, a sequence that is a prefix of a bound one or has
 // one as its prefix, or a full table, and then nothing changes.
-bool AddBrowseCommand(BrowserKeyArray& table, std::uint8_t command, int key_count,
+bool AddBrowseCommand(BrowserKeyArray& table, BrowseCommand command, int key_count,
                       std::uint16_t first_key, std::uint16_t second_key);
 // The same on the program's table.
-bool AddBrowseCommand(std::uint8_t command, int key_count, std::uint16_t first_key,
+bool AddBrowseCommand(BrowseCommand command, int key_count, std::uint16_t first_key,
                       std::uint16_t second_key = 0);
 
 }  // namespace browse

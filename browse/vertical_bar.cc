@@ -85,7 +85,7 @@ void BrowseEngine::UpdateSlider() {
 }
 
 // The command a left click gives, and the row it chose, if any.
-std::optional<int> BrowseEngine::EvaluateClick(std::uint8_t& command) {
+std::optional<int> BrowseEngine::EvaluateClick(BrowseCommand& command) {
   settings_.RedrawFromTop = false;
   command = BKnone;
   const int col = ui::MouseCol();
@@ -108,7 +108,7 @@ std::optional<int> BrowseEngine::EvaluateClick(std::uint8_t& command) {
   return std::nullopt;
 }
 
-void BrowseEngine::BarClick(int col, int row, std::uint8_t& command) {
+void BrowseEngine::BarClick(int col, int row, BrowseCommand& command) {
   if (row == bar_.up_row) {
     command = settings_.ArrowsPage ? BKpageUp : BKup;
   } else if (row == bar_.down_row) {
@@ -122,7 +122,7 @@ void BrowseEngine::BarClick(int col, int row, std::uint8_t& command) {
 
 // The slider jumps to the row clicked; the ends of the track are the ends
 // of the range, the rows between them keys found at that position.
-void BrowseEngine::SliderClick(int row, std::uint8_t& command) {
+void BrowseEngine::SliderClick(int row, BrowseCommand& command) {
   MoveSlider(row);
   if (row == bar_.first_track) {
     command = BKfirst;

@@ -57,12 +57,12 @@ struct Args {
   std::int16_t offset = 0;
   std::string key = std::string(1, '\0');
   std::int32_t ref = 0;
-  std::uint8_t command = 0;
+  BrowseCommand command = BKnone;
 };
 
 struct Outcome {
   std::uint16_t result = 0;
-  std::uint8_t command = 0;
+  BrowseCommand command = BKnone;
   std::int16_t selected = 0;
   std::int16_t offset = 0;
   std::string key;
@@ -486,7 +486,7 @@ TEST_F(BrowseEngineTest, ClickOutsideTheListGoesToTheHookAndAnEmptyRowDoesNothin
   AddKeys(1, 3);
   BrowseSettings.MouseSupport = true;
   std::vector<std::pair<int, int>> outside;
-  BrowseSettings.OutsideClick = [&](int col, int row, std::uint8_t& command) {
+  BrowseSettings.OutsideClick = [&](int col, int row, BrowseCommand& command) {
     outside.emplace_back(col, row);
     command = BKUser4;
   };

@@ -61,20 +61,20 @@ class AddBrowseCommandTest : public ::testing::Test {
 };
 
 TEST_F(AddBrowseCommandTest, NewExtendedKeyIsAppendedAndAddingItAgainChangesNothing) {
-  EXPECT_TRUE(AddBrowseCommand(table_, 28, 1, 0x3C00, 0));
+  EXPECT_TRUE(AddBrowseCommand(table_, BKUser0, 1, 0x3C00, 0));
   EXPECT_EQ(Image(table_), DefaultWith({0x03, 0x00, 0x3C, 0x1C}));
-  EXPECT_TRUE(AddBrowseCommand(table_, 28, 1, 0x3C00, 0));
+  EXPECT_TRUE(AddBrowseCommand(table_, BKUser0, 1, 0x3C00, 0));
   EXPECT_EQ(Image(table_), DefaultWith({0x03, 0x00, 0x3C, 0x1C}));
 }
 
 TEST_F(AddBrowseCommandTest, OrdinaryKeysAndPairsTakeTheirCharacters) {
-  EXPECT_TRUE(AddBrowseCommand(table_, 30, 1, 0x1E61 /* a */, 0));
-  EXPECT_TRUE(AddBrowseCommand(table_, 31, 2, 0x1011 /* Ctrl-Q */, 0x3000 /* Alt-B */));
+  EXPECT_TRUE(AddBrowseCommand(table_, BKUser2, 1, 0x1E61 /* a */, 0));
+  EXPECT_TRUE(AddBrowseCommand(table_, BKUser3, 2, 0x1011 /* Ctrl-Q */, 0x3000 /* Alt-B */));
   EXPECT_EQ(Image(table_), DefaultWith({0x02, 0x61, 0x1E, 0x04, 0x11, 0x00, 0x30, 0x1F}));
 }
 
 TEST_F(AddBrowseCommandTest, BoundSequenceTakesTheNewCommandInPlace) {
-  EXPECT_TRUE(AddBrowseCommand(table_, 14, 1, 0x4800 /* Up */, 0));
+  EXPECT_TRUE(AddBrowseCommand(table_, BKredraw, 1, 0x4800 /* Up */, 0));
   Bytes expected = DefaultWith({});
   expected[15] = 14;
   EXPECT_EQ(Image(table_), expected);
@@ -93,7 +93,7 @@ class AddBrowseCommandRefusalTest : public AddBrowseCommandTest,
 
 TEST_P(AddBrowseCommandRefusalTest, ChangesNothing) {
   const Refusal& r = GetParam();
-  EXPECT_FALSE(AddBrowseCommand(table_, 28, r.key_count, r.first, r.second));
+  EXPECT_FALSE(AddBrowseCommand(table_, BKUser0, r.key_count, r.first, r.second));
   EXPECT_EQ(Image(table_), DefaultWith({}));
 }
 
@@ -105,22 +105,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 TEST_F(AddBrowseCommandTest, CommandZeroSwitchesAnEntryOffForGoodAndItsBytesAreReused) {
-  EXPECT_TRUE(AddBrowseCommand(table_, 0, 1, 0x3B00 /* F1 */, 0));
+  EXPECT_TRUE(AddBrowseCommand(table_, BKnone, 1, 0x3B00 /* F1 */, 0));
   Bytes expected = DefaultWith({});
   expected[5] = expected[6] = 0xFF;
   expected[7] = 0;
   EXPECT_EQ(Image(table_), expected);
 
   // A later sequence of the same length takes the place; F1 is not bound.
-  EXPECT_TRUE(AddBrowseCommand(table_, 29, 1, 0x3D00 /* F3 */, 0));
+  EXPECT_TRUE(AddBrowseCommand(table_, BKUser1, 1, 0x3D00 /* F3 */, 0));
   expected[5] = 0x00, expected[6] = 0x3D, expected[7] = 29;
   EXPECT_EQ(Image(table_), expected);
   EXPECT_EQ(KeyLookup(table_, Bytes{0x00, 0x3B}).match, KeyMatch::None);
 }
 
 TEST_F(AddBrowseCommandTest, SwitchedOffEntryOfAnotherLengthIsNotReused) {
-  EXPECT_TRUE(AddBrowseCommand(table_, 0, 1, 0x2B2B /* + */, 0));
-  EXPECT_TRUE(AddBrowseCommand(table_, 29, 1, 0x3D00, 0));
+  EXPECT_TRUE(AddBrowseCommand(table_, BKnone, 1, 0x2B2B /* + */, 0));
+  EXPECT_TRUE(AddBrowseCommand(table_, BKUser1, 1, 0x3D00, 0));
   Bytes expected = DefaultWith({0x03, 0x00, 0x3D, 29});
   expected[79] = 0xFF;
   expected[80] = 0;
@@ -130,25 +130,25 @@ TEST_F(AddBrowseCommandTest, SwitchedOffEntryOfAnotherLengthIsNotReused) {
 TEST_F(AddBrowseCommandTest, FullTableRefusesAnEntryThatDoesNotFit) {
   // 99 bytes are free: 24 extended keys of 4 bytes leave 3.
   for (std::uint16_t scan = 0x54; scan < 0x54 + 24; ++scan) {
-    ASSERT_TRUE(AddBrowseCommand(table_, 30, 1, static_cast<std::uint16_t>(scan << 8), 0));
+    ASSERT_TRUE(AddBrowseCommand(table_, BKUser2, 1, static_cast<std::uint16_t>(scan << 8), 0));
   }
   const Bytes before = Image(table_);
-  EXPECT_FALSE(AddBrowseCommand(table_, 30, 1, 0x8500, 0));
+  EXPECT_FALSE(AddBrowseCommand(table_, BKUser2, 1, 0x8500, 0));
   EXPECT_EQ(Image(table_), before);
   // A single character needs exactly the 3 bytes: the table ends without a marker.
-  EXPECT_TRUE(AddBrowseCommand(table_, 31, 1, 0x2D78 /* x */, 0));
+  EXPECT_TRUE(AddBrowseCommand(table_, BKUser3, 1, 0x2D78 /* x */, 0));
   EXPECT_EQ(Bytes(table_.end() - 3, table_.end()), (Bytes{0x02, 0x78, 31}));
-  EXPECT_FALSE(AddBrowseCommand(table_, 31, 1, 0x1579 /* y */, 0));
+  EXPECT_FALSE(AddBrowseCommand(table_, BKUser3, 1, 0x1579 /* y */, 0));
   const KeyLookupResult last = KeyLookup(table_, Bytes{0x78});
   EXPECT_EQ(last.match, KeyMatch::Exact);
-  EXPECT_EQ(last.command, 31);
+  EXPECT_EQ(last.command, BKUser3);
   EXPECT_EQ(KeyLookup(table_, Bytes{0x79}).match, KeyMatch::None);
 }
 
 struct Typing {
   const char* name;
   std::vector<std::uint16_t> keys;
-  std::uint8_t command;
+  BrowseCommand command;
   std::size_t keys_read;
 };
 
@@ -174,17 +174,17 @@ TEST_P(GetBrowseCommandTest, GivesTheCommandOfTheKeys) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GetBrowseCommandTest,
-    ::testing::Values(Typing{"CtrlQThenC", {0x1011, 0x2E43}, 5, 2}, Typing{"CtrlQThenc", {0x1011, 0x2E63}, 5, 2},
-                      Typing{"CtrlQThenCtrlC", {0x1011, 0x2E03}, 5, 2},
-                      Typing{"CtrlQThenr", {0x1011, 0x1372}, 4, 2},
-                      Typing{"CtrlQThenUnboundKey", {0x1011, 0x2D78, 0x011B}, 0, 2},
-                      Typing{"CtrlQThenExtendedKey", {0x1011, 0x4800}, 0, 2},
-                      Typing{"LetterA", {0x1E61}, 1, 1}, Typing{"Space", {0x3920}, 1, 1},
-                      Typing{"DelCharacter", {0x0E7F}, 0, 1}, Typing{"UnboundFunctionKey", {0x3D00}, 0, 1},
-                      Typing{"Esc", {0x011B}, 3, 1}, Typing{"CtrlBreak", {0x0000}, 3, 1},
-                      Typing{"Down", {0x5000}, 9, 1}, Typing{"CtrlZ", {0x2C1A}, 9, 1},
-                      Typing{"Plus", {0x0D2B}, 12, 1}, Typing{"LeftButton", {0xEF00}, 15, 1},
-                      Typing{"CtrlPgUp", {0x8400}, 4, 1}),
+    ::testing::Values(Typing{"CtrlQThenC", {0x1011, 0x2E43}, BKlast, 2}, Typing{"CtrlQThenc", {0x1011, 0x2E63}, BKlast, 2},
+                      Typing{"CtrlQThenCtrlC", {0x1011, 0x2E03}, BKlast, 2},
+                      Typing{"CtrlQThenr", {0x1011, 0x1372}, BKfirst, 2},
+                      Typing{"CtrlQThenUnboundKey", {0x1011, 0x2D78, 0x011B}, BKnone, 2},
+                      Typing{"CtrlQThenExtendedKey", {0x1011, 0x4800}, BKnone, 2},
+                      Typing{"LetterA", {0x1E61}, BKchar, 1}, Typing{"Space", {0x3920}, BKchar, 1},
+                      Typing{"DelCharacter", {0x0E7F}, BKnone, 1}, Typing{"UnboundFunctionKey", {0x3D00}, BKnone, 1},
+                      Typing{"Esc", {0x011B}, BKquit, 1}, Typing{"CtrlBreak", {0x0000}, BKquit, 1},
+                      Typing{"Down", {0x5000}, BKdown, 1}, Typing{"CtrlZ", {0x2C1A}, BKdown, 1},
+                      Typing{"Plus", {0x0D2B}, BKrefresh, 1}, Typing{"LeftButton", {0xEF00}, BKmouse, 1},
+                      Typing{"CtrlPgUp", {0x8400}, BKfirst, 1}),
     [](const ::testing::TestParamInfo<Typing>& info) { return std::string(info.param.name); });
 
 TEST(GetBrowseCommandSettingTest, WithoutUpperCaseSecondKeyOnlyTheControlCharacterCompletes) {
@@ -196,8 +196,8 @@ TEST(GetBrowseCommandSettingTest, WithoutUpperCaseSecondKeyOnlyTheControlCharact
     return k;
   };
   std::uint16_t last = 0;
-  EXPECT_EQ(GetBrowseCommand(DefaultBrowserKeys, reader, last), 0);
-  EXPECT_EQ(GetBrowseCommand(DefaultBrowserKeys, reader, last), 5);
+  EXPECT_EQ(GetBrowseCommand(DefaultBrowserKeys, reader, last), BKnone);
+  EXPECT_EQ(GetBrowseCommand(DefaultBrowserKeys, reader, last), BKlast);
   UpperCaseSecondKey = true;
 }
 
