@@ -489,6 +489,11 @@ R"(Other files appear at times beside them:
 R"(  NAME.DIA   a log of changes; when Sondrix finds one
              while opening a database it applies it to
              the files and then erases it
+  NAME.OIX   a damaged index file, kept while the start
+             makes a new one from the data file
+
+A NAME.SAV that no rebuild left is not taken: Sondrix
+says so and leaves it, and the database, as they are.
 
 The files are written by Sondrix itself and should only
 be changed by it. While Sondrix runs they are open; if it

@@ -110,12 +110,15 @@ bool CreateMissingFiles(std::string_view name) {
 
 // An error the table has no text for is not passed over in silence: the
 // program would end, or the database name screen go back, without a word.
+// An open also writes (the journal's room, a dialog file's changes): a
+// write the disk had no room for says what to do.
 bool FailWithOpenMessage(int16_t error) {
   if (TapeMessage(TapeMessageColumn::Open, error).empty()) {
     WriteEngineError(error);
   } else {
     WriteTapeMessage(TapeMessageColumn::Open, error);
   }
+  if (error == isam::kFileWriteError) WriteDiskFullLine();
   return false;
 }
 

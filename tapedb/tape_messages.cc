@@ -4,6 +4,7 @@
 #include "tapedb/tape_messages.h"
 
 #include <array>
+#include <cerrno>
 #include <string>
 
 #include "isam/errors.h"
@@ -57,6 +58,13 @@ constexpr std::string_view AccessDenied =
     "Access denied: this user may not change the database files or their folder.";
 
 constexpr std::string_view InUse = "The database is in use by another copy of Sondrix.";
+constexpr std::string_view DiskFull = "The disk is full: free some space on it, then try again.";
+
+// A file the system could not make for want of room (it has no DOS code).
+bool IsDiskFull(uint16_t dos_error) {
+  return dos_error == platform::DosUnmappedErrnoBase + ENOSPC ||
+         dos_error == platform::DosUnmappedErrnoBase + EDQUOT;
+}
 
 // The system refused the files (read-only, not the user's, a read-only
 // disk), or another program holds them: DOS's access denied or sharing
@@ -68,6 +76,8 @@ bool WroteRefusal(int16_t error) {
     WriteLine(AccessDenied);
   } else if (isam::IsamStatus.DosError == platform::DosSharingViolation) {
     WriteLine(InUse);
+  } else if (IsDiskFull(isam::IsamStatus.DosError)) {
+    WriteLine(DiskFull);
   } else {
     return false;
   }
@@ -108,6 +118,8 @@ void WriteEngineError(int16_t error) {
 }
 
 bool IsDamage(int16_t error) { return error == isam::kDamagedIndex || error == isam::kDamagedData; }
+
+void WriteDiskFullLine() { WriteLine(DiskFull); }
 
 void ReportDamage() {
   if (!isam::IsamStatus.Ok && IsDamage(isam::IsamStatus.Error)) {

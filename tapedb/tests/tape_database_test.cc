@@ -137,6 +137,25 @@ TEST_F(TapeOpenTest, RefusedFilesAreToldAsAccessDenied) {
   }
 }
 
+// The journal's room is taken when the database is first made and kept:
+// a full disk then stops no open and no delete. Only an open that has to
+// make the journal again fails, and says why.
+TEST_F(TapeOpenTest, AFullDiskStopsOnlyAnOpenThatMustMakeTheJournal) {
+  MakeDatabase({TapeOf("First"), TapeOf("Second")});
+  ASSERT_TRUE(CloseTapeDatabase());
+  platform::FailDiskFrom(1, ENOSPC);
+  EXPECT_EQ(Open(), std::nullopt);
+  EXPECT_TRUE(DeleteTape(StoredTape(1), 1));
+  ASSERT_TRUE(CloseTapeDatabase());
+  std::filesystem::remove(JournalFile);
+  EXPECT_EQ(Open(), 0);
+  EXPECT_EQ(Lines(), TextLines{"The disk is full: free some space on it, then try again."});
+  EXPECT_EQ(TapeFileblock, nullptr);
+  platform::LiftDiskFault();
+  EXPECT_EQ(Open(), std::nullopt);
+  EXPECT_EQ(isam::UsedRecCount(TapeFileblock), 1);
+}
+
 // An index file the system refuses is not damage: told as access denied,
 // with nothing renamed, erased or rebuilt.
 TEST_F(TapeOpenTest, ARefusedIndexFileIsToldAndLeftAlone) {
