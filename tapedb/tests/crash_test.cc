@@ -209,23 +209,9 @@ class CrashTest : public TapeDatabaseTest, public ::testing::WithParamInterface<
     EXPECT_EQ(files, (std::vector<std::string>{std::string(DataFile), std::string(IndexFile),
                                                std::string(JournalFile)}));
     ASSERT_TRUE(OpenTapeFiles("SONDRIX")) << "not closed properly: " << isam::IsamStatus.Error;
-    const DatabaseContents contents = Contents();
-    Tapes live;
-    std::array<std::vector<DatabaseContents::Entry>, TapeKeyCount + 1> keys;
-    for (const auto& [n, bytes] : contents.records) {
-      live.insert(bytes);
-      TapeRecord tape;
-      std::memcpy(&tape, bytes.data(), sizeof tape);
-      for (int k = 1; k <= TapeKeyCount; ++k) {
-        if (!TapeKey(tape, k).empty()) keys[k].emplace_back(TapeKey(tape, k), n);
-      }
-    }
+    const Tapes live = LiveTapesWithTheirKeys();
     EXPECT_TRUE(std::any_of(allowed.begin(), allowed.end(), [&](const Tapes* s) { return *s == live; }))
         << Describe(live) << "; expected " << Describe(*allowed.front());
-    for (int k = 1; k <= TapeKeyCount; ++k) {
-      std::sort(keys[k].begin(), keys[k].end());
-      EXPECT_EQ(contents.indexes[k], keys[k]) << "index " << k;
-    }
     EXPECT_EQ(isam::UsedRecCount(TapeFileblock), static_cast<int32_t>(live.size()));
     ASSERT_TRUE(CloseTapeDatabase());
   }

@@ -24,13 +24,8 @@ constexpr int TapeCount = 62;
 constexpr std::string_view UndoFailedLine =
     "Unable to undo the change: the next start rebuilds the database.";
 
-TapeRecord Numbered(int i) {
-  const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
-  return TapeOf("Artist " + n, "Title A " + n, "Title B " + n);
-}
-
 TapeRecord Renamed() {
-  TapeRecord t = Numbered(0);
+  TapeRecord t = NumberedTape(0);
   t.Artist.Set("Zed");
   t.SideATitle.Set("Zed A");
   return t;
@@ -48,9 +43,9 @@ struct Operation {
 };
 
 const Operation Operations[] = {
-    {"AddTape", [] { return AddTape(Numbered(TapeCount)); }},
-    {"UpdateTape", [] { return UpdateTape(Renamed(), Numbered(0), 1); }},
-    {"DeleteTape", [] { return DeleteTape(Numbered(0), 1); }},
+    {"AddTape", [] { return AddTape(NumberedTape(TapeCount)); }},
+    {"UpdateTape", [] { return UpdateTape(Renamed(), NumberedTape(0), 1); }},
+    {"DeleteTape", [] { return DeleteTape(NumberedTape(0), 1); }},
     {"Rebuild", RebuildAsTheMenuDoes},
 };
 
@@ -63,15 +58,13 @@ struct Fault {
 void PrintTo(const Fault& fault, std::ostream* os) { *os << fault.name; }
 constexpr Fault Faults[] = {{"DiskFull", ENOSPC}, {"ReadOnly", EROFS}, {"Refused", EACCES}};
 
-using Tapes = std::multiset<std::string>;  // the live records' bytes
-
 class FullDiskTest : public TapeDatabaseTest,
                      public testing::WithParamInterface<std::tuple<Operation, Fault>> {
  protected:
   void SetUp() override {
     TapeDatabaseTest::SetUp();
     std::vector<TapeRecord> tapes;
-    for (int i = 0; i < TapeCount; ++i) tapes.push_back(Numbered(i));
+    for (int i = 0; i < TapeCount; ++i) tapes.push_back(NumberedTape(i));
     MakeDatabase(tapes);
     ASSERT_TRUE(CloseTapeDatabase());
     for (const std::string& name : dir_.List()) files_[name] = dir_.Read(name);
@@ -100,27 +93,6 @@ class FullDiskTest : public TapeDatabaseTest,
     if (TapeFileblock != nullptr) CloseTapeDatabase();
     platform::LiftDiskFault();
     return outcome;
-  }
-
-  // The live tapes of the open database; every one must have exactly its
-  // keys in the indexes, and the indexes nothing else.
-  Tapes LiveTapesWithTheirKeys() {
-    const DatabaseContents contents = Contents();
-    Tapes tapes;
-    std::array<std::vector<DatabaseContents::Entry>, TapeKeyCount + 1> expected;
-    for (const auto& [n, bytes] : contents.records) {
-      tapes.insert(bytes);
-      TapeRecord tape;
-      std::memcpy(&tape, bytes.data(), sizeof tape);
-      for (int k = 1; k <= TapeKeyCount; ++k) expected[k].emplace_back(TapeKey(tape, k), n);
-    }
-    for (int k = 1; k <= TapeKeyCount; ++k) {
-      std::sort(expected[k].begin(), expected[k].end());
-      std::vector<DatabaseContents::Entry> found = contents.indexes[k];
-      std::sort(found.begin(), found.end());
-      EXPECT_EQ(found, expected[k]) << "index " << k;
-    }
-    return tapes;
   }
 
   std::map<std::string, std::string> files_;
@@ -155,7 +127,7 @@ TEST_P(FullDiskTest, NoTapeIsLostOrHiddenAndTheUserIsTold) {
           << (o.done ? "done" : "not done") << (o.ended ? ", ended" : "") << ": "
           << now.size() << " tapes, " << testing::PrintToString(o.lines);
     }
-    EXPECT_TRUE(AddTape(Numbered(100 + static_cast<int>(k % 100)))) << isam::IsamStatus.Error;
+    EXPECT_TRUE(AddTape(NumberedTape(100 + static_cast<int>(k % 100)))) << isam::IsamStatus.Error;
     ASSERT_TRUE(CloseTapeDatabase());
   }
 }

@@ -14,14 +14,9 @@ using platform::IoOp;
 
 constexpr int TapeCount = 70;  // enough for two levels in every index
 
-TapeRecord Numbered(int i) {
-  const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
-  return TapeOf("Artist " + n, "Title A " + n, "Title B " + n);
-}
-
 const TapeRecord& Renamed() {
   static const TapeRecord tape = [] {
-    TapeRecord t = Numbered(0);
+    TapeRecord t = NumberedTape(0);
     t.Artist.Set("Zed");
     t.SideATitle.Set("Zed A");
     t.SideBTitle.Set("Zed B");
@@ -37,8 +32,8 @@ struct Operation {
 
 const Operation Operations[] = {
     {"AddTape", [] { return AddTape(TapeOf("Artist 33x", "Title A 33x", "Title B 33x")); }},
-    {"UpdateTape", [] { return UpdateTape(Renamed(), Numbered(0), 1); }},
-    {"DeleteTape", [] { return DeleteTape(Numbered(0), 1); }},
+    {"UpdateTape", [] { return UpdateTape(Renamed(), NumberedTape(0), 1); }},
+    {"DeleteTape", [] { return DeleteTape(NumberedTape(0), 1); }},
 };
 
 class IoFaultTest : public TapeDatabaseTest {
@@ -46,7 +41,7 @@ class IoFaultTest : public TapeDatabaseTest {
   void SetUp() override {
     TapeDatabaseTest::SetUp();
     std::vector<TapeRecord> tapes;
-    for (int i = 0; i < TapeCount; ++i) tapes.push_back(Numbered(i));
+    for (int i = 0; i < TapeCount; ++i) tapes.push_back(NumberedTape(i));
     MakeDatabase(tapes);
     ASSERT_TRUE(CloseTapeDatabase());
     data_ = dir_.Read(DataFile);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
@@ -51,6 +52,11 @@ TapeRecord TapeOf(std::string_view artist, std::string_view side_a, std::string_
   tape.SideATracks[0].Set(std::string(artist).substr(0, 20) + " a1");
   tape.SideBTracks[0].Set(std::string(artist).substr(0, 20) + " b1");
   return tape;
+}
+
+TapeRecord NumberedTape(int i) {
+  const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+  return TapeOf("Artist " + n, "Title A " + n, "Title B " + n);
 }
 
 std::string BytesOf(const TapeRecord& tape) {
@@ -123,6 +129,25 @@ DatabaseContents TapeDatabaseTest::Contents() {
   EXPECT_TRUE(OpenTapeFiles("SONDRIX")) << isam::IsamStatus.Error;
   for (int k = 1; k <= TapeKeyCount; ++k) contents.indexes[k] = IndexEntries(k);
   return contents;
+}
+
+TapeDatabaseTest::Tapes TapeDatabaseTest::LiveTapesWithTheirKeys() {
+  const DatabaseContents contents = Contents();
+  Tapes live;
+  std::array<std::vector<DatabaseContents::Entry>, TapeKeyCount + 1> keys;
+  for (const auto& [n, bytes] : contents.records) {
+    live.insert(bytes);
+    TapeRecord tape;
+    std::memcpy(&tape, bytes.data(), sizeof tape);
+    for (int k = 1; k <= TapeKeyCount; ++k) {
+      if (!TapeKey(tape, k).empty()) keys[k].emplace_back(TapeKey(tape, k), n);
+    }
+  }
+  for (int k = 1; k <= TapeKeyCount; ++k) {
+    std::sort(keys[k].begin(), keys[k].end());
+    EXPECT_EQ(contents.indexes[k], keys[k]) << "index " << k;
+  }
+  return live;
 }
 
 std::vector<DatabaseContents::Entry> TapeDatabaseTest::IndexEntries(int k) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,6 +69,8 @@ void PrintTo(const DatabaseContents& contents, std::ostream* os);
 TapeRecord TapeOf(std::string_view artist, std::string_view side_a = "Side A",
                   std::string_view side_b = "Side B");
 std::string BytesOf(const TapeRecord& tape);
+// Tape i of a run: "Artist 07", "Title A 07", "Title B 07", in key order.
+TapeRecord NumberedTape(int i);
 // The tape stored as record rec_num in TapeFileblock.
 TapeRecord StoredTape(int32_t rec_num);
 
@@ -89,6 +92,10 @@ class TapeDatabaseTest : public ::testing::Test {
   // Closes the open database, reads it back through its files and opens it
   // again; the index positions are lost.
   DatabaseContents Contents();
+  // The live tapes of the open database, as stored; checks on the way that
+  // each index holds exactly one entry per live tape and non-empty key.
+  using Tapes = std::multiset<std::string>;
+  Tapes LiveTapesWithTheirKeys();
   // The entries of index k of the open database, walked from the start.
   static std::vector<DatabaseContents::Entry> IndexEntries(int k);
 
