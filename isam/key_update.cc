@@ -13,6 +13,7 @@
 // number. Within one step at most four pages are in use (a page, its
 // parent, one neighbour and a new page), well inside the eight buffers
 // the PageStack holds at least.
+#include <cassert>
 #include <climits>
 #include <cstring>
 #include <string_view>
@@ -24,6 +25,13 @@
 
 namespace isam {
 namespace {
+
+// A page the tree changes holds at most 62 items; it holds none only on
+// its way to ReturnPage (a root emptied by a deletion).
+void MarkChanged(PageBuffer* b) {
+  assert(b->Page.ItemCount() >= 0 && b->Page.ItemCount() <= PageSize);
+  MarkDirty(b);
+}
 
 // The place of a page in its parent: 0 for the Leftmost child, i for the
 // child under item i; the root has none.
@@ -206,8 +214,10 @@ bool Redistribute(Insertion& in, PageBuffer* P, int32_t p, int after, int rp,
     run.Divide((run.Count() + 1) / 2, S->Page, P->Page, p)
         .StoreIn(Q->Page, sep);
   }
-  MarkDirty(S);
-  MarkDirty(Q);
+  // P was full: both pages now hold more than half of a page.
+  assert(P->Page.ItemCount() >= Order && S->Page.ItemCount() >= Order);
+  MarkChanged(S);
+  MarkChanged(Q);
   return true;
 }
 
@@ -229,8 +239,9 @@ void Split(Insertion& in, PageBuffer* P, int after) {
   ItemRun run;
   AddWithX(run, P->Page, after, in.x);
   in.x = run.Divide(Order + 1, P->Page, N->Page, n);
-  MarkDirty(N);
-  MarkDirty(P);
+  assert(P->Page.ItemCount() == Order && N->Page.ItemCount() == Order);
+  MarkChanged(N);
+  MarkChanged(P);
 }
 
 // Puts x after item `after` of page p (at place rp in parent q).
@@ -247,13 +258,13 @@ void InsertItem(Insertion& in, int32_t p, int after, int rp, int32_t q) {
     in.x.StoreIn(P->Page, after + 1);
     P->Page.SetItemCount(count + 1);
     in.grow = false;
-    MarkDirty(P);
+    MarkChanged(P);
     return;
   }
   if (rp != NoPlace) {
     if (Redistribute(in, P, p, after, rp, q)) {
       in.grow = false;
-      MarkDirty(P);
+      MarkChanged(P);
       return;
     }
     if (!IsamStatus.Ok) return;
@@ -295,7 +306,7 @@ void GrowRoot(Insertion& in) {
   b->Page.SetItemCount(1);
   b->Page.SetLeftmost(in.kd.Root);
   in.x.StoreIn(b->Page, 1);
-  MarkDirty(b);
+  MarkChanged(b);
   in.kd.Root = root;
 }
 
@@ -354,15 +365,15 @@ void Fix(Deletion& del, int32_t q, int32_t c, int rc) {
     run.Divide(n, lower->Page, upper->Page, right ? s_no : c)
         .StoreIn(Q->Page, sep);
     del.underflow = false;
-    MarkDirty(upper);
+    MarkChanged(upper);
   } else {
     run.PutAll(lower->Page);
     RemoveItem(del, Q->Page, sep);
   }
   // Marked before the merge gives its page back, so that a failure there
   // cannot leave the changes to these two unmarked.
-  MarkDirty(lower);
-  MarkDirty(Q);
+  MarkChanged(lower);
+  MarkChanged(Q);
   if (borrow <= 0) ReturnPage(upper);
 }
 
@@ -392,8 +403,8 @@ void ReplaceByPredecessor(Deletion& del, int32_t c, int32_t p, int m) {
   P->Page.CopyItem(m, L->Page, last);
   L->Page.SetItemCount(last - 1);
   del.underflow = last - 1 < Order;
-  MarkDirty(P);
-  MarkDirty(L);
+  MarkChanged(P);
+  MarkChanged(L);
 }
 
 void Delete(Deletion& del, int32_t p) {
@@ -409,7 +420,7 @@ void Delete(Deletion& del, int32_t p) {
   const int32_t child = P->Page.Child(hit.smaller);
   if (hit.found && child == 0) {
     RemoveItem(del, P->Page, hit.m);
-    MarkDirty(P);
+    MarkChanged(P);
     return;
   }
   ++del.level;

@@ -27,6 +27,7 @@
 #include "isam/page_stack.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 
 #include "isam/damage.h"
@@ -145,7 +146,11 @@ constinit PageStackState stack;
 size_t BufferBytes(int count) { return static_cast<size_t>(count) * sizeof(PageBuffer); }
 size_t LinkBytes(int count) { return static_cast<size_t>(count) * sizeof(RingLink); }
 
-int32_t Number(const PageBuffer* b) { return static_cast<int32_t>(b - stack.buffers); }
+int32_t Number(const PageBuffer* b) {
+  const auto n = static_cast<int32_t>(b - stack.buffers);
+  assert(n >= 0 && n < stack.count);  // every link stays inside the array
+  return n;
+}
 
 bool NeverUsed(const PageBuffer* b) { return Number(b) >= stack.used; }
 
@@ -186,7 +191,13 @@ void ForEachUsed(Visit visit) {
   }
 }
 
+// The ring is whole around b: its neighbours link back to it.
+[[maybe_unused]] bool LinkedAt(const PageBuffer* b) {
+  return PrevOf(NextOf(b)) == b && NextOf(PrevOf(b)) == b;
+}
+
 void Unlink(PageBuffer* b) {
+  assert(LinkedAt(b));
   PageBuffer* prev = PrevOf(b);
   PageBuffer* next = NextOf(b);
   SetNext(prev, next);
@@ -199,6 +210,7 @@ void InsertBefore(PageBuffer* at, PageBuffer* b) {
   SetNext(b, at);
   SetNext(before, b);
   SetPrev(at, b);
+  assert(LinkedAt(b) && LinkedAt(at) && LinkedAt(before));
 }
 
 void MakeMostRecent(PageBuffer* b) {
@@ -209,6 +221,7 @@ void MakeMostRecent(PageBuffer* b) {
   }
   Unlink(b);
   InsertBefore(stack.head, b);
+  assert(PrevOf(stack.head) == b);
 }
 
 // MakeMostRecent of an owned buffer, keeping first_owned_ in step.
