@@ -28,7 +28,6 @@ struct KeyDescriptor {
   int32_t Root = 0;         // indexes only; 0 when empty
   bool AllowDup = false;    // indexes only
   bool HeaderModified = false;
-  bool HeaderFlushed = false;  // set when a flush wrote the header; unread
   bool LastSlotWasReused = false;
   bool SeqSearch = false;
   bool PosValid = false;
@@ -55,7 +54,6 @@ struct FileblockDescriptor {
   // Damage was found in its files while open: the close leaves the InUse
   // byte set, so that the next open calls for a rebuild.
   bool Damaged = false;
-  bool SaveMode = false;  // always false in this program
   void* NetInfo = nullptr;  // always empty in this program
 
   KeyDescriptor& Key(int k) { return *Keys[static_cast<size_t>(k)]; }

@@ -398,7 +398,6 @@ bool WriteBackIndexes(FileblockDescriptor& fb) {
     KeyDescriptor& d = fb.Key(k);
     if (!d.HeaderModified) continue;
     d.HeaderModified = false;
-    d.HeaderFlushed = true;
     WriteHeader(fb, k, 0);
     if (!IsamStatus.Ok) return false;
   }

@@ -256,7 +256,6 @@ void Detach(PageBuffer* b) {
   stack.table.Erase(b->Owner, b->KeyNumber, b->PageNumber);
   b->Owner = nullptr;
   b->Dirty = false;
-  b->Logged = false;
 }
 
 // Frees the victim Head before it is reused; after a failed read or

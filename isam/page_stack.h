@@ -29,10 +29,9 @@ struct alignas(BufferAlign) PageBuffer {
   FileblockDescriptor* Owner = nullptr;  // none marks a free buffer
   int32_t PageNumber = 0;
   bool Dirty = false;
-  bool Logged = false;  // save mode only; always false
   uint8_t KeyNumber = 0;
   // Up to the image (the assertions below keep its place exact).
-  uint8_t Unused[CacheLine - PageHeaderLen - (sizeof(FileblockDescriptor*) + sizeof(int32_t) + 3)] = {};
+  uint8_t Unused[CacheLine - PageHeaderLen - (sizeof(FileblockDescriptor*) + sizeof(int32_t) + 2)] = {};
   PageImage Page;
 
   // The neighbours in the ring: towards more and less recent use.
