@@ -76,7 +76,6 @@ class CommandSet {
 
   void SetHelpProc(HelpProc help) { help_ = std::move(help); }
   void SetKeyProc(KeyProc key_proc) { key_proc_ = std::move(key_proc); }
-  bool HasHelpProc() const { return static_cast<bool>(help_); }
   // Calls the help procedure; false when there is none.
   bool CallHelp(const void* object, std::uint16_t index) const;
 

@@ -170,6 +170,4 @@ int Dialog::Process() {
 
 void Dialog::Erase() { impl_->window.Erase(); }
 
-int Dialog::FocusedButton() const { return impl_->focus; }
-
 }  // namespace ui

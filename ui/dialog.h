@@ -40,8 +40,6 @@ class Dialog {
   int Process();
   void Erase();
 
-  int FocusedButton() const;
-
   struct Impl;
 
  private:

@@ -629,18 +629,6 @@ int EntryScreen::Process() {
 
 void EntryScreen::Erase() { impl_->window.Erase(); }
 
-int EntryScreen::CurrentField() const { return std::max(impl_->current, 0); }
-
-void EntryScreen::SetCurrentField(int field) {
-  Impl& e = *impl_;
-  if (field < 0 || field >= static_cast<int>(e.fields.size())) return;
-  if (e.laid_out) {
-    e.MoveTo(field);
-  } else {
-    e.current = field;
-  }
-}
-
 std::uint16_t EntryScreen::CurrentHelp() const {
   const Impl& e = *impl_;
   return e.fields.empty() ? 0 : e.fields[static_cast<std::size_t>(std::max(e.current, 0))].help;

@@ -85,8 +85,6 @@ class EntryScreen {
   int Process();
   void Erase();
 
-  int CurrentField() const;
-  void SetCurrentField(int field);
   std::uint16_t CurrentHelp() const;
 
   struct Impl;

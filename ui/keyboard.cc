@@ -147,14 +147,6 @@ std::uint16_t ReadKey() {
   }
 }
 
-bool KeyPressed() {
-  if (!keyboard_buffer.empty()) return true;
-  if (!ScreenStarted()) return false;
-  Refresh();
-  if (auto k = Take(platform::ReadInput(0))) keyboard_buffer.push_back({*k});
-  return !keyboard_buffer.empty();
-}
-
 void StuffKey(std::uint16_t k) { keyboard_buffer.push_back({k}); }
 
 void StuffClick(std::uint16_t button, int col, int row) { keyboard_buffer.push_back({button, col, row}); }

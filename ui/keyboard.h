@@ -53,7 +53,6 @@ inline constexpr std::uint16_t kWheelDown = 0xEA00;
 
 // The character of a key, 0 for an extended key.
 constexpr std::uint8_t CharOf(std::uint16_t k) { return static_cast<std::uint8_t>(k & 0xFF); }
-constexpr std::uint8_t ScanOf(std::uint16_t k) { return static_cast<std::uint8_t>(k >> 8); }
 constexpr bool IsMouseButton(std::uint16_t k) { return k == kLeftButton || k == kRightButton || k == kBothButtons; }
 }  // namespace key
 
@@ -62,8 +61,6 @@ constexpr bool IsMouseButton(std::uint16_t k) { return k == kLeftButton || k == 
 // the error bell and not returned; so is every key and click while the
 // terminal is too small to show the screen.
 std::uint16_t ReadKey();
-// True when a key is waiting.
-bool KeyPressed();
 // Puts a key into the keyboard buffer, to be read next.
 void StuffKey(std::uint16_t k);
 // Puts a click of a mouse button at a screen cell into the keyboard buffer:

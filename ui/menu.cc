@@ -198,11 +198,4 @@ int Menu::CurrentKey() const {
   return m.items[static_cast<std::size_t>(m.Current())].key;
 }
 
-void Menu::SetCurrentKey(int key) {
-  Impl& m = *impl_;
-  for (std::size_t i = 0; i < m.items.size(); ++i) {
-    if (m.items[i].key == key) m.SetCurrent(static_cast<int>(i));
-  }
-}
-
 }  // namespace ui

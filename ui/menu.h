@@ -51,7 +51,6 @@ class Menu {
   void Erase();
 
   int CurrentKey() const;
-  void SetCurrentKey(int key);
 
   struct Impl;
 

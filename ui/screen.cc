@@ -240,9 +240,6 @@ void GotoXY(int col, int row) {
   cursor_row = std::clamp(area.top + row - 1, area.top, area.bottom);
 }
 
-int WhereX() { return cursor_col - CurrentWindowArea().left + 1; }
-int WhereY() { return cursor_row - CurrentWindowArea().top + 1; }
-
 void SetCursorShape(CursorShape shape) {
   cursor_shape = shape;
   platform::SetCursorShape(shape == CursorShape::kHidden  ? platform::CursorShape::kHidden

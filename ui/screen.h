@@ -54,8 +54,6 @@ Rect CurrentWindowArea();
 void ClearWindow();
 // The text cursor, relative to the current text window (1-based).
 void GotoXY(int col, int row);
-int WhereX();
-int WhereY();
 
 enum class CursorShape { kNormal, kHidden, kBlock };
 void SetCursorShape(CursorShape shape);

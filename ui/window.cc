@@ -232,14 +232,6 @@ void Window::SetExplodeDelay(int ms) {
   impl_->options |= window_option::kExplode;
 }
 
-void Window::SetShadow(bool on) {
-  if (on) {
-    impl_->options |= window_option::kShadow;
-  } else {
-    impl_->options &= ~window_option::kShadow;
-  }
-}
-
 void Window::Draw() {
   Impl& w = *impl_;
   if (w.win == nullptr) return;

@@ -70,7 +70,6 @@ class Window {
   void AddScrollBar(Edge edge, int inset, int min, int max);
   void SetSlider(Edge edge, int value);
   void SetExplodeDelay(int ms);
-  void SetShadow(bool on);
 
   // Opens the window (exploding when asked) and shows it on top.
   void Draw();
