@@ -35,10 +35,7 @@
 namespace isam {
 namespace {
 
-constexpr int kNumRecAt = 8;
-constexpr int kRecLenAt = 12;
 constexpr int kKeyCountAt = 16;
-constexpr int kLinkLen = 4;
 
 }  // namespace
 

@@ -13,6 +13,11 @@ namespace isam {
 inline constexpr int DataHeaderLen = 21;
 inline constexpr int InUseOffset = 20;
 inline constexpr int MinRecLen = DataHeaderLen;
+// The data header's counts past its free chain (data_file.cc draws it all).
+inline constexpr int kNumRecAt = 8;
+inline constexpr int kRecLenAt = 12;
+// A record's DeletedLink, and a free slot's link, are its first bytes.
+inline constexpr int kLinkLen = 4;
 
 // Position of record n of the data file.
 inline int64_t RecordPosition(FileblockDescriptor& fb, int32_t n) {

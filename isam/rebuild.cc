@@ -115,9 +115,6 @@ class RecordBuffer {
 };
 
 constexpr uint8_t RebuildMark = 2;  // the InUse byte of data set aside
-constexpr int kLinkLen = 4;
-constexpr int kNumRecAt = 8;
-constexpr int kRecLenAt = 12;
 
 // Reads the whole of a file that may not be there; false when it cannot be
 // opened or read. Only the header and the records' links are kept.
