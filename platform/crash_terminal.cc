@@ -34,7 +34,7 @@ void Append(const char* text) {
   restore_len += n;
 }
 
-void OnCrash(int signo) {
+void OnCrash(int signo, siginfo_t* info, void*) {
   const int saved_errno = errno;
   for (std::size_t done = 0; done < restore_len;) {
     const ssize_t n = write(terminal_fd, restore + done, restore_len - done);
@@ -45,10 +45,16 @@ void OnCrash(int signo) {
     }
   }
   if (modes_kept) tcsetattr(terminal_fd, TCSANOW, &kept_modes);
-  // The default action, taken as the handler returns (the signal stays
-  // blocked until then); a fault happens again at once and ends the same.
-  std::signal(signo, SIG_DFL);
-  std::raise(signo);
+  // The signal then ends the process as it would have without us: the
+  // action that was there before (the default, or a sanitizer's report)
+  // takes it as the handler returns. A fault happens again at once with
+  // its own details; a signal sent is sent again (it stays blocked until
+  // the return).
+  for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
+    if (kCrashSignals[i] == signo) sigaction(signo, &previous[i], nullptr);
+  }
+  const bool sent = info == nullptr || info->si_code <= 0;
+  if (sent) raise(signo);
   errno = saved_errno;
 }
 
@@ -67,9 +73,9 @@ void ArmCrashRestore(bool mouse) {
   Append(tigetstr("cnorm"));
   Append(tigetstr("rmcup"));
   struct sigaction action {};
-  action.sa_handler = OnCrash;
+  action.sa_sigaction = OnCrash;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;
+  action.sa_flags = SA_SIGINFO | SA_RESETHAND;
   for (std::size_t i = 0; i < kCrashSignals.size(); ++i) sigaction(kCrashSignals[i], &action, &previous[i]);
   armed = true;
 }

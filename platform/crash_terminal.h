@@ -2,7 +2,8 @@
 // (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT): the handler writes what
 // curses would write at its end and puts back the terminal's modes, with
 // async-signal-safe calls only, then lets the signal end the process as it
-// would have (the same status, a core where the system makes one). Nothing
+// would have: the action there before takes it (the same status, a core
+// where the system makes one, a sanitizer's report in a test build). Nothing
 // else is done on that path: the database is left to the next start's
 // repair. Used by terminal.cc while the screen is started.
 #pragma once

@@ -22,7 +22,10 @@ TEST_P(CrashSignalTest, GivesTheTerminalBackAndEndsByTheSignal) {
   const int signo = GetParam();
   ScratchDir dir;
   ProgramSession session(dir);
-  ASSERT_TRUE(session.StartAtMenu());
+  // The sanitizers' own reports would end the process with their status:
+  // without them the signal's default action is what follows.
+  ASSERT_TRUE(session.StartAtMenu(
+      testsupport::Options().Env("ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0")));
   testsupport::Terminal& t = session.T();
   ASSERT_TRUE(t.AltScreen());
   ASSERT_FALSE(t.CookedMode());
