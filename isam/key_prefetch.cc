@@ -41,13 +41,17 @@ const PageBuffer* Ask(const FileblockDescriptor& fb, const Descent& d) {
 
 // Reads the header of the descent's page and asks for its items; false
 // for a leaf, whose items are all the descent asks for, or for a page that
-// no sound tree holds.
-bool AskItems(const Descent& d) {
+// no sound tree holds. A root that is not a leaf is read by every key
+// operation and stays in the caches: asking for its items would only cost
+// instructions.
+bool AskItems(const Descent& d, int level) {
   const PageImage& page = d.next->Page;
   const int count = page.ItemCount();
   if (count < 1 || count > PageSize) return false;
-  PrefetchItems(page, count);
-  return page.Leftmost() != 0;
+  const bool leaf = page.Leftmost() == 0;
+  if (level > 0 || leaf) PrefetchItems(page, count);
+  if (leaf && d.hint != nullptr) d.hint->asked_leaf = d.child;
+  return !leaf;
 }
 
 // Searches the descent's inner page at `level` and finds the child the
@@ -77,6 +81,7 @@ PathHint* NewHint(const FileblockDescriptor& fb, const KeyToPrefetch& e) {
   hint.key_len = static_cast<uint8_t>(key.size());
   std::copy(key.begin(), key.end(), hint.key);
   hint.levels = 0;
+  hint.asked_leaf = 0;
   return &hint;
 }
 
@@ -103,7 +108,7 @@ void PrefetchGroup(const FileblockDescriptor& fb, std::span<const KeyToPrefetch>
     n = still;
     still = 0;
     for (size_t i = 0; i < n; ++i) {
-      if (AskItems(descents[i])) descents[still++] = descents[i];
+      if (AskItems(descents[i], level)) descents[still++] = descents[i];
     }
     n = still;
     still = 0;

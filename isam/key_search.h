@@ -83,6 +83,7 @@ struct PathHint {
   int levels = 0;  // inner pages whose position is known
   int32_t page[MaxHeight] = {};
   PageSearch at[MaxHeight] = {};
+  int32_t asked_leaf = 0;  // the leaf whose items were asked for, or 0
 };
 
 // The hint PrefetchKeys left for the entry with this key in index k of fb,
@@ -104,6 +105,13 @@ inline PageSearch SearchHinted(const PageImage& page, const PathHint* hint, int 
                (at.smaller == count || compare(at.smaller + 1) < 0)) {
       return at;
     }
+  }
+  // Only a leaf's items are asked for, and not when the descent asked for
+  // them already. Inner pages are few and every change passes through
+  // them, so they stay in the caches; asking for their items would cost a
+  // page's worth of instructions and fetch nothing.
+  if (page.Leftmost() != 0 || (hint != nullptr && hint->asked_leaf == p)) {
+    return SearchAskedPage(page, s, rs, allow_dup);
   }
   return SearchPage(page, s, rs, allow_dup);
 }

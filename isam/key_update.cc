@@ -244,9 +244,10 @@ void Split(Insertion& in, PageBuffer* P, int after) {
   MarkChanged(P);
 }
 
-// Puts x after item `after` of page p (at place rp in parent q).
-void InsertItem(Insertion& in, int32_t p, int after, int rp, int32_t q) {
-  PageBuffer* P = FetchTreePage(in.fb, p, in.k);
+// Puts x after item `after` of page p (at place rp in parent q). A leaf
+// comes with its buffer, P, as nothing has been fetched since its search.
+void InsertItem(Insertion& in, int32_t p, int after, int rp, int32_t q, PageBuffer* P) {
+  if (!P) P = FetchTreePage(in.fb, p, in.k);
   if (!P) return;
   const int count = P->Page.ItemCount();
   if (after > count) {
@@ -279,7 +280,7 @@ void Insert(Insertion& in, int32_t p, int rp, int32_t q) {
     return;
   }
   if (!in.Enter(p)) return;
-  const PageBuffer* P = FetchTreePage(in.fb, p, in.k);
+  PageBuffer* P = FetchTreePage(in.fb, p, in.k);
   if (!P) return;
   const PageSearch hit = SearchHinted(P->Page, in.hint, in.level, p, in.s, in.r, in.kd.AllowDup);
   if (hit.found) {
@@ -287,10 +288,12 @@ void Insert(Insertion& in, int32_t p, int rp, int32_t q) {
     in.grow = false;
     return;
   }
+  const int32_t child = P->Page.Child(hit.smaller);
   ++in.level;
-  Insert(in, P->Page.Child(hit.smaller), hit.smaller, p);
+  Insert(in, child, hit.smaller, p);
   --in.level;
-  if (IsamStatus.Ok && in.grow) InsertItem(in, p, hit.smaller, rp, q);
+  // Below a leaf the recursion fetched nothing, so P is still its buffer.
+  if (IsamStatus.Ok && in.grow) InsertItem(in, p, hit.smaller, rp, q, child == 0 ? P : nullptr);
 }
 
 // The root split (or the index was empty): x becomes the only item of a
