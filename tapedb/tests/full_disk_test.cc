@@ -63,9 +63,7 @@ class FullDiskTest : public TapeDatabaseTest,
  protected:
   void SetUp() override {
     TapeDatabaseTest::SetUp();
-    std::vector<TapeRecord> tapes;
-    for (int i = 0; i < TapeCount; ++i) tapes.push_back(NumberedTape(i));
-    MakeDatabase(tapes);
+    MakeDatabase(NumberedTapes(TapeCount));
     ASSERT_TRUE(CloseTapeDatabase());
     for (const std::string& name : dir_.List()) files_[name] = dir_.Read(name);
   }

@@ -40,9 +40,7 @@ class IoFaultTest : public TapeDatabaseTest {
  protected:
   void SetUp() override {
     TapeDatabaseTest::SetUp();
-    std::vector<TapeRecord> tapes;
-    for (int i = 0; i < TapeCount; ++i) tapes.push_back(NumberedTape(i));
-    MakeDatabase(tapes);
+    MakeDatabase(NumberedTapes(TapeCount));
     ASSERT_TRUE(CloseTapeDatabase());
     data_ = dir_.Read(DataFile);
     index_ = dir_.Read(IndexFile);

@@ -59,6 +59,12 @@ TapeRecord NumberedTape(int i) {
   return TapeOf("Artist " + n, "Title A " + n, "Title B " + n);
 }
 
+std::vector<TapeRecord> NumberedTapes(int count) {
+  std::vector<TapeRecord> tapes;
+  for (int i = 0; i < count; ++i) tapes.push_back(NumberedTape(i));
+  return tapes;
+}
+
 std::string BytesOf(const TapeRecord& tape) {
   return std::string(reinterpret_cast<const char*>(&tape), sizeof tape);
 }

@@ -71,6 +71,8 @@ TapeRecord TapeOf(std::string_view artist, std::string_view side_a = "Side A",
 std::string BytesOf(const TapeRecord& tape);
 // Tape i of a run: "Artist 07", "Title A 07", "Title B 07", in key order.
 TapeRecord NumberedTape(int i);
+// Tapes 0 … count − 1.
+std::vector<TapeRecord> NumberedTapes(int count);
 // The tape stored as record rec_num in TapeFileblock.
 TapeRecord StoredTape(int32_t rec_num);
 
