@@ -64,7 +64,7 @@ void BuildSetupScreen(ui::EntryScreen& form, ui::Rect inner, AddSetupContents ad
 // Runs the screen until it is accepted and confirmed (true) or left (false).
 bool RunUntilDone(ui::EntryScreen& form) {
   for (;;) {
-    const int command = form.Process();
+    const ui::Command command = form.Process();
     if (command == ui::cmd::kQuit) return false;
     if (command == ui::cmd::kAccept && records::ConfirmFinishedEditing()) return true;
     if (command != ui::cmd::kClick && command != ui::cmd::kClickAlt) continue;

@@ -57,10 +57,10 @@ std::uint16_t PagedHelpWindow::Init(ui::Rect inner, const ui::ColourSet& colours
   return frame_.Init(inner, colours, window_options);
 }
 
-int PagedHelpWindow::Process(std::uint16_t topic) {
+ui::Command PagedHelpWindow::Process(std::uint16_t topic) {
   if (index_shown_ || !topic_open_ || topic_.number != topic) OpenTopic(topic);
   for (;;) {
-    const int command = Command(ui::HelpCommands().ReadCommand().command);
+    const ui::Command command = Command(ui::HelpCommands().ReadCommand().command);
     if (command != ui::cmd::kNone) return command;
   }
 }
@@ -118,7 +118,7 @@ void PagedHelpWindow::ShowIndexView() {
   MoveHighlight(highlight_);
 }
 
-int PagedHelpWindow::Command(int command) {
+ui::Command PagedHelpWindow::Command(ui::Command command) {
   const int here = index_shown_ ? highlight_ : page_;
   const int page_step = index_shown_ ? IndexRows() : 1;
   switch (command) {
@@ -159,7 +159,7 @@ int PagedHelpWindow::Command(int command) {
 
 // Clicks on the scroll bar and inside the window are the window's own;
 // a click anywhere else goes back to the caller.
-int PagedHelpWindow::Click() {
+ui::Command PagedHelpWindow::Click() {
   const int here = index_shown_ ? highlight_ : page_;
   switch (frame_.HotSpotUnderMouse()) {
     case ui::kBarUpArrow:
@@ -181,7 +181,7 @@ int PagedHelpWindow::Click() {
   return ui::cmd::kNone;
 }
 
-int PagedHelpWindow::Choose(int item) {
+ui::Command PagedHelpWindow::Choose(int item) {
   chosen_ = topics_[static_cast<std::size_t>(item)].number;
   return ui::cmd::kSelect;
 }

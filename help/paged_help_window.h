@@ -14,6 +14,7 @@
 #include <string>
 
 #include "help/help_topics.h"
+#include "ui/commands.h"
 #include "ui/window.h"
 
 namespace help {
@@ -31,7 +32,7 @@ class PagedHelpWindow {
   // index, see ChosenTopic) or kClick (a click on the frame outside the
   // scroll bar, for the caller to match against the hot spots). Paging, F1
   // for the index and moving in the index are handled inside.
-  int Process(std::uint16_t topic);
+  ui::Command Process(std::uint16_t topic);
   void Erase() { frame_.Erase(); }
 
   bool IndexShown() const { return index_shown_; }
@@ -41,9 +42,9 @@ class PagedHelpWindow {
   void OpenTopic(std::uint16_t number);
   void ShowTopicView();
   void ShowIndexView();
-  int Command(int command);
-  int Click();
-  int Choose(int item);
+  ui::Command Command(ui::Command command);
+  ui::Command Click();
+  ui::Command Choose(int item);
   // To a page of the topic, or an item of the index, kept within bounds.
   void MoveTo(int position);
   void TurnPage(int page);

@@ -36,7 +36,8 @@ constexpr int kButtonWidth = 8;
 
 struct ButtonLayout {
   std::string_view name;
-  int row, col, command;
+  int row, col;
+  ui::Command command;
   bool is_default;
 };
 
@@ -98,7 +99,7 @@ std::uint16_t Build(ui::Dialog& dialog, const DialogLayout& layout, std::span<co
 // help requests leave it open.
 bool Confirmed(ui::Dialog& dialog) {
   for (;;) {
-    const int command = dialog.Process();
+    const ui::Command command = dialog.Process();
     if (command == ui::cmd::kSelect) return true;
     if (command == ui::cmd::kQuit || command == ui::cmd::kError) return false;
   }

@@ -18,7 +18,7 @@ constexpr std::uint16_t kButtonHelp = 33;
 struct Button {
   std::string_view name;
   int col;
-  int command;
+  ui::Command command;
   bool is_default;
 };
 constexpr Button kButtons[] = {
@@ -46,7 +46,7 @@ bool ConfirmFinishedEditing() {
   if (dialog.Status() != ui::status::kOk) ui::FailScreenInit("Init error: ", dialog.Status());
   ui::DialogCommands().SetHelpProc(help::ShowHelp);
   dialog.Draw();
-  int command = ui::cmd::kNone;
+  ui::Command command = ui::cmd::kNone;
   do {
     command = dialog.Process();
   } while (command != ui::cmd::kSelect && command != ui::cmd::kQuit && command != ui::cmd::kError);

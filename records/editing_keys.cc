@@ -19,7 +19,7 @@ constexpr HotSpot kFooterHotSpots[] = {
 };
 
 struct AddedKey {
-  int command;
+  ui::Command command;
   std::uint16_t key;
 };
 constexpr AddedKey kAddedKeys[] = {
@@ -60,7 +60,7 @@ void InstallFormProcedures(ui::EntryScreen& form, std::function<void(int field)>
 
 EntryOutcome RunEntryScreen(ui::EntryScreen& form, const std::function<bool()>& confirm) {
   for (;;) {
-    int command = form.Process();
+    ui::Command command = form.Process();
     if (command == ui::cmd::kClick || command == ui::cmd::kClickAlt) {
       switch (form.Frame().HotSpotUnderMouse()) {
         case ui::kHotSpotQuit: command = ui::cmd::kQuit; break;

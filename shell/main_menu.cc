@@ -79,7 +79,7 @@ void ShowErrorDialog(const ErrorText& text) {
   ui::DialogCommands().SetHelpProc(help::ShowHelp);
   dialog.Draw();
   for (;;) {
-    const int command = dialog.Process();
+    const ui::Command command = dialog.Process();
     if (command == ui::cmd::kSelect || command == ui::cmd::kQuit || command == ui::cmd::kError) break;
   }
   dialog.Erase();
@@ -209,7 +209,7 @@ void RunMainMenu() {
   bool quit = false;
   while (!quit) {
     ui::SetCursorShape(ui::CursorShape::kHidden);
-    const int command = menu.Process();
+    const ui::Command command = menu.Process();
     if (command == ui::cmd::kSelect) {
       quit = Dispatch(menu.CurrentKey());
     } else if (command == ui::cmd::kClick || command == ui::cmd::kClickAlt) {

@@ -50,7 +50,7 @@ CommandSet::CommandSet(std::uint8_t kind, std::span<const Binding> defaults, boo
   for (const Binding& b : defaults) AddCommand(b.command, b.key);
 }
 
-bool CommandSet::AddCommand(int command, std::uint16_t key) {
+bool CommandSet::AddCommand(Command command, std::uint16_t key) {
   auto it = std::find_if(bindings_.begin(), bindings_.end(), [key](const Binding& b) { return b.key == key; });
   if (it != bindings_.end()) {
     it->command = command;
@@ -60,7 +60,7 @@ bool CommandSet::AddCommand(int command, std::uint16_t key) {
   return true;
 }
 
-int CommandSet::CommandOf(std::uint16_t key) const {
+Command CommandSet::CommandOf(std::uint16_t key) const {
   auto it = std::find_if(bindings_.begin(), bindings_.end(), [key](const Binding& b) { return b.key == key; });
   return it != bindings_.end() ? it->command : cmd::kNone;
 }
@@ -75,8 +75,8 @@ CommandSet::Read CommandSet::ReadCommand() {
   for (;;) {
     const std::uint16_t k = ReadKey();
     if (key::IsMouseButton(k) && !mouse_) continue;
-    int command = CommandOf(k);
-    if (key_proc_) key_proc_(*this, command, k);
+    Command command = CommandOf(k);
+    if (key_proc_) key_proc_(*this, static_cast<int>(command), k);
     if (command == cmd::kNone && key::CharOf(k) != 0) command = cmd::kChar;
     return {command, k};
   }

@@ -9,38 +9,43 @@
 
 namespace ui {
 
+// Commands, with the numbers the toolkit gives them; as an enum class, a
+// switch that has no default is told by -Wswitch of a command it leaves out.
+enum class Command : std::uint8_t {
+  kNone = 0,
+  kChar = 1,    // an ordinary character, no command of its own
+  kSelect = 3,  // Enter, a default button, Ok
+  kQuit = 4,    // Esc, Cancel
+  kError = 5,
+  kClick = 6,   // a mouse click the component did not use
+  kHelp = 31,
+  kAccept = 47,  // the entry screen is done
+  kClickAlt = 134,  // a click to be matched against hot spots, like kClick
+  // Moving and editing inside components.
+  kLeft = 10,
+  kRight = 11,
+  kUp = 12,
+  kDown = 13,
+  kHome = 14,
+  kEnd = 15,
+  kPageUp = 16,
+  kPageDown = 17,
+  kFirst = 18,
+  kLast = 19,
+  kNextField = 20,
+  kPrevField = 21,
+  kBackspace = 22,
+  kDeleteChar = 23,
+  kDeleteToEnd = 24,
+  kClearField = 25,
+  kInsertToggle = 26,
+  kWordLeft = 27,
+  kWordRight = 28,
+  kNextButton = 29,
+  kPrevButton = 30,
+};
 namespace cmd {
-inline constexpr int kNone = 0;
-inline constexpr int kChar = 1;    // an ordinary character, no command of its own
-inline constexpr int kSelect = 3;  // Enter, a default button, Ok
-inline constexpr int kQuit = 4;    // Esc, Cancel
-inline constexpr int kError = 5;
-inline constexpr int kClick = 6;   // a mouse click the component did not use
-inline constexpr int kHelp = 31;
-inline constexpr int kAccept = 47;  // the entry screen is done
-inline constexpr int kClickAlt = 134;  // a click to be matched against hot spots, like kClick
-// Moving and editing inside components.
-inline constexpr int kLeft = 10;
-inline constexpr int kRight = 11;
-inline constexpr int kUp = 12;
-inline constexpr int kDown = 13;
-inline constexpr int kHome = 14;
-inline constexpr int kEnd = 15;
-inline constexpr int kPageUp = 16;
-inline constexpr int kPageDown = 17;
-inline constexpr int kFirst = 18;
-inline constexpr int kLast = 19;
-inline constexpr int kNextField = 20;
-inline constexpr int kPrevField = 21;
-inline constexpr int kBackspace = 22;
-inline constexpr int kDeleteChar = 23;
-inline constexpr int kDeleteToEnd = 24;
-inline constexpr int kClearField = 25;
-inline constexpr int kInsertToggle = 26;
-inline constexpr int kWordLeft = 27;
-inline constexpr int kWordRight = 28;
-inline constexpr int kNextButton = 29;
-inline constexpr int kPrevButton = 30;
+using enum Command;
 }  // namespace cmd
 
 // The kind of component that asks for help, handed to the help procedure.
@@ -62,7 +67,7 @@ class CommandSet {
 
   struct Binding {
     std::uint16_t key;
-    int command;
+    Command command;
   };
 
   // Esc (kQuit), F1 (kHelp) and the mouse buttons are bound in every set;
@@ -70,9 +75,9 @@ class CommandSet {
   CommandSet(std::uint8_t kind, std::span<const Binding> defaults, bool mouse);
 
   // Binds a key, replacing what it was bound to; always succeeds.
-  bool AddCommand(int command, std::uint16_t key);
+  bool AddCommand(Command command, std::uint16_t key);
   // The command a key is bound to, kNone when none.
-  int CommandOf(std::uint16_t key) const;
+  Command CommandOf(std::uint16_t key) const;
 
   void SetHelpProc(HelpProc help) { help_ = std::move(help); }
   void SetKeyProc(KeyProc key_proc) { key_proc_ = std::move(key_proc); }
@@ -86,7 +91,7 @@ class CommandSet {
   std::uint8_t Kind() const { return kind_; }
 
   struct Read {
-    int command;
+    Command command;
     std::uint16_t key;
   };
   // Reads keys until one that counts, calling the key procedure for each.

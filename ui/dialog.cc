@@ -23,7 +23,7 @@ struct Button {
   int col;
   int width;
   std::uint16_t help;
-  int command;
+  Command command;
   bool is_default;
 };
 
@@ -120,7 +120,7 @@ void Dialog::AddCentredText(int row, std::string_view cp437) {
   AddText(row, (width - static_cast<int>(cp437.size())) / 2 + 1, cp437);
 }
 
-void Dialog::AddButton(std::string_view name, int row, int col, int width, std::uint16_t help, int command,
+void Dialog::AddButton(std::string_view name, int row, int col, int width, std::uint16_t help, Command command,
                        bool is_default) {
   Impl& d = *impl_;
   if (!d.Fits(row, col, width)) return d.Fail(status::kBadItem);
@@ -135,7 +135,7 @@ void Dialog::Draw() {
   d.window.Draw();
 }
 
-int Dialog::Process() {
+Command Dialog::Process() {
   Impl& d = *impl_;
   if (d.window.Status() != status::kOk) return cmd::kError;
   Draw();

@@ -31,13 +31,13 @@ class Dialog {
   void AddText(int row, int col, std::string_view cp437);
   // A text line centred on the inner width: column (width - length) div 2 + 1.
   void AddCentredText(int row, std::string_view cp437);
-  void AddButton(std::string_view name, int row, int col, int width, std::uint16_t help, int command,
+  void AddButton(std::string_view name, int row, int col, int width, std::uint16_t help, Command command,
                  bool is_default);
 
   void Draw();
   // Runs until a button's command (not kHelp while a help procedure is
   // set), kQuit for Esc, kClick for a click outside the buttons.
-  int Process();
+  Command Process();
   void Erase();
 
   struct Impl;

@@ -122,11 +122,11 @@ struct EntryScreen::Impl {
   int FirstVisibleField() const;
   int FieldAt(int col, int row, int& offset) const;
   int CursorOffset() const;
-  int Handle(const CommandSet::Read& read);
-  int HandleChar(std::uint16_t k);
+  Command Handle(const CommandSet::Read& read);
+  Command HandleChar(std::uint16_t k);
   void Edit(int request);
   void OpenPick(std::uint16_t typed);
-  int Click();
+  Command Click();
 };
 
 void EntryScreen::Impl::Release() {
@@ -351,14 +351,14 @@ void EntryScreen::Impl::OpenPick(std::uint16_t typed) {
   list.SetHelpIndex(f.help);
   if (key::CharOf(typed) > ' ') StuffKey(typed);
   list.Draw();
-  const int command = list.Process();
+  const Command command = list.Process();
   list.Erase();
   if (command != cmd::kSelect) return;
   SetValue(f.bound, f.choices[static_cast<std::size_t>(list.Choice())]);
   Show(static_cast<std::size_t>(current));
 }
 
-int EntryScreen::Impl::HandleChar(std::uint16_t k) {
+Command EntryScreen::Impl::HandleChar(std::uint16_t k) {
   Field& f = Current();
   const std::uint8_t ch = key::CharOf(k);
   switch (f.kind) {
@@ -397,7 +397,7 @@ int EntryScreen::Impl::HandleChar(std::uint16_t k) {
   return cmd::kNone;
 }
 
-int EntryScreen::Impl::Click() {
+Command EntryScreen::Impl::Click() {
   int offset = 0;
   const int field = FieldAt(MouseCol(), MouseRow(), offset);
   if (field >= 0) {
@@ -422,7 +422,7 @@ int EntryScreen::Impl::Click() {
 }
 
 // What a command does; a command to hand back, or kNone to go on.
-int EntryScreen::Impl::Handle(const CommandSet::Read& read) {
+Command EntryScreen::Impl::Handle(const CommandSet::Read& read) {
   bool past_end = false;
   // Moving to another field makes it fresh again.
   if (read.command != cmd::kChar) fresh = false;
@@ -597,7 +597,7 @@ void EntryScreen::Draw() {
   e.window.Draw();
 }
 
-int EntryScreen::Process() {
+Command EntryScreen::Process() {
   Impl& e = *impl_;
   if (e.window.Status() != status::kOk || e.Layout() != status::kOk) return cmd::kError;
   // Coming back to the screen, the cursor stands where it was left.
@@ -611,7 +611,7 @@ int EntryScreen::Process() {
   for (;;) {
     e.Sync();
     const CommandSet::Read read = commands.ReadCommand();
-    int result = cmd::kNone;
+    Command result = cmd::kNone;
     if (read.command == cmd::kHelp) {
       if (!commands.CallHelp(this, e.Current().help)) result = cmd::kHelp;
     } else {

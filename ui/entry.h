@@ -82,7 +82,7 @@ class EntryScreen {
   // Runs until a command: kAccept (done), kQuit, kClick (a click the
   // screen did not use), kHelp (without a help procedure), or with
   // kEndAfterKey the command of the first key.
-  int Process();
+  Command Process();
   void Erase();
 
   std::uint16_t CurrentHelp() const;

@@ -139,7 +139,7 @@ void Menu::Draw() {
   m.Announce(true);
 }
 
-int Menu::Process() {
+Command Menu::Process() {
   Impl& m = *impl_;
   if (!m.column.Built()) return cmd::kError;
   // Screens run from the menu may have cleared the screen over it.

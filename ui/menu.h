@@ -47,7 +47,7 @@ class Menu {
   // Runs until a command: kSelect (the item chosen by Enter, its letter or
   // a click), kQuit, kClick (a click outside the items), kHelp (when the
   // command set has no help procedure) or kError.
-  int Process();
+  Command Process();
   void Erase();
 
   int CurrentKey() const;

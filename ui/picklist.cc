@@ -122,7 +122,7 @@ void PickList::Draw() {
   p.window.Draw();
 }
 
-int PickList::Process() {
+Command PickList::Process() {
   Impl& p = *impl_;
   if (!p.column.Built()) return cmd::kError;
   Draw();

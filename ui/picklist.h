@@ -38,7 +38,7 @@ class PickList {
   void Draw();
   // Runs until kSelect (an item chosen), kQuit, kClick (a click outside the
   // items) or kHelp (without a help procedure).
-  int Process();
+  Command Process();
   void Erase();
 
   struct Impl;

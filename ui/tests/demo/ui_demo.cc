@@ -170,9 +170,9 @@ int MenuScenario() {
   ui::ShowMouse();
   menu.Draw();
   for (;;) {
-    const int command = menu.Process();
+    const ui::Command command = menu.Process();
     if (command == ui::cmd::kSelect && menu.CurrentKey() == 8) return 0;
-    std::string line = "command " + std::to_string(command) + " key " + std::to_string(menu.CurrentKey());
+    std::string line = "command " + std::to_string(static_cast<int>(command)) + " key " + std::to_string(menu.CurrentKey());
     if (command == ui::cmd::kClick) line += " spot " + std::to_string(menu.Frame().HotSpotUnderMouse());
     Report(line);
     if (command == ui::cmd::kSelect && menu.CurrentKey() == 5) {
@@ -196,8 +196,8 @@ int DialogScenario() {
   if (dialog.Status() != 0) return 2;
   dialog.Draw();
   for (int n = 1;; ++n) {
-    const int command = dialog.Process();
-    Report("result " + std::to_string(n) + ": " + std::to_string(command));
+    const ui::Command command = dialog.Process();
+    Report("result " + std::to_string(n) + ": " + std::to_string(static_cast<int>(command)));
   }
 }
 
@@ -210,8 +210,8 @@ int PickListScenario() {
   list.SetHelpIndex(11);
   list.Draw();
   for (int n = 1;; ++n) {
-    const int command = list.Process();
-    Report("result " + std::to_string(n) + ": " + std::to_string(command) + " " +
+    const ui::Command command = list.Process();
+    Report("result " + std::to_string(n) + ": " + std::to_string(static_cast<int>(command)) + " " +
            ports[static_cast<std::size_t>(list.Choice())]);
   }
 }
@@ -308,8 +308,8 @@ void AddFooter(ui::Window& frame) {
   report_width = 29;
   form.Draw();
   for (;;) {
-    const int command = form.Process();
-    std::string line = "command " + std::to_string(command);
+    const ui::Command command = form.Process();
+    std::string line = "command " + std::to_string(static_cast<int>(command));
     if (command == ui::cmd::kClick) line += " spot " + std::to_string(form.Frame().HotSpotUnderMouse());
     Report(line);
     if (command == ui::cmd::kAccept) {
@@ -418,10 +418,10 @@ int TitleForm() {
   form.AddTextField("", 0, 0, 24, 55, 1, "X", 0, key.Bytes());
   if (form.Layout() != 0) return 2;
   form.Draw();
-  const int command = form.Process();
+  const ui::Command command = form.Process();
   form.Erase();
   report_row = 1;
-  Report("ended " + std::to_string(command));
+  Report("ended " + std::to_string(static_cast<int>(command)));
   ui::Window after;
   if (after.Init({30, 10, 50, 12}, ui::CommonColours(), ui::window_option::kFramed) != 0) return 2;
   after.Draw();
