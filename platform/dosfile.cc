@@ -438,13 +438,17 @@ ErasedCloses& Running() {
 }  // namespace
 
 void DosCloseErased(int handle) {
-  // Below this size the teardown costs less than starting a thread.
-  constexpr off_t CloseAtOnceBelow = off_t{8} << 20;
   HandleState* state = Find(handle);
   if (!state) return;
   NoteIo(state->name, IoOp::Close, 0, 0);
   Unmap(*state);
   state->open = false;
+  CloseErasedDescriptor(handle);
+}
+
+void CloseErasedDescriptor(int handle) {
+  // Below this size the teardown costs less than starting a thread.
+  constexpr off_t CloseAtOnceBelow = off_t{8} << 20;
   struct stat st;
   if (::fstat(handle, &st) != 0 || st.st_size < CloseAtOnceBelow) {
     ::close(handle);

@@ -50,6 +50,9 @@ DosResult DosClose(int handle);
 // thread of its own, so that the caller does not wait for a big file's
 // teardown. Reports nothing: the file is gone either way.
 void DosCloseErased(int handle);
+// The same close for a descriptor that is not a DOS handle (a hold on the
+// file, say), whose file's name is erased.
+void CloseErasedDescriptor(int descriptor);
 // Waits until every close that DosCloseErased gave a thread has finished:
 // for a measurement that must count the system's teardown too.
 void DosAwaitErasedCloses();

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/dosfile.h"
 #include "platform/dosname.h"
 
 namespace platform {
@@ -31,7 +32,13 @@ FileHold HoldFile(const char* name, int& handle) {
 }
 
 void ReleaseFile(int handle) {
-  if (handle >= 0) ::close(handle);
+  if (handle < 0) return;
+  // A hold on a file whose name is gone (a rebuild's old data) may be the
+  // file's last descriptor: its close frees all of it, which the user need
+  // not wait for.
+  struct stat st {};
+  if (::fstat(handle, &st) == 0 && st.st_nlink == 0) return CloseErasedDescriptor(handle);
+  ::close(handle);
 }
 
 bool HoldsFile(int handle, const char* name) {

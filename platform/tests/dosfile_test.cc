@@ -1,5 +1,6 @@
 #include "platform/dosfile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_hold.h"
 #include "platform/iofault.h"
 #include "platform/memory.h"
 
@@ -254,6 +256,37 @@ TEST_F(DosFileTest, AFileCutShortUnderneathGivesAShortRead) {
   EXPECT_EQ(done, 50u);
   EXPECT_EQ(back[49], 'r');
   DosClose(h);
+}
+
+// A hold whose file's name is gone may be the file's last descriptor; a
+// big one is let go on a thread, which the wait for erased closes covers.
+TEST_F(DosFileTest, AHoldOnAnErasedFileIsLetGoAsErasedClosesAre) {
+  struct Case {
+    const char* name;
+    off_t size;
+    bool erased;
+  };
+  for (const Case c : {Case{"SMALL.DAT", 4096, true}, Case{"BIG.DAT", off_t{9} << 20, true},
+                       Case{"KEPT.DAT", off_t{9} << 20, false}}) {
+    SCOPED_TRACE(c.name);
+    Put(c.name, "x");
+    ASSERT_EQ(::truncate(c.name, c.size), 0);
+    int held = -1;
+    ASSERT_EQ(HoldFile(c.name, held), FileHold::Held);
+    if (c.erased) {
+      ASSERT_EQ(::unlink(c.name), 0);
+    }
+    ReleaseFile(held);
+    DosAwaitErasedCloses();
+    EXPECT_EQ(::fcntl(held, F_GETFD), -1);
+    EXPECT_EQ(errno, EBADF);
+    // The lock went with the descriptor: the file can be held again.
+    if (!c.erased) {
+      int again = -1;
+      EXPECT_EQ(HoldFile(c.name, again), FileHold::Held);
+      ReleaseFile(again);
+    }
+  }
 }
 
 TEST_F(DosFileTest, RenameRefusesAnExistingTarget) {
