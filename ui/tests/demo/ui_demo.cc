@@ -445,10 +445,11 @@ const std::map<std::string, std::function<int()>, std::less<>>& Scenarios();
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The windows keep their exploding steps: the tests look at them.
   quick::TellWaits();
   quick::ShortenPauses();
   const std::string name = argc > 1 ? argv[1] : "";
+  // The frames keep their exploding steps: their tests look at them.
+  if (name != "frames") quick::OpenWindowsAtOnce();
   auto it = Scenarios().find(name);
   if (it == Scenarios().end()) {
     std::fprintf(stderr, "no scenario %s\n", name.c_str());
