@@ -1,4 +1,5 @@
 #include "platform/dosfile.h"
+#include "platform/file_hold.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -460,8 +461,10 @@ void CloseErasedDescriptor(int handle) {
     ++closes.running;
   }
   try {
-    std::thread([handle, &closes] {
+    std::thread([handle, &closes, device = st.st_dev, inode = st.st_ino] {
       ::close(handle);
+      // A hold on the file would keep it, and make its release free it.
+      EmptyHoldsOn(device, inode);
       std::lock_guard<std::mutex> hold(closes.lock);
       if (--closes.running == 0) closes.finished.notify_all();
     }).detach();

@@ -24,5 +24,10 @@ FileHold HoldFile(const char* name, int& handle);
 void ReleaseFile(int handle);
 // Whether the file `name` is the file that `handle` holds.
 bool HoldsFile(int handle, const char* name);
+// Holds on the file with this device and inode, whose name is erased, come
+// to hold nothing (they keep no one from a name that is gone), so that the
+// caller's close is the file's last and frees it. The handles stay their
+// holders' to release.
+void EmptyHoldsOn(uint64_t device, uint64_t inode);
 
 }  // namespace platform

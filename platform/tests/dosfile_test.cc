@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -287,6 +288,33 @@ TEST_F(DosFileTest, AHoldOnAnErasedFileIsLetGoAsErasedClosesAre) {
       ReleaseFile(again);
     }
   }
+}
+
+// A big erased file's close on its thread is its last, holds or not: a
+// hold on it comes to hold nothing, and holds on other files stay.
+TEST_F(DosFileTest, AnErasedCloseLeavesHoldsOnTheFileHoldingNothing) {
+  for (const char* name : {"OLD.DAT", "KEPT.DAT"}) {
+    Put(name, "x");
+    ASSERT_EQ(::truncate(name, off_t{9} << 20), 0);
+  }
+  int old_hold = -1, kept_hold = -1, h = -1;
+  ASSERT_EQ(HoldFile("OLD.DAT", old_hold), FileHold::Held);
+  ASSERT_EQ(HoldFile("KEPT.DAT", kept_hold), FileHold::Held);
+  struct stat old_file {};
+  ASSERT_EQ(::fstat(old_hold, &old_file), 0);
+  ASSERT_TRUE(DosOpen("OLD.DAT", DosReadWrite, h).Ok());
+  ASSERT_TRUE(DosErase("OLD.DAT").Ok());
+  DosCloseErased(h);
+  DosAwaitErasedCloses();
+  struct stat now {};
+  ASSERT_EQ(::fstat(old_hold, &now), 0) << "the holder's handle stays open";
+  EXPECT_FALSE(now.st_dev == old_file.st_dev && now.st_ino == old_file.st_ino);
+  EXPECT_TRUE(HoldsFile(kept_hold, "KEPT.DAT"));
+  int other = -1;
+  EXPECT_EQ(HoldFile("KEPT.DAT", other), FileHold::HeldByOther);
+  ReleaseFile(old_hold);
+  ReleaseFile(kept_hold);
+  EXPECT_EQ(::fcntl(old_hold, F_GETFD), -1);
 }
 
 TEST_F(DosFileTest, RenameRefusesAnExistingTarget) {
