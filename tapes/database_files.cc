@@ -102,11 +102,16 @@ namespace {
 // A tape's place in the artist index: its artist key (the artist with a-z
 // upper-cased, as tapedb::TapeKey makes it), then its record number.
 struct ArtistPlace {
+  // The key's first 8 bytes as one big-endian number, its tail zero: most
+  // comparisons of the sort are settled by it alone. A key that is a prefix
+  // of another compares lower either way, so the order is the same.
+  uint64_t head;
   std::array<char, tapedb::TapeKeyLen> key;
   uint8_t length;
   int32_t n;
 
   bool operator<(const ArtistPlace& other) const {
+    if (head != other.head) return head < other.head;
     const int c = std::memcmp(key.data(), other.key.data(), std::min(length, other.length));
     if (c != 0) return c < 0;
     return length != other.length ? length < other.length : n < other.n;
@@ -116,11 +121,13 @@ struct ArtistPlace {
 constexpr std::size_t ArtistAt = offsetof(tapedb::TapeRecord, Artist);
 
 ArtistPlace PlaceOf(std::span<const std::byte> record, int32_t n) {
-  ArtistPlace place{{}, std::min<uint8_t>(static_cast<uint8_t>(record[ArtistAt]), tapedb::TapeKeyLen), n};
+  ArtistPlace place{0, {}, std::min<uint8_t>(static_cast<uint8_t>(record[ArtistAt]), tapedb::TapeKeyLen), n};
   for (std::size_t i = 0; i < place.length; ++i) {
     const char c = static_cast<char>(record[ArtistAt + 1 + i]);
     place.key[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   }
+  for (std::size_t i = 0; i < sizeof place.head; ++i)
+    place.head = place.head << 8 | static_cast<uint8_t>(i < place.key.size() ? place.key[i] : 0);
   return place;
 }
 

@@ -1,6 +1,10 @@
 // export: every tape in artist order, all fields, as CSV with a header row,
 // a JSON array of objects, or one JSON object a line.
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <ostream>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "tapes/commands.h"
@@ -13,35 +17,110 @@ namespace {
 
 constexpr std::size_t FlushAt = 1 << 20;
 
-// A field is quoted when it holds a comma or a quote. Code page 437 text
-// holds no line end: its bytes 0Ah and 0Dh are the glyphs ◙ and ♪.
-void AppendCsvField(std::string& out, std::string_view cp437) {
-  if (std::ranges::none_of(cp437, [](char c) { return c == ',' || c == '"'; })) {
-    AppendAsUtf8(out, cp437);
-    return;
-  }
-  out += '"';
-  for (std::size_t at = 0; at < cp437.size();) {
-    const std::size_t quote = std::min(cp437.find('"', at), cp437.size());
-    AppendAsUtf8(out, cp437.substr(at, quote - at));
-    if (quote < cp437.size()) out += "\"\"";
-    at = quote + 1;
-  }
-  out += '"';
-}
+// What a byte asks of a CSV field: a comma or a quote quotes it, a byte
+// outside printable ASCII needs its glyph's UTF-8. Code page 437 text holds
+// no line end: its bytes 0Ah and 0Dh are the glyphs ◙ and ♪.
+enum : std::uint8_t { Plain = 0, Quoted = 1, Glyph = 2 };
+constexpr std::array<std::uint8_t, 256> ByteKinds = [] {
+  std::array<std::uint8_t, 256> kinds{};
+  for (int b = 0; b < 256; ++b) kinds[b] = b < 0x20 || b >= 0x7F ? Glyph : Plain;
+  kinds[','] = kinds['"'] = Quoted;
+  return kinds;
+}();
 
-void AppendCsvTape(std::string& out, std::span<const std::byte, tapedb::TapeRecordLength> record) {
-  for (std::size_t c = 0; c < ColumnCount; ++c) {
-    if (c > 0) out += ',';
-    AppendCsvField(out, ColumnText(record, c));
-  }
-  out += "\r\n";
-}
+// The most one record can take as CSV: every byte a 3-byte glyph, every
+// field quoted, the commas and the line end.
+constexpr std::size_t MostPerTape = 3 * tapedb::TapeRecordLength + 3 * ColumnCount + 2;
 
-void AppendCsvHeader(std::string& out) {
+// The CSV text is written into one buffer through a pointer, each record
+// with room to spare, and handed to the stream in blocks of FlushAt.
+class CsvBuffer {
+ public:
+  explicit CsvBuffer(std::ostream& out) : out_(out), buffer_(FlushAt + MostPerTape) {}
+
+  void Append(std::string_view text) {
+    Make(text.size());
+    end_ = std::copy(text.begin(), text.end(), end_);
+  }
+
+  void AppendTape(std::span<const std::byte, tapedb::TapeRecordLength> record) {
+    Make(MostPerTape);
+    for (std::size_t c = 0; c < ColumnCount; ++c) {
+      if (c > 0) *end_++ = ',';
+      AppendField(ColumnText(record, c));
+    }
+    *end_++ = '\r';
+    *end_++ = '\n';
+  }
+
+  void Flush() {
+    out_.write(buffer_.data(), end_ - buffer_.data());
+    end_ = buffer_.data();
+  }
+
+ private:
+  void Make(std::size_t room) {
+    if (static_cast<std::size_t>(end_ - buffer_.data()) >= FlushAt) Flush();
+    if (room > buffer_.size() - static_cast<std::size_t>(end_ - buffer_.data())) {
+      Flush();
+      if (room > buffer_.size()) buffer_.resize(room);
+      end_ = buffer_.data();
+    }
+  }
+
+  // Most fields are printable ASCII without a comma or a quote: copied a
+  // byte at a time until one asks for more, and only then done again the
+  // slow way.
+  void AppendField(std::string_view cp437) {
+    char* const start = end_;
+    for (const char c : cp437) {
+      if (ByteKinds[static_cast<unsigned char>(c)] != Plain) {
+        end_ = start;
+        AppendConverted(cp437);
+        return;
+      }
+      *end_++ = c;
+    }
+  }
+
+  void AppendConverted(std::string_view cp437) {
+    unsigned kinds = Plain;
+    for (const char c : cp437) kinds |= ByteKinds[static_cast<unsigned char>(c)];
+    const auto& glyphs = Utf8Glyphs();
+    if (kinds & Quoted) *end_++ = '"';
+    for (const char c : cp437) {
+      const Utf8Glyph& glyph = glyphs[static_cast<unsigned char>(c)];
+      if (c == '"') *end_++ = '"';
+      // All three bytes go, the length tells how many count.
+      std::copy_n(glyph.bytes, 3, end_);
+      end_ += glyph.length;
+    }
+    if (kinds & Quoted) *end_++ = '"';
+  }
+
+  std::ostream& out_;
+  std::vector<char> buffer_;
+  char* end_ = buffer_.data();
+};
+
+std::string CsvHeader() {
   std::array<std::string, ColumnCount> names;
   for (std::size_t c = 0; c < ColumnCount; ++c) names[c] = Columns()[c].name;
-  AppendCsvRow(out, names);
+  std::string header;
+  AppendCsvRow(header, names);
+  return header;
+}
+
+void ExportCsv(const DatabaseFiles& files, const std::vector<int32_t>& order, std::ostream& out) {
+  CsvBuffer csv(out);
+  csv.Append(CsvHeader());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    // Artist order visits the file out of order: the record after next is
+    // asked of memory now, so that its reads overlap this one's work.
+    if (i + 2 < order.size()) files.Prefetch(order[i + 2]);
+    csv.AppendTape(files.TapeBytes(order[i]));
+  }
+  csv.Flush();
 }
 
 }  // namespace
@@ -50,34 +129,30 @@ int ExportTapes(const DatabaseName& name, ExportFormat format, const Streams& io
   const auto db = CommandDatabase::Open(name, CommandDatabase::Purpose::Read, io.err);
   if (!db) return 1;
   const DatabaseFiles& files = db->Files();
-  std::string text;
-  if (format == ExportFormat::Csv) AppendCsvHeader(text);
-  if (format == ExportFormat::Json) text += "[";
-  bool first = true;
-  tapedb::TapeRecord tape;
   const std::vector<int32_t> order = TapesInArtistOrder(files);
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const int32_t n = order[i];
-    // Artist order visits the file out of order: the record after next is
-    // asked of memory now, so that its reads overlap this one's work.
-    if (i + 2 < order.size()) files.Prefetch(order[i + 2]);
-    if (format == ExportFormat::Csv) {
-      files.ReadTape(n, tape);
-      AppendCsvTape(text, tapedb::RecordBytes(tape));
-    } else {
-      files.ReadTape(n, tape);
+  if (format == ExportFormat::Csv) {
+    ExportCsv(files, order, io.out);
+  } else {
+    std::string text;
+    if (format == ExportFormat::Json) text += "[";
+    bool first = true;
+    tapedb::TapeRecord tape;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      if (i + 2 < order.size()) files.Prefetch(order[i + 2]);
+      files.ReadTape(order[i], tape);
       if (format == ExportFormat::Json) text += first ? "\n" : ",\n";
       text += TapeJson(tape).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
       if (format == ExportFormat::JsonLines) text += '\n';
+      first = false;
+      if (text.size() >= FlushAt) {
+        io.out << text;
+        text.clear();
+      }
     }
-    first = false;
-    if (text.size() >= FlushAt) {
-      io.out << text;
-      text.clear();
-    }
+    if (format == ExportFormat::Json) text += first ? "]\n" : "\n]\n";
+    io.out << text;
   }
-  if (format == ExportFormat::Json) text += first ? "]\n" : "\n]\n";
-  io.out << text << std::flush;
+  io.out << std::flush;
   if (!io.out) {
     io.err << "sondrix-tapes: export: the output could not be written\n";
     return 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <span>
 
 #include "platform/codepage.h"
@@ -110,13 +111,34 @@ std::string ColumnUtf8(const TapeRecord& tape, std::size_t column) {
   return text;
 }
 
+const std::array<Utf8Glyph, 256>& Utf8Glyphs() {
+  static const std::array<Utf8Glyph, 256> glyphs = [] {
+    std::array<Utf8Glyph, 256> table{};
+    for (int byte = 0; byte < 256; ++byte) {
+      // Printable ASCII is itself; the code page's table gives the rest.
+      std::string utf8;
+      if (byte >= 0x20 && byte < 0x7F) {
+        utf8 += static_cast<char>(byte);
+      } else {
+        platform::AppendUtf8(utf8, platform::Cp437Glyph(static_cast<std::uint8_t>(byte)));
+      }
+      if (utf8.size() > sizeof table[byte].bytes) std::abort();  // no glyph lies beyond the BMP
+      std::copy(utf8.begin(), utf8.end(), table[byte].bytes);
+      table[byte].length = static_cast<std::uint8_t>(utf8.size());
+    }
+    return table;
+  }();
+  return glyphs;
+}
+
 void AppendAsUtf8(std::string& out, std::string_view cp437) {
-  std::size_t plain = 0;  // printable ASCII is itself, a run at a time; the table gives the rest
+  const auto& glyphs = Utf8Glyphs();
+  std::size_t plain = 0;  // printable ASCII is itself, a run at a time
   for (std::size_t i = 0; i < cp437.size(); ++i) {
     const auto byte = static_cast<unsigned char>(cp437[i]);
     if (byte >= 0x20 && byte < 0x7F) continue;
     out.append(cp437.data() + plain, i - plain);
-    platform::AppendUtf8(out, platform::Cp437Glyph(byte));
+    out.append(glyphs[byte].bytes, glyphs[byte].length);
     plain = i + 1;
   }
   out.append(cp437.data() + plain, cp437.size() - plain);

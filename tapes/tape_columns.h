@@ -80,6 +80,15 @@ std::string ColumnUtf8(const tapedb::TapeRecord& tape, std::size_t column);
 // Appends code page 437 text as UTF-8.
 void AppendAsUtf8(std::string& out, std::string_view cp437);
 
+// The UTF-8 of one code page 437 byte: at most 3 bytes, the glyphs all lying
+// in the Basic Multilingual Plane. A table, so that an export does no
+// search per character.
+struct Utf8Glyph {
+  char bytes[3];
+  std::uint8_t length;
+};
+const std::array<Utf8Glyph, 256>& Utf8Glyphs();
+
 // Stores code page 437 text of at most the column's capacity as it is.
 void SetColumnText(tapedb::TapeRecord& tape, std::size_t column, std::string_view cp437);
 
