@@ -1,6 +1,9 @@
 #include "tapes/csv.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <optional>
 
@@ -35,13 +38,17 @@ class RowReader {
   std::size_t Line() const { return line_; }
 
   // False when a quoted field runs to the end of the text.
-  bool Read(std::vector<std::string_view>& fields) {
+  bool Read(std::vector<std::string_view>& fields, std::vector<bool>& ascii) {
     fields.clear();
+    ascii.clear();
     unquoted_used_ = 0;
     for (;;) {
-      const auto field = at_ < text_.size() && text_[at_] == '"' ? ReadQuoted() : ReadPlain();
+      const bool quoted = at_ < text_.size() && text_[at_] == '"';
+      bool plain_ascii = false;
+      const auto field = quoted ? ReadQuoted() : ReadPlain(plain_ascii);
       if (!field) return false;
       fields.push_back(*field);
+      ascii.push_back(plain_ascii);
       if (at_ >= text_.size()) return true;
       const char end = text_[at_++];
       if (end == ',') continue;
@@ -55,11 +62,47 @@ class RowReader {
   static bool EndsField(char c) { return c == ',' || c == '\n' || c == '\r'; }
 
   // Up to the next comma or line end; a quote inside is taken as it is.
-  std::optional<std::string_view> ReadPlain() {
-    const std::size_t start = at_;
-    while (at_ < text_.size() && !EndsField(text_[at_])) ++at_;
-    return text_.substr(start, at_ - start);
+  // This loop sees nearly every byte of a file: a table says at once
+  // whether a byte ends the field and whether it is printable ASCII, so
+  // that the check of the value needs no second pass.
+  std::optional<std::string_view> ReadPlain(bool& ascii) {
+    const char* const start = text_.data() + at_;
+    const char* const end = text_.data() + text_.size();
+    const char* p = start;
+    // Eight bytes at a time while they are all printable ASCII and no
+    // comma (a line end is not printable); then a byte at a time.
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      if (!PlainWord(word)) break;
+      p += 8;
+    }
+    unsigned kinds = 0;
+    for (; p < end; ++p) {
+      const unsigned kind = ByteKinds[static_cast<unsigned char>(*p)];
+      if (kind & EndsAField) break;
+      kinds |= kind;
+    }
+    at_ = static_cast<std::size_t>(p - text_.data());
+    ascii = (kinds & NotAscii) == 0;
+    return std::string_view(start, static_cast<std::size_t>(p - start));
   }
+
+  // Whether no byte of the word is below 20h, 7Fh or above, or a comma.
+  static bool PlainWord(std::uint64_t word) {
+    constexpr std::uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
+    const auto has_zero = [](std::uint64_t v) { return (v - Ones) & ~v & Highs; };
+    const std::uint64_t below_space = (word - 0x20 * Ones) & ~word & Highs;
+    return ((word & Highs) | below_space | has_zero(word ^ (0x7F * Ones)) | has_zero(word ^ (',' * Ones))) == 0;
+  }
+
+  static constexpr unsigned EndsAField = 1, NotAscii = 2;
+  static constexpr std::array<std::uint8_t, 256> ByteKinds = [] {
+    std::array<std::uint8_t, 256> kinds{};
+    for (int b = 0; b < 256; ++b) kinds[b] = b >= 0x20 && b < 0x7F ? 0 : NotAscii;
+    kinds[','] = kinds['\n'] = kinds['\r'] = EndsAField;
+    return kinds;
+  }();
 
   std::optional<std::string_view> ReadQuoted() {
     const std::size_t start = ++at_;
@@ -125,7 +168,7 @@ CsvError ParseCsv(std::string_view text, const std::function<void(const CsvRow&)
   CsvRow row;
   while (!reader.AtEnd()) {
     row.line = reader.Line();
-    if (!reader.Read(row.fields)) return {"a quoted field is not closed", row.line};
+    if (!reader.Read(row.fields, row.ascii)) return {"a quoted field is not closed", row.line};
     const bool blank = row.fields.size() == 1 && row.fields[0].empty();
     if (!blank) each(row);
   }

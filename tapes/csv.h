@@ -17,6 +17,9 @@ void AppendCsvRow(std::string& out, std::span<const std::string> fields);
 struct CsvRow {
   std::size_t line;                      // where the row begins, from 1
   std::vector<std::string_view> fields;  // valid until the next row
+  // Per field, whether it is known to be printable ASCII (20h-7Eh), seen
+  // as it was read; false says only that it was not looked at that way.
+  std::vector<bool> ascii;
 };
 
 struct CsvError {

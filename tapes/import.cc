@@ -50,37 +50,59 @@ TapeRecord TapeOfFields(std::string_view fields) {
 
 struct NewTape {
   std::size_t line;
-  std::string fields;
+  std::string_view fields;  // in the form of Fields, within the import's one store of them
 };
 
-// The row's fields in the form of Fields, each checked; a file without
-// the two choice columns gets a new tape's values, as the form gives them.
-std::string FieldsOfRow(const ImportRow& row, std::vector<RowProblem>& problems) {
-  std::string fields, cp437;
-  fields.reserve(ColumnCount + 256);
+// Appends the row's fields in the form of Fields to `store`, each checked;
+// a file without the two choice columns gets a new tape's values, as the
+// form gives them. Written through a pointer into room made for the
+// longest the row can take: a value's code page 437 text is never longer
+// than its UTF-8.
+void AppendFieldsOfRow(const ImportRow& row, std::string& store, std::vector<RowProblem>& problems) {
+  std::size_t most = ColumnCount + 2 * tapedb::ChoiceText::Capacity;
+  for (const auto& value : row.values) most += value ? value->size() : 0;
+  const std::size_t base = store.size();
+  store.resize(base + most);
+  char* to = store.data() + base;
+  std::string cp437;
   const auto& columns = Columns();
   for (std::size_t c = 0; c < ColumnCount; ++c) {
     const auto& value = row.values[c];
-    // The usual case, printable ASCII text that fits, goes in as it is.
+    // The usual case, printable ASCII text that fits, is copied as it is
+    // while it is checked; anything else is done again the careful way.
     if (value && columns[c].kind == ColumnKind::Text && value->size() <= columns[c].capacity &&
-        std::ranges::all_of(*value, [](char ch) { return ch >= 0x20 && ch < 0x7F; })) {
-      fields += static_cast<char>(value->size());
-      fields += *value;
+        row.ascii[c]) {
+      *to++ = static_cast<char>(value->size());
+      to = std::copy(value->begin(), value->end(), to);
       continue;
     }
+    if (value && columns[c].kind == ColumnKind::Text && value->size() <= columns[c].capacity) {
+      char* const start = to;
+      *to++ = static_cast<char>(value->size());
+      bool plain = true;
+      for (const char ch : *value) {
+        if (ch < 0x20 || ch >= 0x7F) {
+          plain = false;
+          break;
+        }
+        *to++ = ch;
+      }
+      if (plain) continue;
+      to = start;
+    }
     cp437.clear();
-    if (row.values[c]) {
-      const std::string reason = ColumnValue(c, *row.values[c], cp437);
-      if (!reason.empty()) problems.push_back({row.line, Columns()[c].name, reason});
-    } else if (Columns()[c].kind == ColumnKind::NoiseReduction) {
+    if (value) {
+      const std::string reason = ColumnValue(c, *value, cp437);
+      if (!reason.empty()) problems.push_back({row.line, columns[c].name, reason});
+    } else if (columns[c].kind == ColumnKind::NoiseReduction) {
       cp437 = tapedb::NewTapeNoiseReduction;
-    } else if (Columns()[c].kind == ColumnKind::Bias) {
+    } else if (columns[c].kind == ColumnKind::Bias) {
       cp437 = tapedb::NewTapeBias;
     }
-    fields += static_cast<char>(cp437.size());
-    fields += cp437;
+    *to++ = static_cast<char>(cp437.size());
+    to = std::copy(cp437.begin(), cp437.end(), to);
   }
-  return fields;
+  store.resize(static_cast<std::size_t>(to - store.data()));
 }
 
 // Which of the rows equal a tape stored or an earlier row. Only hashes and
@@ -96,17 +118,17 @@ class DuplicateFilter {
     for (int32_t n = 1; n <= last; ++n) {
       if (!files.IsLive(n)) continue;
       files.ReadTape(n, tape);
-      seen_.emplace(std::hash<std::string>{}(Fields(tape)), Earlier{true, static_cast<std::size_t>(n)});
+      seen_.emplace(Hash(Fields(tape)), Earlier{true, static_cast<std::size_t>(n)});
     }
   }
 
   // The earlier tape equal to row `row`; empty when there is none.
   std::string EqualTo(std::size_t row) {
-    const std::string& fields = tapes_[row].fields;
-    const std::size_t hash = std::hash<std::string>{}(fields);
+    const std::string_view fields = tapes_[row].fields;
+    const std::size_t hash = Hash(fields);
     const auto [first, last] = seen_.equal_range(hash);
     for (auto it = first; it != last; ++it) {
-      if (FieldsOf(it->second) == fields) return Where(it->second);
+      if (Equal(it->second, fields)) return Where(it->second);
     }
     seen_.emplace(hash, Earlier{false, row});
     return {};
@@ -118,11 +140,13 @@ class DuplicateFilter {
     std::size_t index;  // the record number, or the row
   };
 
-  std::string FieldsOf(const Earlier& earlier) const {
-    if (!earlier.stored) return tapes_[earlier.index].fields;
+  static std::size_t Hash(std::string_view fields) { return std::hash<std::string_view>{}(fields); }
+
+  bool Equal(const Earlier& earlier, std::string_view fields) const {
+    if (!earlier.stored) return tapes_[earlier.index].fields == fields;
     TapeRecord tape;
     files_->ReadTape(static_cast<int32_t>(earlier.index), tape);
-    return Fields(tape);
+    return Fields(tape) == fields;
   }
 
   std::string Where(const Earlier& earlier) const {
@@ -155,19 +179,33 @@ void Report(const std::string& file, const RowProblem& p, std::ostream& err) {
       << p.reason << '\n';
 }
 
-// The file's tapes, checked; nothing when any row is bad (each reported).
-std::optional<std::vector<NewTape>> CheckedTapes(const ImportOptions& options, std::ostream& err) {
+// The file's tapes, checked, their fields in `store`; nothing when any row
+// is bad (each reported).
+std::optional<std::vector<NewTape>> CheckedTapes(const ImportOptions& options, std::string& store,
+                                                 std::ostream& err) {
   const auto text = ReadFile(options.file, err);
   if (!text) return std::nullopt;
   std::vector<RowProblem> problems;
-  std::vector<NewTape> tapes;
+  // Where each row's fields begin in the store; made views once it has
+  // stopped growing.
+  std::vector<std::pair<std::size_t, std::size_t>> rows;
+  store.reserve(text->size());
   ReadImportRows(
       *text,
       [&](const ImportRow& row) {
-        tapes.push_back({row.line, FieldsOfRow(row, problems)});
+        rows.emplace_back(row.line, store.size());
+        AppendFieldsOfRow(row, store, problems);
       },
       problems);
-  if (problems.empty()) return tapes;
+  if (problems.empty()) {
+    std::vector<NewTape> tapes;
+    tapes.reserve(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const std::size_t end = r + 1 < rows.size() ? rows[r + 1].second : store.size();
+      tapes.push_back({rows[r].first, std::string_view(store).substr(rows[r].second, end - rows[r].second)});
+    }
+    return tapes;
+  }
   std::ranges::stable_sort(problems, {}, &RowProblem::line);
   for (const RowProblem& p : problems) Report(options.file, p, err);
   err << "sondrix-tapes: " << options.file << ": nothing was imported\n";
@@ -216,7 +254,8 @@ bool AddAll(const std::vector<const NewTape*>& tapes, const ImportOptions& optio
 }  // namespace
 
 int ImportTapes(const ImportOptions& options, const DatabaseName& name, const Streams& io) {
-  const auto tapes = CheckedTapes(options, io.err);
+  std::string store;
+  const auto tapes = CheckedTapes(options, store, io.err);
   if (!tapes) return 1;
   const std::string data = name.folder + "/" + name.base + ".DAT";
   const bool exists = ::access(platform::ExistingDosName(data.c_str()).c_str(), F_OK) == 0;

@@ -59,8 +59,12 @@ void ReadCsv(std::string_view text, ImportRows& out) {
     }
     tape.line = row.line;
     tape.values = {};
-    for (std::size_t f = 0; f < columns.size(); ++f)
-      if (columns[f]) tape.values[*columns[f]] = row.fields[f];
+    tape.ascii = {};
+    for (std::size_t f = 0; f < columns.size(); ++f) {
+      if (!columns[f]) continue;
+      tape.values[*columns[f]] = row.fields[f];
+      tape.ascii[*columns[f]] = row.ascii[f];
+    }
     out.each(tape);
   });
   if (!error.reason.empty()) out.problems.push_back({error.line, "", error.reason});

@@ -19,6 +19,9 @@ struct ImportRow {
   std::size_t line;  // where the row begins in the file, from 1
   // UTF-8, valid while the row is handed on; none when the file has no such column.
   std::array<std::optional<std::string_view>, ColumnCount> values;
+  // Whether a value is known to be printable ASCII already, as the reading
+  // saw it; false when it was not looked at.
+  std::array<bool, ColumnCount> ascii{};
 };
 
 struct RowProblem {
