@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <vector>
 #include <nlohmann/json.hpp>
@@ -73,7 +74,17 @@ class CsvBuffer {
   // slow way.
   void AppendField(std::string_view cp437) {
     char* const start = end_;
-    for (const char c : cp437) {
+    // Eight bytes at a time while they are plain, then a byte at a time;
+    // the words lie within the field, so nothing past it is read.
+    std::size_t at = 0;
+    for (; at + 8 <= cp437.size(); at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, cp437.data() + at, sizeof word);
+      if (!PlainWord(word)) break;
+      std::memcpy(end_, &word, sizeof word);
+      end_ += sizeof word;
+    }
+    for (const char c : cp437.substr(at)) {
       if (ByteKinds[static_cast<unsigned char>(c)] != Plain) {
         end_ = start;
         AppendConverted(cp437);
@@ -81,6 +92,15 @@ class CsvBuffer {
       }
       *end_++ = c;
     }
+  }
+
+  // Whether no byte of the word is below 20h, 7Fh or above, a comma or a quote.
+  static bool PlainWord(std::uint64_t word) {
+    constexpr std::uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
+    const auto has_zero = [](std::uint64_t v) { return (v - Ones) & ~v & Highs; };
+    const std::uint64_t below_space = (word - 0x20 * Ones) & ~word & Highs;
+    return ((word & Highs) | below_space | has_zero(word ^ (0x7F * Ones)) | has_zero(word ^ (',' * Ones)) |
+            has_zero(word ^ ('"' * Ones))) == 0;
   }
 
   void AppendConverted(std::string_view cp437) {
