@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -38,7 +39,7 @@ class RowReader {
   std::size_t Line() const { return line_; }
 
   // False when a quoted field runs to the end of the text.
-  bool Read(std::vector<std::string_view>& fields, std::vector<bool>& ascii) {
+  bool Read(std::vector<std::string_view>& fields, std::vector<std::uint8_t>& ascii) {
     fields.clear();
     ascii.clear();
     unquoted_used_ = 0;
@@ -69,12 +70,15 @@ class RowReader {
     const char* const start = text_.data() + at_;
     const char* const end = text_.data() + text_.size();
     const char* p = start;
-    // Eight bytes at a time while they are all printable ASCII and no
-    // comma (a line end is not printable); then a byte at a time.
+    // Eight bytes at a time up to the first that is not printable ASCII or
+    // is a comma (a line end is not printable); from there a byte at a time.
     while (end - p >= 8) {
       std::uint64_t word;
       std::memcpy(&word, p, sizeof word);
-      if (!PlainWord(word)) break;
+      if (const std::uint64_t stops = Stops(word); stops != 0) {
+        p += std::countr_zero(stops) / 8;
+        break;
+      }
       p += 8;
     }
     unsigned kinds = 0;
@@ -88,12 +92,15 @@ class RowReader {
     return std::string_view(start, static_cast<std::size_t>(p - start));
   }
 
-  // Whether no byte of the word is below 20h, 7Fh or above, or a comma.
-  static bool PlainWord(std::uint64_t word) {
+  // The top bit of each byte (in memory order, low first) that is below
+  // 20h, 7Fh or above, or a comma. Only the lowest mark is sure (a borrow
+  // can mark the bytes above it too), and only it is used.
+  static std::uint64_t Stops(std::uint64_t word) {
+    static_assert(std::endian::native == std::endian::little);
     constexpr std::uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
     const auto has_zero = [](std::uint64_t v) { return (v - Ones) & ~v & Highs; };
     const std::uint64_t below_space = (word - 0x20 * Ones) & ~word & Highs;
-    return ((word & Highs) | below_space | has_zero(word ^ (0x7F * Ones)) | has_zero(word ^ (',' * Ones))) == 0;
+    return (word & Highs) | below_space | has_zero(word ^ (0x7F * Ones)) | has_zero(word ^ (',' * Ones));
   }
 
   static constexpr unsigned EndsAField = 1, NotAscii = 2;

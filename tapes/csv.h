@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -19,7 +20,7 @@ struct CsvRow {
   std::vector<std::string_view> fields;  // valid until the next row
   // Per field, whether it is known to be printable ASCII (20h-7Eh), seen
   // as it was read; false says only that it was not looked at that way.
-  std::vector<bool> ascii;
+  std::vector<std::uint8_t> ascii;
 };
 
 struct CsvError {

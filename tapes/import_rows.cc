@@ -57,13 +57,12 @@ void ReadCsv(std::string_view text, ImportRows& out) {
            "has " + Counted(row.fields.size(), "field") + ", the header " + std::to_string(columns.size())});
       return;
     }
+    // Every row fills the same columns, so those of no column stay empty.
     tape.line = row.line;
-    tape.values = {};
-    tape.ascii = {};
     for (std::size_t f = 0; f < columns.size(); ++f) {
       if (!columns[f]) continue;
       tape.values[*columns[f]] = row.fields[f];
-      tape.ascii[*columns[f]] = row.ascii[f];
+      tape.ascii[*columns[f]] = row.ascii[f] != 0;
     }
     out.each(tape);
   });
