@@ -117,6 +117,7 @@ struct ClassEntry {
 
 // In test order: the first row containing the error gives its class, so
 // 10110 is class 2 although class 4's 10010–10199 also holds it.
+// clang-format off
 constexpr ClassEntry kClasses[] = {
     {0, {0, 0}},
     {1, {9900, 9900}},    {1, {9903, 9903}},    {1, {10200, 10299}},
@@ -133,6 +134,7 @@ constexpr ClassEntry kClasses[] = {
     {4, {10398, 10398}},  {4, {10411, 10411}},  {4, {10412, 10412}},
     {4, {10420, 10420}},  {4, {10425, 10425}},  {4, {10430, 10430}},
 };
+// clang-format on
 constexpr int16_t kOtherClass = 99;
 
 struct DosMapping {
@@ -142,6 +144,7 @@ struct DosMapping {
 };
 
 // The DOS codes each function maps; any other code gives 10140.
+// clang-format off
 constexpr DosMapping kDosMappings[] = {
     {DosFunction::Create, 3, kInvalidPath},  {DosFunction::Create, 4, kTooManyFiles},
     {DosFunction::Open, 2, kFileNotFound},    {DosFunction::Open, 3, kFileNotFound},
@@ -152,6 +155,7 @@ constexpr DosMapping kDosMappings[] = {
     {DosFunction::Flush, 6, kBadDescriptor},   {DosFunction::Rename, 2, kFileNotFound},
     {DosFunction::Rename, 3, kFileNotFound},  {DosFunction::Rename, 17, kInvalidPath},
 };
+// clang-format on
 
 constexpr bool Contains(ErrorRange r, int16_t error) {
   return r.first <= error && error <= r.last;

@@ -6,6 +6,7 @@ namespace platform {
 namespace {
 
 // The glyph of every byte, in byte order, sixteen to a line.
+// clang-format off
 constexpr std::array<char32_t, 256> kGlyphs = {
     U' ',    U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
     U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
@@ -34,6 +35,7 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
+// clang-format on
 
 // Blank stands for both 0x00 and 0x20; typing it must give 0x20.
 constexpr std::uint8_t kFirstByteOnTheWayBack = 0x01;

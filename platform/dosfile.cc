@@ -35,6 +35,7 @@ struct ErrnoToDos {
   int error;
   uint16_t dos;
 };
+// clang-format off
 constexpr ErrnoToDos kErrnoToDos[] = {
     {EMFILE, DosTooManyOpenFiles}, {ENFILE, DosTooManyOpenFiles},
     {EACCES, DosAccessDenied},     {EPERM, DosAccessDenied},
@@ -44,6 +45,7 @@ constexpr ErrnoToDos kErrnoToDos[] = {
     {EXDEV, DosNotSameDevice},     {ENOTDIR, DosPathNotFound},
     {ENAMETOOLONG, DosPathNotFound},
 };
+// clang-format on
 
 // Errors that mean the disk took fewer bytes than asked: a short write.
 constexpr int kDiskFull[] = {ENOSPC, EFBIG, EDQUOT};

@@ -13,6 +13,7 @@ namespace {
 
 // Scan code of the US key for each ASCII character 0x00-0x7F; control
 // characters take the key of their letter.
+// clang-format off
 constexpr std::array<std::uint8_t, 128> kScanOfAscii = {
     0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x0E, 0x0F, 0x24, 0x25, 0x26, 0x1C, 0x31, 0x18,
     0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x01, 0x2B, 0x1B, 0x07, 0x0C,
@@ -23,6 +24,7 @@ constexpr std::array<std::uint8_t, 128> kScanOfAscii = {
     0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
     0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29, 0x0E,
 };
+// clang-format on
 
 struct CursesKey {
   int code;
@@ -30,6 +32,7 @@ struct CursesKey {
 };
 
 // Keys that curses names itself.
+// clang-format off
 constexpr CursesKey kCursesKeys[] = {
     {KEY_F(1), 0x3B00},  {KEY_F(2), 0x3C00},  {KEY_F(3), 0x3D00},  {KEY_F(4), 0x3E00},
     {KEY_F(5), 0x3F00},  {KEY_F(6), 0x4000},  {KEY_F(7), 0x4100},  {KEY_F(8), 0x4200},
@@ -53,6 +56,7 @@ constexpr CursesKey kCursesKeys[] = {
     {KEY_SPREVIOUS, 0x4900}, {KEY_SNEXT, 0x5100}, {KEY_SIC, 0x5200}, {KEY_SDC, 0x5300},
     {KEY_SR, 0x4800},    {KEY_SF, 0x5000},
 };
+// clang-format on
 
 struct ExtendedKey {
   std::string_view name;  // a terminfo name, or the sequence itself
@@ -60,6 +64,7 @@ struct ExtendedKey {
 };
 
 // Keys that terminals report under extended names: 5 is Ctrl, 3 Alt, 2 Shift.
+// clang-format off
 constexpr ExtendedKey kExtendedKeys[] = {
     {"kLFT5", 0x7300}, {"kRIT5", 0x7400}, {"kEND5", 0x7500}, {"kNXT5", 0x7600},
     {"kHOM5", 0x7700}, {"kPRV5", 0x8400}, {"kUP5", 0x8D00},  {"kDN5", 0x9100},
@@ -67,11 +72,13 @@ constexpr ExtendedKey kExtendedKeys[] = {
     {"kLFT3", 0x9B00}, {"kRIT3", 0x9D00}, {"kUP3", 0x9800},  {"kDN3", 0xA000},
     {"kUP", 0x4800},   {"kDN", 0x5000},   {"kUP2", 0x4800},  {"kDN2", 0x5000},
 };
+// clang-format on
 
 // What xterm-like terminals send for keys with Ctrl, also under a TERM whose
 // description does not name them (tmux and screen send these as well), and
 // both usual forms of F1-F4, Home and End: xterm-mono's description names
 // only the older ones, so xterm's own F2 arrived as Esc O Q and quit.
+// clang-format off
 constexpr ExtendedKey kXtermSequences[] = {
     {"\033[1;5D", 0x7300}, {"\033[1;5C", 0x7400}, {"\033[5;5~", 0x8400}, {"\033[6;5~", 0x7600},
     {"\033[1;5H", 0x7700}, {"\033[1;5F", 0x7500}, {"\033[2;5~", 0x9200}, {"\033[3;5~", 0x9300},
@@ -79,6 +86,7 @@ constexpr ExtendedKey kXtermSequences[] = {
     {"\033[11~", 0x3B00},  {"\033[12~", 0x3C00},  {"\033[13~", 0x3D00},  {"\033[14~", 0x3E00},
     {"\033OH", 0x4700},    {"\033OF", 0x4F00},    {"\033[H", 0x4700},    {"\033[F", 0x4F00},
 };
+// clang-format on
 
 std::vector<CursesKey>& LearntKeys() {
   static std::vector<CursesKey> keys;

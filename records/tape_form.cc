@@ -59,11 +59,13 @@ struct HeadField {
   std::uint16_t help;
   Binding bound;
 };
+// clang-format off
 constexpr HeadField kHeadFields[] = {
     {"Date Recorded", 7, 18, 20, Binding::kDate},    {"Noise Reduction", 9, 7, 21, Binding::kNoise},
     {"Bias", 11, 7, 22, Binding::kBias},             {"Artist", 13, 55, 23, Binding::kArtist},
     {"Side A Title", 15, 55, 24, Binding::kSideA},   {"Side B Title", 17, 55, 25, Binding::kSideB},
 };
+// clang-format on
 constexpr int kPromptCol = 4;
 constexpr int kHeadFieldCol = 20;
 

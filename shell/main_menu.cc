@@ -34,6 +34,7 @@ constexpr std::uint16_t kDialogHelpTopic = 33;
 
 enum MenuKey { kAdd, kDelete, kUpdate, kBrowse, kRebuild, kPrint, kConfigure, kFilename, kQuit };
 
+// clang-format off
 constexpr std::array<ui::MenuItem, 9> kMenuItems = {{
     {"Add a new record", 1, 'A', kAdd, "Add a new record to the database."},
     {"Delete an existing record", 2, 'D', kDelete, "Delete a record from the database."},
@@ -46,6 +47,7 @@ constexpr std::array<ui::MenuItem, 9> kMenuItems = {{
      "Provide the name of a different database for Sondrix to use."},
     {"Quit program", 9, 'Q', kQuit, "Exit program and return to DOS prompt."},
 }};
+// clang-format on
 
 constexpr Rect kMenuArea = {27, 9, 53, 17};
 constexpr Rect kHelpLineArea = {1, 25, 80, 25};

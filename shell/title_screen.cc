@@ -26,6 +26,7 @@ constexpr int kFirstLetterCol = 3;
 constexpr int kFirstLetterRow = 5;
 
 // "SONDRIX", each letter five rows of bars.
+// clang-format off
 constexpr std::array<BlockLetter, 7> kName = {{
     {{{{0, 0, 9}, {1, 0, 2}, {2, 0, 9}, {3, 7, 2}, {4, 0, 9}}}, 5},                          // S
     {{{{0, 0, 9}, {1, 0, 2}, {1, 7, 2}, {2, 0, 2}, {2, 7, 2}, {3, 0, 2}, {3, 7, 2}, {4, 0, 9}}}, 8},  // O
@@ -37,6 +38,7 @@ constexpr std::array<BlockLetter, 7> kName = {{
     {{{{0, 0, 9}, {1, 3, 3}, {2, 3, 3}, {3, 3, 3}, {4, 0, 9}}}, 5},                          // I
     {{{{0, 0, 2}, {0, 7, 2}, {1, 1, 3}, {1, 5, 3}, {2, 3, 3}, {3, 1, 3}, {3, 5, 3}, {4, 0, 2}, {4, 7, 2}}}, 9},
 }};
+// clang-format on
 
 constexpr ui::AttrPair kBlockAttr = {0x09, 0x0F};
 constexpr ui::AttrPair kCapitalAttr = {0x0C, 0x0F};

@@ -116,6 +116,7 @@ struct Command {
 };
 
 const std::map<std::string, Command, std::less<>>& Commands() {
+  // clang-format off
   static const std::map<std::string, Command, std::less<>> commands = {
       {"export",
        {{{"format", required_argument, nullptr, 'f'}},
@@ -180,6 +181,7 @@ const std::map<std::string, Command, std::less<>>& Commands() {
           return std::string();
         }}},
   };
+  // clang-format on
   return commands;
 }
 

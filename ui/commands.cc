@@ -10,17 +10,22 @@ namespace {
 using B = CommandSet::Binding;
 
 // Every set: Esc quits, F1 asks for help, the mouse buttons.
+// clang-format off
 constexpr B kCommonKeys[] = {
     {key::kEsc, cmd::kQuit},           {key::kF1, cmd::kHelp},          {key::kLeftButton, cmd::kClick},
     {key::kRightButton, cmd::kQuit},   {key::kBothButtons, cmd::kHelp},
 };
+// clang-format on
 
+// clang-format off
 constexpr B kMenuKeys[] = {
     {key::kEnter, cmd::kSelect},     {key::kUp, cmd::kUp},           {key::kDown, cmd::kDown},
     {key::kHome, cmd::kHome},        {key::kEnd, cmd::kEnd},         {key::kPgUp, cmd::kPageUp},
     {key::kPgDn, cmd::kPageDown},    {key::kCtrlPgUp, cmd::kFirst},  {key::kCtrlPgDn, cmd::kLast},
 };
+// clang-format on
 
+// clang-format off
 constexpr B kEntryKeys[] = {
     {key::kEnter, cmd::kNextField},  {key::kTab, cmd::kNextField},    {key::kShiftTab, cmd::kPrevField},
     {key::kDown, cmd::kNextField},   {key::kUp, cmd::kPrevField},     {key::kLeft, cmd::kLeft},
@@ -30,6 +35,7 @@ constexpr B kEntryKeys[] = {
     {key::kPgDn, cmd::kPageDown},    {key::kCtrlPgUp, cmd::kFirst},   {key::kCtrlPgDn, cmd::kLast},
     {key::kCtrlEnter, cmd::kAccept}, {0x1519 /* Ctrl-Y */, cmd::kClearField},
 };
+// clang-format on
 
 constexpr B kDialogKeys[] = {
     {key::kEnter, cmd::kSelect},     {key::kTab, cmd::kNextButton},  {key::kShiftTab, cmd::kPrevButton},
@@ -37,11 +43,13 @@ constexpr B kDialogKeys[] = {
     {key::kUp, cmd::kPrevButton},
 };
 
+// clang-format off
 constexpr B kListKeys[] = {
     {key::kEnter, cmd::kSelect},     {key::kUp, cmd::kUp},           {key::kDown, cmd::kDown},
     {key::kHome, cmd::kHome},        {key::kEnd, cmd::kEnd},         {key::kPgUp, cmd::kPageUp},
     {key::kPgDn, cmd::kPageDown},    {key::kCtrlPgUp, cmd::kFirst},  {key::kCtrlPgDn, cmd::kLast},
 };
+// clang-format on
 
 }  // namespace
 

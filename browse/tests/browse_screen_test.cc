@@ -179,6 +179,7 @@ TEST_F(BrowseScreenTest, KeysMoveTheHighlightAndPageThroughTheList) {
     const char* name;
     std::function<void(Terminal&)> send;
     int place, tape;
+  // clang-format off
   } steps[] = {
       {"Down", [](Terminal& t) { t.Key(VTERM_KEY_DOWN); }, 2, 2},
       {"Ctrl-X", [](Terminal& t) { t.Char('x', VTERM_MOD_CTRL); }, 3, 3},
@@ -203,6 +204,7 @@ TEST_F(BrowseScreenTest, KeysMoveTheHighlightAndPageThroughTheList) {
       {"Ctrl-Q C", [](Terminal& t) { t.Char('q', VTERM_MOD_CTRL); t.Type("c"); }, 20, 300},
       {"Ctrl-Q R", [](Terminal& t) { t.Char('q', VTERM_MOD_CTRL); t.Type("R"); }, 1, 1},
   };
+  // clang-format on
   for (const auto& step : steps) {
     step.send(T());
     ASSERT_TRUE(Highlighted(step.place, ArtistOf(step.tape))) << step.name;

@@ -169,6 +169,7 @@ TEST_F(RefusedSaveTest, FilesThatCannotBeRewrittenAreLeftAlone) {
   const std::string other = dir_.Read("other");
   const std::vector<std::string> entries = dir_.List();
 
+  // clang-format off
   const std::string paths[] = {
       dir_.File("missing"),
       dir_.File("removed/sondrix"),
@@ -178,6 +179,7 @@ TEST_F(RefusedSaveTest, FilesThatCannotBeRewrittenAreLeftAlone) {
       dir_.Path(),
       "/proc/self/exe",  // this program, in a folder that nobody may write
   };
+  // clang-format on
   for (const std::string& path : paths) ExpectRefused(path);
   EXPECT_TRUE(SameBytes(dir_.Read("other"), other));
   EXPECT_EQ(dir_.Read("short"), "\x7f" "ELF");

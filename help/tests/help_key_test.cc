@@ -27,6 +27,7 @@ TEST(HelpKeyHook, OnlyAnUnboundF6AsksForHelp) {
     std::uint16_t key;
     bool asks;
   };
+  // clang-format off
   const Case cases[] = {
       {0, ui::key::kF6, true},
       {1, ui::key::kF6, false},   // a screen that binds F6 keeps it
@@ -35,6 +36,7 @@ TEST(HelpKeyHook, OnlyAnUnboundF6AsksForHelp) {
       {0, 0x5900 /* Shift-F6 */, false},
       {0, 0x0036 /* "6" */, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const auto lines = LinesWrittenBy([&] { HelpKeyHook(ui::EntryCommands(), c.match, c.key); });
     if (c.asks) {

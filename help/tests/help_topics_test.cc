@@ -12,6 +12,7 @@ struct AskedTopic {
   uint16_t number;
   std::string_view name;
 };
+// clang-format off
 constexpr AskedTopic kAskedTopics[] = {
     {1, "Add a new record"},           {2, "Delete an existing record"},
     {3, "Update a record"},            {4, "Browse database"},
@@ -29,6 +30,7 @@ constexpr AskedTopic kAskedTopics[] = {
     {30, "Help and the function keys"}, {31, "Browse screen"},
     {33, "Dialog buttons"},
 };
+// clang-format on
 
 TEST(HelpTopics, EveryTopicAskedForExists) {
   for (const AskedTopic& asked : kAskedTopics) {

@@ -206,10 +206,12 @@ TEST(HelpWindow, EscFromAChosenTopicReturnsToTheTopicAskedFor) {
 }
 
 TEST(HelpWindow, EscInTheIndexClosesAtOnce) {
+  // clang-format off
   const std::vector<VTermKey> before_esc[] = {
       {FKey(1)},                                              // the index over the topic asked for
       {FKey(1), VTERM_KEY_DOWN, VTERM_KEY_ENTER, FKey(1)},   // over a chosen topic
   };
+  // clang-format on
   for (const auto& keys : before_esc) {
     Demo d({"show", "6", "22"}, " Bias ");
     for (VTermKey k : keys) d.Press(k);

@@ -11,6 +11,7 @@ struct GlyphCase {
 
 // The glyphs the screens lean on: control-range symbols, box drawing,
 // blocks, letters above 0x7F.
+// clang-format off
 constexpr GlyphCase kGlyphs[] = {
     {0x01, U'\u263A'}, {0x04, U'\u2666'}, {0x18, U'\u2191'}, {0x19, U'\u2193'}, {0x1A, U'\u2192'},
     {0x1B, U'\u2190'}, {0x20, U' '},      {0x41, U'A'},      {0x7E, U'~'},      {0x7F, U'\u2302'},
@@ -19,6 +20,7 @@ constexpr GlyphCase kGlyphs[] = {
     {0xC5, U'\u253C'}, {0xC8, U'\u255A'}, {0xC9, U'\u2554'}, {0xCD, U'\u2550'}, {0xD4, U'\u2558'},
     {0xD5, U'\u2552'}, {0xDB, U'\u2588'}, {0xE1, U'\u00DF'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
 };
+// clang-format on
 
 TEST(Codepage, BytesShowTheirPcGlyphs) {
   for (const GlyphCase& c : kGlyphs) {

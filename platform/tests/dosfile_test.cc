@@ -383,6 +383,7 @@ TEST_F(DosFileTest, ErrnoBecomesTheDosCode) {
   const struct {
     int error;
     uint16_t dos;
+  // clang-format off
   } cases[] = {
       {EMFILE, DosTooManyOpenFiles}, {ENFILE, DosTooManyOpenFiles},
       {EACCES, DosAccessDenied},     {EPERM, DosAccessDenied},
@@ -393,6 +394,7 @@ TEST_F(DosFileTest, ErrnoBecomesTheDosCode) {
       {ENAMETOOLONG, DosPathNotFound},
       {EIO, static_cast<uint16_t>(DosUnmappedErrnoBase + EIO)},
   };
+  // clang-format on
   int h = -1;
   ASSERT_TRUE(DosCreate("T.DAT", h).Ok());
   RecordIo(true);

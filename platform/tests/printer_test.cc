@@ -30,10 +30,12 @@ TEST(PrinterTest, ParallelStatusRegisterReadsAsTheBiosReportedIt) {
     std::uint8_t bios;
   };
   // The BIOS inverted acknowledge and error and cleared bits 0-2.
+  // clang-format off
   constexpr Case kCases[] = {
       {0xD8, 0x90}, {0xDF, 0x90}, {0x58, 0x10}, {0xF8, 0xB0},
       {0xD0, 0x98}, {0xC8, 0x80}, {0x98, 0xD0}, {0x00, 0x48},
   };
+  // clang-format on
   for (const Case& c : kCases) EXPECT_EQ(BiosStatusOfParallel(c.reg), c.bios) << std::hex << c.reg;
 }
 

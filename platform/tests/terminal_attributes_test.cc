@@ -18,6 +18,7 @@ struct MonoCase {
 };
 
 TEST(TerminalAttributes, MonochromeReadsTheByteAsTheMonochromeAdapter) {
+  // clang-format off
   const MonoCase cases[] = {
       {0x07, 0, false},        {0x0F, A_BOLD, false},           {0x70, A_REVERSE, false},
       {0x00, 0, true},         {0x87, A_BLINK, false},          {0xF0, A_BLINK | A_REVERSE, false},
@@ -25,6 +26,7 @@ TEST(TerminalAttributes, MonochromeReadsTheByteAsTheMonochromeAdapter) {
       // The light grey background of a monochrome screen, and other grounds.
       {0x77, A_REVERSE, false},   {0x7F, A_REVERSE | A_BOLD, false}, {0x17, 0, false},
   };
+  // clang-format on
   for (const MonoCase& c : cases) {
     const platform::CursesLook look = platform::MonochromeLook(c.attr);
     EXPECT_EQ(look.attrs, c.attrs) << std::hex << int{c.attr};

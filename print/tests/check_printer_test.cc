@@ -44,12 +44,14 @@ TEST_F(CheckPrinterTest, ParallelStatusBits) {
     bool passes;
     std::uint16_t fault;
   };
+  // clang-format off
   constexpr Case kCases[] = {
       {0x90, true, kNoFault},     {0xD0, true, kNoFault},      {0x10, false, kBusy},
       {0x30, false, kOutOfPaper}, {0x98, false, kIoError},     {0x80, false, kNotReady},
       {0x00, false, kNotReady},   {0xB0, false, kOutOfPaper},  {0xB8, false, kOutOfPaper},
       {0x18, false, kBusy},
   };
+  // clang-format on
   for (const Case& c : kCases) {
     nodes_.Node("/dev/lp0").status = RegisterFor(c.bios);
     EXPECT_EQ(CheckOn("LPT1"), c.passes) << std::hex << int{c.bios};
@@ -72,6 +74,7 @@ TEST_F(CheckPrinterTest, PortsWithNoPrinterPassTheQuestionOn) {
     std::uint16_t fault;
     std::vector<const char*> not_asked;
   };
+  // clang-format off
   const Case cases[] = {
       {"LPT1 answers for itself", "LPT1", {{"/dev/lp0", 0x90, 0}, {"/dev/lp1", 0x10, 0}}, true, kNoFault, {"/dev/lp1"}},
       {"LPT1 missing, LPT2 ready", "LPT1", {{"/dev/lp1", 0x90, 0}}, true, kNoFault, {}},
@@ -87,6 +90,7 @@ TEST_F(CheckPrinterTest, PortsWithNoPrinterPassTheQuestionOn) {
        {"/dev/lp1"}},
       {"held by another program", "LPT1", {{"/dev/lp0", 0x90, EBUSY}}, false, kBusy, {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakePrinterNodes nodes;
@@ -155,6 +159,7 @@ TEST_F(CheckPrinterTest, CupsDestinationStates) {
     bool passes;
     std::uint16_t fault;
   };
+  // clang-format off
   const Case kCases[] = {
       {"idle", CupsDestination{"Office", platform::kCupsIdle, {}}, true, kNoFault},
       {"processing another job", CupsDestination{"Office", platform::kCupsProcessing, {}}, true, kNoFault},
@@ -168,6 +173,7 @@ TEST_F(CheckPrinterTest, CupsDestinationStates) {
       {"a longer keyword", CupsDestination{"Office", platform::kCupsIdle, {"offline-partly"}}, true, kNoFault},
       {"no destination", std::nullopt, false, kNoSuchPort},
   };
+  // clang-format on
   testsupport::FakeCupsQueue cups;
   for (const Case& c : kCases) {
     cups.destination = c.destination;

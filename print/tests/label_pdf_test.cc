@@ -56,6 +56,7 @@ tapedb::TapeRecord TapeOf(const TapeCase& c) {
   return tape;
 }
 
+// clang-format off
 const TapeCase kCases[] = {
     {"AllEmpty", 0, 0, 0, false, true},
     {"AllEmptyPlain", 0, 0, 0, false, false},
@@ -68,6 +69,7 @@ const TapeCase kCases[] = {
     {"FullTracks", 12, 5, 5, true, true},
     {"FullTracksPlain", 12, 5, 5, true, false},
 };
+// clang-format on
 
 class LabelPdfTest : public ::testing::TestWithParam<TapeCase> {
  protected:

@@ -32,6 +32,7 @@ TEST(LabelPortsTest, TheFileNameKeepsOnlySafeCharactersOfTheTape) {
     const char* b;
     const char* stem;
   };
+  // clang-format off
   const Case kCases[] = {
       {"Miles Davis", "Kind of Blue", "Sketches of Spain", "Miles_Davis-Kind_of_Blue-Sketches_of_Spain"},
       {"Miles Davis", "", "", "Miles_Davis"},
@@ -47,6 +48,7 @@ TEST(LabelPortsTest, TheFileNameKeepsOnlySafeCharactersOfTheTape) {
        "Abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab"},
       {"Abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyza", "Kb", "", "Abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyza"},
   };
+  // clang-format on
   for (const Case& c : kCases) EXPECT_EQ(LabelFileStem(Tape(c.artist, c.a, c.b)), c.stem) << c.artist;
   EXPECT_EQ(LabelTitle(Tape("Mot\x94rhead", "Ace", "")), "Mot\u00f6rhead - Ace");
   EXPECT_EQ(LabelTitle(Tape("Miles Davis", "Kind of Blue", "Sketches")), "Miles Davis - Kind of Blue / Sketches");

@@ -81,11 +81,13 @@ TEST_F(PrintLabelScreen, CancelOrEscSendsNothingAndOpensNoDevice) {
   const struct {
     const char* what;
     std::function<void(Terminal&)> send;
+  // clang-format off
   } cases[] = {
       {"Esc", [](Terminal& t) { t.Key(VTERM_KEY_ESCAPE); }},
       {"Tab to Cancel, Enter", [](Terminal& t) { t.Key(VTERM_KEY_TAB); t.Key(VTERM_KEY_ENTER); }},
       {"click Cancel", [](Terminal& t) { t.Click(43, kButtonRow); }},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Start("LPT1", {"/dev/lp0=d8"});

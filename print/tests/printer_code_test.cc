@@ -12,6 +12,7 @@ TEST(PrinterCodeTest, DecodePrinterCode) {
     std::string text;
     std::string bytes;
   };
+  // clang-format off
   const Case cases[] = {
       {"", ""},
       {"027048", "\x1B\x30"},
@@ -33,6 +34,7 @@ TEST(PrinterCodeTest, DecodePrinterCode) {
       {"027abc064", std::string("\x1B\0\x40", 3)},
       {std::string(30, '1'), std::string(10, '\x6F')},  // 111 ten times
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(DecodePrinterCode(c.text), c.bytes) << '"' << c.text << '"';
 }
 

@@ -49,6 +49,7 @@ TEST(ConfirmScreen, OkIsTrueCancelAndEscAreFalse) {
     const char* name;
     std::function<void()> send;
     const char* answer;
+  // clang-format off
   } cases[] = {
       {"Enter on Ok", [&] { t.Key(VTERM_KEY_ENTER); }, "answer 1: ok"},
       {"Esc", [&] { t.Key(VTERM_KEY_ESCAPE); }, "answer 2: cancel"},
@@ -56,6 +57,7 @@ TEST(ConfirmScreen, OkIsTrueCancelAndEscAreFalse) {
       {"Tab, Enter", [&] { t.Key(VTERM_KEY_TAB); t.Key(VTERM_KEY_ENTER); }, "answer 4: cancel"},
       {"click Ok", [&] { t.Click(26, 13); }, "answer 5: ok"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     ASSERT_TRUE(t.Appears("finished editing.")) << c.name;
     ASSERT_TRUE(t.WaitForQuiet());

@@ -78,11 +78,13 @@ TEST(FirstUseTest, AFolderTheUserMayNotWriteIsToldAsAccessDenied) {
     bool database;
     std::vector<std::string> lines;
   };
+  // clang-format off
   const Case cases[] = {
       {"an empty folder", false,
        {"Unable to find files", "Creating new data and index files", "Unable to create file", kAccessDenied}},
       {"a database", true, {kAccessDenied}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;

@@ -95,11 +95,13 @@ struct TitleCell {
   const char* glyph;
   uint8_t colour, mono;
 };
+// clang-format off
 constexpr TitleCell kTitleCells[] = {
     {37, 12, "S", 0x0C, 0x0F},      {38, 12, "o", 0x0A, 0x07},       {43, 12, "x", 0x0A, 0x07},
     {35, 14, "V", 0x0F, 0x0F},      {45, 14, "0", 0x0F, 0x0F},       {29, 24, "P", 0x0E, 0x0F},
     {3, 5, "\u2588", 0x09, 0x0F},   {11, 5, "\u2591", 0x09, 0x0F},
 };
+// clang-format on
 
 TEST_F(ShellTest, TitleScreenInColourAndMonochrome) {
   for (const bool mono : {false, true}) {
@@ -197,6 +199,7 @@ TEST_F(ShellTest, MonochromeBackgroundWindowAndShadowAreToldApart) {
     int col, row;
     bool reverse, bold;
     uint8_t attr;
+  // clang-format off
   } cells[] = {
       {1, 1, true, false, 0x70},    // background
       {5, 20, true, false, 0x70},   // background
@@ -206,6 +209,7 @@ TEST_F(ShellTest, MonochromeBackgroundWindowAndShadowAreToldApart) {
       {40, 16, false, false, 0x07},  // inside the window
       {60, 25, false, false, 0x07},  // help line
   };
+  // clang-format on
   for (const auto& c : cells) {
     const testsupport::Cell cell = T().At(c.col, c.row);
     EXPECT_EQ(cell.reverse, c.reverse) << c.col << "," << c.row << "\n" << T().DumpAttrs();
@@ -245,6 +249,7 @@ struct ErrorDialogCase {
   const char* header;
   const char* lines[4];
 };
+// clang-format off
 constexpr ErrorDialogCase kErrorDialogs[] = {
     {'P', " Print Error ",
      {"Before you can print, you", "must first either edit an", "existing record, or add a", "new record."}},
@@ -252,6 +257,7 @@ constexpr ErrorDialogCase kErrorDialogs[] = {
      {"Before you can browse, you must", "first add at least one record to", "the database. It is not possible",
       "to browse an empty database."}},
 };
+// clang-format on
 
 TEST_F(ShellTest, PrintAndBrowseErrorDialogs) {
   StartAtMenu();

@@ -98,6 +98,7 @@ TEST_F(TapeOpenTest, FilesThatCannotBeCreatedEndTheProgram) {
 }
 
 TEST_F(TapeOpenTest, FilesThatCannotBeOpenedEndTheProgramWithTheOpenMessage) {
+  // clang-format off
   const PatchCase cases[] = {
       {"key count over 100", DataFile, 16, std::string(1, '\xC8'),
        {"Number of keys exceeds 30 or unrecognized READ error"}},
@@ -105,6 +106,7 @@ TEST_F(TapeOpenTest, FilesThatCannotBeOpenedEndTheProgramWithTheOpenMessage) {
       {"records of another length", DataFile, 12, Int32Bytes(5000),
        {"10120 : KeyLen or PageSize incompatible with Fileblock"}},
   };
+  // clang-format on
   for (const PatchCase& c : cases) {
     SCOPED_TRACE(c.what);
     MakeDatabase({TapeOf("Tape")});
@@ -384,6 +386,7 @@ TEST_F(TapeOpenTest, ADatabaseNotClosedProperlyIsRebuiltAndOpened) {
 // closed properly, and a line that says so.
 TEST_F(TapeOpenTest, ADamagedHeaderIsRebuiltAndOpened) {
   const std::string rebuilt = Rebuilt;
+  // clang-format off
   const PatchCase cases[] = {
       {"more free records than records", DataFile, 4, Int32Bytes(3),
        {"10430 : Data file or header corrupt", rebuilt}},
@@ -394,6 +397,7 @@ TEST_F(TapeOpenTest, ADamagedHeaderIsRebuiltAndOpened) {
       {"index headers of zeros", IndexFile, 0, std::string(IndexRecLen, '\0'),
        {"10120 : KeyLen or PageSize incompatible with Fileblock", rebuilt}},
   };
+  // clang-format on
   const std::vector<TapeRecord> tapes = {TapeOf("First"), TapeOf("Second")};
   for (const PatchCase& c : cases) {
     SCOPED_TRACE(c.what);

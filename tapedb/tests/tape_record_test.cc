@@ -19,6 +19,7 @@ TEST(DateTextTest, FormatsMonthDayAndYear) {
     CalendarDate date;
     std::string text;
   };
+  // clang-format off
   const Case cases[] = {
       {{1991, 3, 5}, "March  5, 1991"},
       {{1990, 12, 25}, "December 25, 1990"},
@@ -26,6 +27,7 @@ TEST(DateTextTest, FormatsMonthDayAndYear) {
       {{2001, 1, 1}, "January  1, 2001"},
       {{987, 5, 31}, "May 31,  987"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(DateText(c.date), c.text);
 }
 
@@ -99,11 +101,13 @@ TEST(CycleChoiceTest, UnknownValueBecomesTheNewTapeValue) {
     std::int16_t step;
     std::string_view result;
   };
+  // clang-format off
   const Case cases[] = {
       {"dolby b", 1, +1, "Yes"}, {"dolby b", 1, -1, "Yes"}, {"", 1, +1, "Yes"},
       {"", 1, -1, "Yes"},        {"chrome", 2, +1, "Chrome"}, {"", 2, -1, "Chrome"},
       {"Dolby B", 2, +1, "Chrome"},  // a value of the other list
   };
+  // clang-format on
   for (const Case& c : cases)
     EXPECT_EQ(Stepped(c.start, c.field, c.step), c.result) << c.start << " " << c.step;
 }

@@ -67,6 +67,7 @@ TEST_F(CheckTest, EachPlantedDamageIsFound) {
     std::function<void(CheckTest&)> plant;
     std::string found;
   };
+  // clang-format off
   const Case cases[] = {
       {"a key deleted from one index",
        [](CheckTest&) {
@@ -102,6 +103,7 @@ TEST_F(CheckTest, EachPlantedDamageIsFound) {
        [](CheckTest& t) { t.Patch("SONDRIX.DAT", [](std::string& b) { b[20] = 1; }); },
        "SONDRIX.DAT: was not closed properly (its InUse byte is set); the next open repairs it"},
   };
+  // clang-format on
   const std::string sound_data = dir_.Read("SONDRIX.DAT"), sound_index = dir_.Read("SONDRIX.IX");
   damaged_ = true;
   for (const Case& c : cases) {

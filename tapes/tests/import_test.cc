@@ -16,6 +16,7 @@ TEST_F(TapesTest, BadRowsAreAllReportedAndNothingIsAdded) {
     std::string row;
     std::string report;
   };
+  // clang-format off
   const Case cases[] = {
       {"ABBA,Yes,Chrome," + std::string(31, 'x'), "in.csv:2: A1: 31 characters, at most 30"},
       {std::string(56, 'a') + ",Yes,Chrome,", "in.csv:2: Artist: 56 characters, at most 55"},
@@ -28,6 +29,7 @@ TEST_F(TapesTest, BadRowsAreAllReportedAndNothingIsAdded) {
       {"Tab\there,Yes,Chrome,", "in.csv:2: Artist: the control character U+0009 is not in code page 437"},
       {"\xFF\xFE,Yes,Chrome,", "in.csv:2: Artist: not UTF-8 text"},
   };
+  // clang-format on
   MakeDatabase({TapeOf("Kept")});
   const std::string before = Files();
   for (const Case& c : cases) {

@@ -135,6 +135,7 @@ struct InputCase {
   std::string expected;
 };
 
+// clang-format off
 const InputCase kInputCases[] = {
     {"cursor_key", ":", [](Terminal& t) { t.Key(VTERM_KEY_UP); }, "\033[A"},
     {"application_cursor_key", R"(printf '\033[?1h')", [](Terminal& t) { t.Key(VTERM_KEY_UP); }, "\033OA"},
@@ -151,6 +152,7 @@ const InputCase kInputCases[] = {
     {"no_mouse_mode_no_mouse_bytes", ":", [](Terminal& t) { t.Click(10, 5); t.Type("x"); }, "x"},
     {"size_report", R"(printf '\033[18t')", [](Terminal&) {}, "\033[8;25;80t"},
 };
+// clang-format on
 
 void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
 

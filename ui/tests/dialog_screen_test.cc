@@ -41,6 +41,7 @@ TEST_F(DialogScreen, ButtonsChosenByKeyOrClick) {
     const char* name;
     std::function<void(Terminal&)> send;
     const char* report;
+  // clang-format off
   } cases[] = {
       {"Enter on Ok", [](Terminal& t) { t.Key(VTERM_KEY_ENTER); }, "result 1: 3"},
       {"Tab, Enter", [](Terminal& t) { t.Key(VTERM_KEY_TAB); t.Key(VTERM_KEY_ENTER); }, "result 2: 4"},
@@ -50,6 +51,7 @@ TEST_F(DialogScreen, ButtonsChosenByKeyOrClick) {
       {"click Ok", [](Terminal& t) { t.Click(25, 13); }, "result 6: 3"},
       {"click beside the buttons", [](Terminal& t) { t.Click(22, 9); }, "result 7: 6"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     c.send(t);
     EXPECT_TRUE(uitest::Reports(t, c.report)) << c.name;

@@ -158,6 +158,7 @@ TEST_F(TapeForm, EditingKeys) {
     const char* name;
     std::function<void(Terminal&)> send;
     const char* artist;
+  // clang-format off
   } steps[] = {
       {"typing", [](Terminal& t) { t.Type("abcdef"); }, "abcdef"},
       {"F3 deletes to the end", [](Terminal& t) { t.Key(VTERM_KEY_HOME); Press(t, VTERM_KEY_RIGHT, 2); t.Key(FKey(3)); }, "ab"},
@@ -168,6 +169,7 @@ TEST_F(TapeForm, EditingKeys) {
       {"F5 clears", [](Terminal& t) { t.Key(FKey(5)); }, ""},
       {"code page glyphs", [](Terminal& t) { t.Key(VTERM_KEY_INS); t.Type("Café ♦"); }, "Café ♦"},
   };
+  // clang-format on
   for (const auto& s : steps) {
     s.send(t);
     t.Key(FKey(2));
@@ -182,6 +184,7 @@ TEST_F(TapeForm, QuitKeysHelpAndHotSpots) {
     const char* name;
     std::function<void(Terminal&)> send;
     const char* report;
+  // clang-format off
   } cases[] = {
       {"Esc", [](Terminal& t) { t.Key(VTERM_KEY_ESCAPE); }, "command 4"},
       {"F4", [](Terminal& t) { t.Key(FKey(4)); }, "command 4"},
@@ -192,6 +195,7 @@ TEST_F(TapeForm, QuitKeysHelpAndHotSpots) {
       {"<F2> on the frame", [](Terminal& t) { t.Click(14, 24); }, "command 6 spot 9"},
       {"<Esc> on the frame", [](Terminal& t) { t.Click(27, 24); }, "command 6 spot 7"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     // F6, unbound, reaches the key procedure: a report of its own between cases.
     t.Key(FKey(6));

@@ -33,6 +33,7 @@ TEST_F(PickListScreen, ChoosingByKeysTypingAndClicks) {
     const char* name;
     std::function<void(Terminal&)> send;
     const char* report;
+  // clang-format off
   } cases[] = {
       {"Enter", [](Terminal& t) { t.Key(VTERM_KEY_ENTER); }, "result 1: 3 LPT3"},
       {"Down, Enter", [](Terminal& t) { t.Key(VTERM_KEY_DOWN); t.Key(VTERM_KEY_ENTER); }, "result 2: 3 COM1"},
@@ -44,6 +45,7 @@ TEST_F(PickListScreen, ChoosingByKeysTypingAndClicks) {
       {"click outside", [](Terminal& t) { t.Click(20, 20); }, "result 8: 6 LPT2"},
       {"F1", [](Terminal& t) { t.Key(testsupport::FKey(1)); }, "help kind=5 index=11"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     c.send(t);
     EXPECT_TRUE(uitest::Reports(t, c.report)) << c.name;

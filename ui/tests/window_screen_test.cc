@@ -29,20 +29,24 @@ struct CellCase {
 };
 
 TEST_F(Frames, DefaultAndDoubleFrameCharacters) {
+  // clang-format off
   const CellCase cells[] = {
       {10, 3, "╒"}, {41, 3, "╕"}, {10, 11, "╘"}, {41, 11, "╛"}, {15, 3, "═"}, {15, 11, "═"}, {10, 4, "│"},
       {45, 13, "╔"}, {76, 13, "╗"}, {45, 21, "╚"}, {76, 21, "╝"}, {50, 13, "═"}, {45, 14, "║"}, {76, 20, "║"},
   };
+  // clang-format on
   for (const CellCase& c : cells) EXPECT_EQ(t.At(c.col, c.row).text, c.text) << c.col << "," << c.row << t.Dump();
   EXPECT_EQ(t.AttrAt(10, 3), 0x30);  // frame pair
   EXPECT_EQ(t.AttrAt(12, 5), 0x30);  // text pair
 }
 
 TEST_F(Frames, HeadersAtTheSixPositions) {
+  // clang-format off
   const CellCase headers[] = {
       {11, 3, " TL "}, {24, 3, " TC "}, {37, 3, " TR "}, {11, 11, " BL "}, {24, 11, " BC "}, {37, 11, " BR "},
       {57, 13, " Double "},
   };
+  // clang-format on
   for (const CellCase& h : headers) {
     EXPECT_EQ(t.Text(h.col, h.row, static_cast<int>(std::string(h.text).size())), h.text) << h.col << "," << h.row;
     EXPECT_EQ(t.AttrAt(h.col + 1, h.row), 0x3F);

@@ -258,6 +258,7 @@ TEST_F(DialogReplayTest, ALogThatDoesNotFitFailsTheOpenAndStays) {
     std::string records;
   };
   const std::string item = Item2(1, 0, "one");
+  // clang-format off
   const Case cases[] = {
       {"page of key 0", PageRecord(1, 0, item, 1, 0)},
       {"page of key 3", PageRecord(1, 3, item, 1, 0)},
@@ -279,6 +280,7 @@ TEST_F(DialogReplayTest, ALogThatDoesNotFitFailsTheOpenAndStays) {
       {"link into record -1",
        HeaderRecord(0, DataImage(-1, 0, 0, RecLen, 2), 5)},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const std::string log = Log(c.records + EndRecord());
     OpenWith(log);

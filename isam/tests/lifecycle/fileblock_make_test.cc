@@ -111,11 +111,13 @@ TEST_F(FileblockMakeTest, MadeFilesHoldTheseBytesBeforeAndAfterTheFirstClose) {
     std::vector<int32_t> page_lens;  // of the indexes, in order
     size_t index_file_len;
   };
+  // clang-format off
   const Case cases[] = {
       {2439, 3, MakeKeyList({{55, 1}, {55, 1}, {55, 1}}),
        {3974, 3974, 3974}, 11922},
       {21, 2, MakeKeyList({{10, 0}, {1, 1}}), {1184, 626}, 1810},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Fileblock fb = nullptr;
     MakeFileblock(fb, "SONDRIX", c.rec_len, c.key_count, c.keys);

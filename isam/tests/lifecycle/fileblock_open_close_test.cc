@@ -88,6 +88,7 @@ TEST_F(FileblockOpenTest, RefusedOpensReportTheirErrorAndLeaveNothingOpen) {
     void (*damage)();
     int16_t error;
   };
+  // clang-format off
   const Case cases[] = {
       {"no data file", [] { fs::remove("SONDRIX.DAT"); }, 9903},
       {"no index file", [] { fs::remove("SONDRIX.IX"); }, 10010},
@@ -108,6 +109,7 @@ TEST_F(FileblockOpenTest, RefusedOpensReportTheirErrorAndLeaveNothingOpen) {
        },
        10140},
   };
+  // clang-format on
   for (const Case& c : cases) {
     MakeSondrix();
     c.damage();
@@ -138,6 +140,7 @@ TEST_F(FileblockOpenTest, HeaderValuesThatCannotBeAreRefused) {
   // Data header: FirstFree 0, NumberFree 4, NumRec 8, RecLen 12.
   // Index header: FirstFree 0, NumberFree 4, NumPages 8, PageLen 12,
   // Root 16, NumKeys 22. The index file holds pages 1 and 2 of both.
+  // clang-format off
   const Case cases[] = {
       {"more free than records", "SONDRIX.DAT", 0,
        Le32(1) + Le32(3) + Le32(2), 10430},
@@ -160,6 +163,7 @@ TEST_F(FileblockOpenTest, HeaderValuesThatCannotBeAreRefused) {
        Le32(2) + Le32(PageLen2) + Le32(3), 10010},
       {"key count negative", "SONDRIX.IX", 22, Le32(-1), 10010},
   };
+  // clang-format on
   for (const Case& c : cases) {
     MakeSondrix();
     fs::resize_file("SONDRIX.IX", 3 * (PageLen1 + PageLen2));

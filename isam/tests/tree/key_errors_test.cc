@@ -133,6 +133,7 @@ TEST_F(KeyErrors, TheFirstChangeMarksTheDataFileInUse) {
     std::function<void(Fileblock)> call;
     char in_use;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"refused key", [](Fileblock f) { AddKey(f, Unique, 1, "ELEVENCHARS"); },
        0},
@@ -140,6 +141,7 @@ TEST_F(KeyErrors, TheFirstChangeMarksTheDataFileInUse) {
       {"missing key", [](Fileblock f) { DeleteKey(f, Unique, 1, "A"); }, 1},
       {"new key", [](Fileblock f) { AddKey(f, Unique, 1, "A"); }, 1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     (*fb_)->InUseWritten = false;
     const std::string zero(1, '\0');

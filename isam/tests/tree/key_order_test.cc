@@ -65,6 +65,7 @@ TEST(SearchPage, FindsTheItemOrCountsTheSmallerOnes) {
     bool found;
     int m, smaller;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"A", 0, true, false, 0, 0}, {"B", 1, true, true, 1, 0},
       {"B", 2, true, false, 0, 1}, {"D", 0, true, false, 0, 1},
@@ -73,6 +74,7 @@ TEST(SearchPage, FindsTheItemOrCountsTheSmallerOnes) {
       {"F", 2, true, true, 4, 3},  {"G", 0, true, false, 0, 4},
       {"F", 9, false, true, 4, 3}, {"C", 0, false, false, 0, 1},
   };
+  // clang-format on
   const PageImage page = SamplePage();
   for (const Case& c : cases) {
     const PageSearch hit = SearchPage(page, c.key, c.rec, c.allow_dup);
