@@ -146,7 +146,8 @@ void MakeDatabase(int32_t tape_count) {
   const Workload workload(tape_count, DefaultSeed);
   StepClock unused;
   Require(tapedb::CreateTapeFiles(DatabaseName), "CreateTapeFiles");
-  OverTapes(workload, unused, [](int32_t, const tapedb::TapeRecord& tape) { Require(tapedb::AddTape(tape), "AddTape"); });
+  OverTapes(workload, unused,
+            [](int32_t, const tapedb::TapeRecord& tape) { Require(tapedb::AddTape(tape), "AddTape"); });
   Require(tapedb::CloseTapeDatabase(), "CloseTapeDatabase");
   SettleFiles();
 }

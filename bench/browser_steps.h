@@ -11,23 +11,15 @@
 
 namespace bench {
 
-enum BrowserStep : int {
-  FirstPageStep,
-  PageDownStep,
-  EdgeDownStep,
-  EndStep,
-  HomeStep,
-  SliderStep,
-  BrowserStepCount
-};
+enum BrowserStep : int { FirstPageStep, PageDownStep, EdgeDownStep, EndStep, HomeStep, SliderStep, BrowserStepCount };
 inline constexpr std::array<std::string_view, BrowserStepCount> BrowserStepNames = {
     "first page", "PgDn", "Down at edge", "End", "Home", "slider jump"};
 
 struct BrowserRun {
   int32_t tape_count = 0;
-  std::array<int32_t, BrowserStepCount> count{};      // steps timed
-  std::array<double, BrowserStepCount> cpu_us{};      // CPU microseconds per step
-  std::array<double, BrowserStepCount> wall_us{};     // wall microseconds per step
+  std::array<int32_t, BrowserStepCount> count{};   // steps timed
+  std::array<double, BrowserStepCount> cpu_us{};   // CPU microseconds per step
+  std::array<double, BrowserStepCount> wall_us{};  // wall microseconds per step
 };
 
 // Makes a database of the workload's tapes (not timed) and times the steps.

@@ -88,16 +88,14 @@ bool Contents::KeyMatches(int key, int32_t tape, std::string_view text) const {
 }
 
 void RecordMismatch(std::string_view side, int32_t tape, Stage stage) {
-  Abandon(side, "tape " + std::to_string(tape) + " is not stored as it should be " +
-                    std::string(StageName(stage)));
+  Abandon(side, "tape " + std::to_string(tape) + " is not stored as it should be " + std::string(StageName(stage)));
 }
 
 void CountMismatch(std::string_view side, Stage stage) {
   Abandon(side, "holds the wrong number of tapes " + std::string(StageName(stage)));
 }
 
-IndexCheck::IndexCheck(std::string_view side, const Contents& contents, int key, Stage stage,
-                       Numbering numbering)
+IndexCheck::IndexCheck(std::string_view side, const Contents& contents, int key, Stage stage, Numbering numbering)
     : side_(side),
       contents_(contents),
       key_(key),
@@ -108,8 +106,7 @@ IndexCheck::IndexCheck(std::string_view side, const Contents& contents, int key,
 void IndexCheck::Entry(std::string_view key_text, int32_t rec_num) {
   if (at_ == order_.size()) Mismatch("holds more entries than tapes");
   const int32_t tape = order_[at_++];
-  if (rec_num != contents_.RecNumOf(tape, stage_, numbering_) ||
-      !contents_.KeyMatches(key_, tape, key_text)) {
+  if (rec_num != contents_.RecNumOf(tape, stage_, numbering_) || !contents_.KeyMatches(key_, tape, key_text)) {
     Mismatch("entry " + std::to_string(at_) + " is not tape " + std::to_string(tape) + "'s");
   }
 }
@@ -119,8 +116,7 @@ void IndexCheck::End() {
 }
 
 void IndexCheck::Mismatch(std::string_view why) const {
-  Abandon(side_, "index " + std::to_string(key_) + " " + std::string(StageName(stage_)) + ": " +
-                     std::string(why));
+  Abandon(side_, "index " + std::to_string(key_) + " " + std::string(StageName(stage_)) + ": " + std::string(why));
 }
 
 }  // namespace bench

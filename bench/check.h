@@ -47,15 +47,13 @@ class Contents {
 // Checks one side's records: read(rec_num, record) copies a record out, or
 // returns false when there is none. Abandons the run at the first mismatch.
 template <class Read>
-void CheckRecords(std::string_view side, const Contents& contents, Stage stage, Numbering numbering,
-                  Read read);
+void CheckRecords(std::string_view side, const Contents& contents, Stage stage, Numbering numbering, Read read);
 
 // Feeds one index's entries in order and abandons the run at the first that
 // is not the one expected, or when entries are missing or left over.
 class IndexCheck {
  public:
-  IndexCheck(std::string_view side, const Contents& contents, int key, Stage stage,
-             Numbering numbering);
+  IndexCheck(std::string_view side, const Contents& contents, int key, Stage stage, Numbering numbering);
   void Entry(std::string_view key_text, int32_t rec_num);
   void End();
 
@@ -77,8 +75,7 @@ class IndexCheck {
 [[noreturn]] void CountMismatch(std::string_view side, Stage stage);
 
 template <class Read>
-void CheckRecords(std::string_view side, const Contents& contents, Stage stage, Numbering numbering,
-                  Read read) {
+void CheckRecords(std::string_view side, const Contents& contents, Stage stage, Numbering numbering, Read read) {
   tapedb::TapeRecord want;
   tapedb::TapeRecord got;
   for (int32_t tape : contents.Tapes(stage)) {

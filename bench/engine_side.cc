@@ -22,8 +22,7 @@ constexpr std::string_view DatabaseName = "SONDRIX";
 
 void Require(bool ok, std::string_view what) {
   if (ok) return;
-  Abandon("engine", std::string(what) + " failed with engine error " +
-                        std::to_string(isam::IsamStatus.Error));
+  Abandon("engine", std::string(what) + " failed with engine error " + std::to_string(isam::IsamStatus.Error));
 }
 
 void RequireEngine(std::string_view what) { Require(isam::IsamStatus.Ok, what); }
@@ -56,9 +55,8 @@ void Add(const Workload& workload, StepClock& clock) {
   clock.Start();
   Require(tapedb::CreateTapeFiles(DatabaseName), "CreateTapeFiles");
   clock.Stop();
-  OverTapes(workload, clock, [](int32_t, const tapedb::TapeRecord& tape) {
-    Require(tapedb::AddTape(tape), "AddTape");
-  });
+  OverTapes(workload, clock,
+            [](int32_t, const tapedb::TapeRecord& tape) { Require(tapedb::AddTape(tape), "AddTape"); });
   clock.Start();
   Close();
   clock.Stop();

@@ -27,8 +27,6 @@ Expected ExpectedOf(const Workload& workload);
 
 // Folds record numbers in order into one number, so that two sides that
 // visited the same records in the same order agree.
-inline uint64_t Fold(uint64_t folded, int32_t rec_num) {
-  return folded * 1000003u + static_cast<uint32_t>(rec_num);
-}
+inline uint64_t Fold(uint64_t folded, int32_t rec_num) { return folded * 1000003u + static_cast<uint32_t>(rec_num); }
 
 }  // namespace bench

@@ -26,9 +26,7 @@ constexpr const char* DataFile = "FLOOR.DAT";
 constexpr const char* PackedFile = "FLOOR.NEW";
 constexpr size_t RecLen = tapedb::TapeRecordLength;
 
-[[noreturn]] void FailCall(std::string_view what) {
-  Abandon("floor", std::string(what) + ": " + std::strerror(errno));
-}
+[[noreturn]] void FailCall(std::string_view what) { Abandon("floor", std::string(what) + ": " + std::strerror(errno)); }
 
 int OpenFile(const char* name, int flags) {
   const int fd = ::open(name, flags, 0644);
@@ -56,9 +54,7 @@ void Add(const Workload& workload, StepClock& clock) {
   const int fd = OpenFile(DataFile, O_RDWR | O_CREAT | O_TRUNC);
   WriteAll(fd, &header, RecLen);
   clock.Stop();
-  OverTapes(workload, clock, [&](int32_t, const tapedb::TapeRecord& tape) {
-    WriteAll(fd, &tape, RecLen);
-  });
+  OverTapes(workload, clock, [&](int32_t, const tapedb::TapeRecord& tape) { WriteAll(fd, &tape, RecLen); });
   clock.Start();
   CloseFile(fd);
   clock.Stop();

@@ -36,14 +36,11 @@ constexpr int32_t DefaultTapeCount = 100000;
 // the run.
 class BenchReporter final : public tapedb::Reporter {
  public:
-  void WriteLine(std::string_view line) override {
-    std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
-  }
+  void WriteLine(std::string_view line) override { std::printf("%.*s\n", static_cast<int>(line.size()), line.data()); }
   void ClearWindow() override {}
   void NormalCursor() override {}
   void EndProgram(int exit_code) override {
-    std::fprintf(stderr,
-                 "sondrix_bench: the tape database ended the program (exit code %d, engine error %d)\n",
+    std::fprintf(stderr, "sondrix_bench: the tape database ended the program (exit code %d, engine error %d)\n",
                  exit_code, isam::IsamStatus.Error);
     std::exit(1);
   }
@@ -55,8 +52,7 @@ std::vector<int32_t> TapeCounts(int argc, char** argv) {
     char* end = nullptr;
     const long n = std::strtol(argv[a], &end, 10);
     if (end == argv[a] || *end != '\0' || n < 1 || n > std::numeric_limits<int32_t>::max() / 2) {
-      std::fprintf(stderr, "usage: sondrix_bench [N ...]   (numbers of tapes; default %d)\n",
-                   DefaultTapeCount);
+      std::fprintf(stderr, "usage: sondrix_bench [N ...]   (numbers of tapes; default %d)\n", DefaultTapeCount);
       std::exit(2);
     }
     counts.push_back(static_cast<int32_t>(n));
@@ -65,8 +61,7 @@ std::vector<int32_t> TapeCounts(int argc, char** argv) {
   return counts;
 }
 
-void CheckSide(std::string_view side, const SideRun& run, const Workload& workload,
-               const Expected& expected) {
+void CheckSide(std::string_view side, const SideRun& run, const Workload& workload, const Expected& expected) {
   if (run.walked != workload.TapeCount() || run.walk_fold != expected.walk_fold) {
     Abandon(side, "the walk did not visit every tape in artist order");
   }

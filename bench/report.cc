@@ -53,8 +53,8 @@ double MicrosPerItem(const RunReport& run, Step step) {
 }  // namespace
 
 void PrintSetting(uint64_t cache_bytes, std::string_view sqlite_version, bool step_peaks) {
-  std::printf("Engine PageStack %.1f MiB; SQLite %.*s with a page cache of the same size,\n",
-              MiB(cache_bytes), static_cast<int>(sqlite_version.size()), sqlite_version.data());
+  std::printf("Engine PageStack %.1f MiB; SQLite %.*s with a page cache of the same size,\n", MiB(cache_bytes),
+              static_cast<int>(sqlite_version.size()), sqlite_version.data());
   std::printf("locking_mode=EXCLUSIVE, one transaction per step: \"SQLite\" at its fastest\n"
               "(synchronous=OFF, journal_mode=OFF), \"SQL dur\" with the engine's durability\n"
               "where the engine syncs (synchronous=FULL, journal_mode=DELETE at update, delete and\n"
@@ -66,19 +66,19 @@ void PrintSetting(uint64_t cache_bytes, std::string_view sqlite_version, bool st
               "old data's teardown on its thread; what the user waits for is shown below.\n",
               SideRounds);
   std::printf("Every side's records (and indexes) are checked after the update and each rebuild.\n");
-  std::printf("Peak memory: %s; the engine's mapped file pages\n"
-              "(\"eng map\") are shown apart from the rest (\"eng heap\").\n\n",
-              step_peaks ? "the process's peak resident size during the step"
-                         : "the process's peak resident size so far");
+  std::printf(
+      "Peak memory: %s; the engine's mapped file pages\n"
+      "(\"eng map\") are shown apart from the rest (\"eng heap\").\n\n",
+      step_peaks ? "the process's peak resident size during the step" : "the process's peak resident size so far");
 }
 
 void PrintRun(const RunReport& run) {
-  std::printf("N = %d tapes (the process holds %.1f MiB before the steps, PageStack included)\n",
-              run.tape_count, MiB(run.resident_before));
+  std::printf("N = %d tapes (the process holds %.1f MiB before the steps, PageStack included)\n", run.tape_count,
+              MiB(run.resident_before));
   std::printf("load before: %s\n", run.load_before.c_str());
-  std::printf("%-12s %9s %9s %9s %9s %8s %8s %8s %8s %8s %9s %8s %8s  %-6s %-6s %-6s\n", "step",
-              "engine s", "SQLite s", "SQL dur s", "floor s", "SQL/eng", "dur/eng", "eng/flr",
-              "eng cpu", "SQL cpu", "eng heap", "eng map", "SQL MiB", "speed", "floor", "limit");
+  std::printf("%-12s %9s %9s %9s %9s %8s %8s %8s %8s %8s %9s %8s %8s  %-6s %-6s %-6s\n", "step", "engine s", "SQLite s",
+              "SQL dur s", "floor s", "SQL/eng", "dur/eng", "eng/flr", "eng cpu", "SQL cpu", "eng heap", "eng map",
+              "SQL MiB", "speed", "floor", "limit");
   for (int s = 0; s < StepCount; ++s) {
     const Step step = static_cast<Step>(s);
     const StepResult& engine = run.engine.steps[s];
@@ -89,15 +89,13 @@ void PrintRun(const RunReport& run) {
     const double over_floor = engine.seconds / floor.seconds;
     const Target& target = Targets[s];
     std::printf("%-12.*s %9.3f %9.3f %9.3f %9.3f %8.2f %8.2f %8.2f %8.3f %8.3f %9.1f %8.1f %8.1f  %-6s %-6s %-6s\n",
-                static_cast<int>(StepNames[s].size()), StepNames[s].data(), engine.seconds,
-                sqlite.seconds, durable.seconds, floor.seconds, over_sqlite, durable.seconds / engine.seconds,
+                static_cast<int>(StepNames[s].size()), StepNames[s].data(), engine.seconds, sqlite.seconds,
+                durable.seconds, floor.seconds, over_sqlite, durable.seconds / engine.seconds,
                 floor.seconds > 0 ? over_floor : 0.0, engine.cpu_seconds, sqlite.cpu_seconds,
-                MiB(engine.peak_bytes - std::min(engine.peak_bytes, engine.mapped_bytes)),
-                MiB(engine.mapped_bytes), MiB(sqlite.peak_bytes),
-                VerdictIf(target.over_sqlite, over_sqlite >= target.over_sqlite),
+                MiB(engine.peak_bytes - std::min(engine.peak_bytes, engine.mapped_bytes)), MiB(engine.mapped_bytes),
+                MiB(sqlite.peak_bytes), VerdictIf(target.over_sqlite, over_sqlite >= target.over_sqlite),
                 VerdictIf(target.over_floor, over_floor <= target.over_floor),
-                VerdictIf(target.micros_per_item,
-                          MicrosPerItem(run, step) <= target.micros_per_item));
+                VerdictIf(target.micros_per_item, MicrosPerItem(run, step) <= target.micros_per_item));
   }
   std::printf("load after:  %s\n", run.load_after.c_str());
   std::printf("the engine's user waits: menu rebuild %.3f s, rebuild %.3f s\n",

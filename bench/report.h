@@ -14,7 +14,7 @@ namespace bench {
 struct RunReport {
   int32_t tape_count = 0;
   uint64_t resident_before = 0;  // the process before the steps, PageStack included
-  std::string load_before;  // the machine's load averages around the runs
+  std::string load_before;       // the machine's load averages around the runs
   std::string load_after;
   SideRun engine;
   SideRun sqlite;          // at its fastest

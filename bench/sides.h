@@ -29,8 +29,8 @@ enum Step : int {
   RebuildStep,
   StepCount
 };
-inline constexpr std::array<std::string_view, StepCount> StepNames = {
-    "add", "walk", "lookups", "search", "update", "delete", "menu rebuild", "rebuild"};
+inline constexpr std::array<std::string_view, StepCount> StepNames = {"add",    "walk",   "lookups",      "search",
+                                                                      "update", "delete", "menu rebuild", "rebuild"};
 using StepResults = std::array<StepResult, StepCount>;
 
 // The update step rewrites every tape with its last track changed, as an

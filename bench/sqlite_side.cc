@@ -38,13 +38,11 @@ struct Setting {
 class Database {
  public:
   explicit Database(Setting setting) {
-    if (sqlite3_open_v2(DatabaseFile, &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_open_v2(DatabaseFile, &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
       Fail("open");
     }
-    Exec(setting.durable
-             ? "PRAGMA synchronous=FULL; PRAGMA journal_mode=DELETE; PRAGMA locking_mode=EXCLUSIVE;"
-             : "PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF; PRAGMA locking_mode=EXCLUSIVE;");
+    Exec(setting.durable ? "PRAGMA synchronous=FULL; PRAGMA journal_mode=DELETE; PRAGMA locking_mode=EXCLUSIVE;"
+                         : "PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF; PRAGMA locking_mode=EXCLUSIVE;");
     const uint64_t cache_bytes = setting.cache_bytes;
     // A negative cache size is in KiB.
     Exec("PRAGMA cache_size=-" + std::to_string(cache_bytes / 1024) + ";");
@@ -285,10 +283,9 @@ void Check(const Contents& contents, Stage stage, uint64_t cache_bytes) {
     });
     if (at != tapes.size() || rows.Step()) CountMismatch("SQLite", stage);
   }
-  constexpr const char* Walks[] = {
-      "SELECT id, artist FROM tapes INDEXED BY tapes_artist ORDER BY artist, id",
-      "SELECT id, side_a FROM tapes INDEXED BY tapes_side_a ORDER BY side_a, id",
-      "SELECT id, side_b FROM tapes INDEXED BY tapes_side_b ORDER BY side_b, id"};
+  constexpr const char* Walks[] = {"SELECT id, artist FROM tapes INDEXED BY tapes_artist ORDER BY artist, id",
+                                   "SELECT id, side_a FROM tapes INDEXED BY tapes_side_a ORDER BY side_a, id",
+                                   "SELECT id, side_b FROM tapes INDEXED BY tapes_side_b ORDER BY side_b, id"};
   for (int k = 1; k <= tapedb::TapeKeyCount; ++k) {
     IndexCheck index("SQLite", contents, k, stage, Numbering::Kept);
     Statement walk(db, Walks[k - 1]);

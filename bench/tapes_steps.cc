@@ -23,8 +23,7 @@ constexpr const char* ExportFile = "tapes.csv";
 
 void Require(bool ok, std::string_view what) {
   if (!ok)
-    Abandon("sondrix-tapes",
-            std::string(what) + " failed, engine error " + std::to_string(isam::IsamStatus.Error));
+    Abandon("sondrix-tapes", std::string(what) + " failed, engine error " + std::to_string(isam::IsamStatus.Error));
 }
 
 tapes::DatabaseName NameOf(std::string_view base) { return {".", std::string(base), std::string(base)}; }
@@ -82,20 +81,18 @@ TapesRun RunTapesSteps(int32_t tape_count) {
 
 void PrintTapesRuns(const std::vector<TapesRun>& runs) {
   std::printf("\nsondrix-tapes on the same tapes (CSV), against the engine's own steps\n");
-  std::printf("%-10s %-8s %10s %10s %-6s %10s %8s %8s\n", "N", "step", "wall s", "CPU s", "vs", "its wall s",
-              "ratio", "target");
+  std::printf("%-10s %-8s %10s %10s %-6s %10s %8s %8s\n", "N", "step", "wall s", "CPU s", "vs", "its wall s", "ratio",
+              "target");
   for (const TapesRun& run : runs) {
     const double export_ratio = run.export_csv.seconds / run.walk.seconds;
     const double import_ratio = run.import_csv.seconds / run.add.seconds;
-    std::printf("%-10d %-8s %10.3f %10.3f %-6s %10.3f %8.2f %8s\n", run.tape_count, "export",
-                run.export_csv.seconds, run.export_csv.cpu_seconds, "walk", run.walk.seconds, export_ratio,
+    std::printf("%-10d %-8s %10.3f %10.3f %-6s %10.3f %8.2f %8s\n", run.tape_count, "export", run.export_csv.seconds,
+                run.export_csv.cpu_seconds, "walk", run.walk.seconds, export_ratio,
                 Verdict(export_ratio, ExportTarget));
-    std::printf("%-10d %-8s %10.3f %10.3f %-6s %10.3f %8.2f %8s\n", run.tape_count, "import",
-                run.import_csv.seconds, run.import_csv.cpu_seconds, "add", run.add.seconds, import_ratio,
-                Verdict(import_ratio, ImportTarget));
+    std::printf("%-10d %-8s %10.3f %10.3f %-6s %10.3f %8.2f %8s\n", run.tape_count, "import", run.import_csv.seconds,
+                run.import_csv.cpu_seconds, "add", run.add.seconds, import_ratio, Verdict(import_ratio, ImportTarget));
     if (run.imported != run.tape_count)
-      std::printf("(the import added %d of %d tapes: the others equal earlier ones)\n", run.imported,
-                  run.tape_count);
+      std::printf("(the import added %d of %d tapes: the others equal earlier ones)\n", run.imported, run.tape_count);
   }
   std::printf("(targets: export within %.1fx of the walk, import within %.1fx of the add)\n", ExportTarget,
               ImportTarget);

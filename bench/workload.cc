@@ -22,7 +22,9 @@ class Random {
   uint32_t Below(uint32_t n) { return static_cast<uint32_t>(Next() % n); }
   double Unit() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
   template <class List>
-  std::string_view Pick(const List& list) { return list[Below(list.size())]; }
+  std::string_view Pick(const List& list) {
+    return list[Below(list.size())];
+  }
 
  private:
   uint64_t state_;
@@ -40,27 +42,26 @@ Random StreamFor(uint64_t seed, Stream stream, uint64_t index) {
 // Code page 437 letters beside the plain ones: 0x94 is o-umlaut, 0x82
 // e-acute, 0x81 u-umlaut; the artist key leaves them as they are.
 constexpr std::array<std::string_view, 24> Adjectives = {
-    "Velvet", "Electric", "Silver", "Midnight", "Broken", "Rolling", "Crimson", "Holy",
-    "Lonely", "Golden", "Wild", "Hollow", "Blue", "Screaming", "Quiet", "Flaming",
-    "Sonic", "Frozen", "Burning", "Painted", "Strange", "Jolly", "Little", "Big"};
-constexpr std::array<std::string_view, 24> Nouns = {
-    "Stone", "Rider", "Lip", "Heart", "Wave", "Machine", "Shadow", "Saint",
-    "Monkey", "Tiger", "Dream", "Engine", "Angel", "River", "Ghost", "Crow",
-    "Mot\x94rhead", "Caf\x82", "Pilot", "Garden", "Wolf", "Cat", "Brother", "Kite"};
+    "Velvet", "Electric", "Silver",  "Midnight", "Broken",  "Rolling",   "Crimson", "Holy",
+    "Lonely", "Golden",   "Wild",    "Hollow",   "Blue",    "Screaming", "Quiet",   "Flaming",
+    "Sonic",  "Frozen",   "Burning", "Painted",  "Strange", "Jolly",     "Little",  "Big"};
+constexpr std::array<std::string_view, 24> Nouns = {"Stone",  "Rider",  "Lip",    "Heart", "Wave",         "Machine",
+                                                    "Shadow", "Saint",  "Monkey", "Tiger", "Dream",        "Engine",
+                                                    "Angel",  "River",  "Ghost",  "Crow",  "Mot\x94rhead", "Caf\x82",
+                                                    "Pilot",  "Garden", "Wolf",   "Cat",   "Brother",      "Kite"};
 constexpr std::array<std::string_view, 20> FirstNames = {
-    "John", "Mary", "Bob", "Joni", "Neil", "Kate", "David", "Patti", "Tom", "Aretha",
-    "Lou", "Nina", "Elvis", "Dolly", "Leonard", "Carole", "Van", "Billie", "J\x81rgen", "Ry"};
+    "John", "Mary", "Bob",   "Joni",  "Neil",    "Kate",   "David", "Patti",  "Tom",       "Aretha",
+    "Lou",  "Nina", "Elvis", "Dolly", "Leonard", "Carole", "Van",   "Billie", "J\x81rgen", "Ry"};
 constexpr std::array<std::string_view, 20> LastNames = {
-    "Smith", "Young", "Mitchell", "Dylan", "Bush", "Bowie", "Smith", "Waits", "Franklin", "Reed",
-    "Simone", "Costello", "Parton", "Cohen", "King", "Morrison", "Holiday", "Cooder", "Marley",
-    "Springsteen"};
-constexpr std::array<std::string_view, 6> Ensembles = {
-    " Quartet", " Trio", " Orchestra", " Band", " Ensemble", " and Friends"};
+    "Smith",  "Young",    "Mitchell", "Dylan", "Bush", "Bowie",    "Smith",   "Waits",  "Franklin", "Reed",
+    "Simone", "Costello", "Parton",   "Cohen", "King", "Morrison", "Holiday", "Cooder", "Marley",   "Springsteen"};
+constexpr std::array<std::string_view, 6> Ensembles = {" Quartet", " Trio",     " Orchestra",
+                                                       " Band",    " Ensemble", " and Friends"};
 constexpr std::array<std::string_view, 40> TitleWords = {
-    "Live", "at", "the", "Hall", "Greatest", "Hits", "Love", "Songs", "of", "Night",
-    "Summer", "Road", "Blue", "Moon", "Rain", "Train", "Home", "Sessions", "Vol.", "II",
-    "Mix", "for", "Party", "Radio", "Sunday", "Morning", "Tape", "Side", "Dance", "Slow",
-    "Heart", "Gold", "Fire", "City", "Lights", "Dream", "Boogie", "Blues", "Wonderland", "1987"};
+    "Live",   "at",   "the",   "Hall",  "Greatest", "Hits",    "Love",   "Songs",    "of",         "Night",
+    "Summer", "Road", "Blue",  "Moon",  "Rain",     "Train",   "Home",   "Sessions", "Vol.",       "II",
+    "Mix",    "for",  "Party", "Radio", "Sunday",   "Morning", "Tape",   "Side",     "Dance",      "Slow",
+    "Heart",  "Gold", "Fire",  "City",  "Lights",   "Dream",   "Boogie", "Blues",    "Wonderland", "1987"};
 
 std::string ArtistName(Random r) {
   std::string name;
@@ -115,8 +116,7 @@ void Workload::MakeTape(int32_t i, tapedb::TapeRecord& tape) const {
   tape = tapedb::TapeRecord{};
   Random r = StreamFor(seed_, Stream::Tape, static_cast<uint64_t>(i));
   tape.DateRecorded.Set(tapedb::DateText(
-      {static_cast<int>(1975 + r.Below(21)), static_cast<int>(1 + r.Below(12)),
-       static_cast<int>(1 + r.Below(28))}));
+      {static_cast<int>(1975 + r.Below(21)), static_cast<int>(1 + r.Below(12)), static_cast<int>(1 + r.Below(28))}));
   tape.NoiseReduction.Set(r.Pick(tapedb::NoiseReductionChoices));
   tape.Bias.Set(r.Pick(tapedb::BiasChoices));
   tape.Artist.Set(ArtistNameOf(i));

@@ -8,10 +8,10 @@ namespace browse {
 
 BrowserSettings BrowseSettings;
 
-std::uint16_t Browse(isam::Fileblock fb, int index, std::string_view low, std::string_view high,
-                     int start_row, int rows, std::int16_t& selected_row, std::int16_t& offset,
-                     void* rec, std::uint16_t& rec_len, std::int32_t& ref_nr, std::string& key,
-                     BrowseCommand& command, const BuildRowProc& build_row, const ShowRowProc& show_row) {
+std::uint16_t Browse(isam::Fileblock fb, int index, std::string_view low, std::string_view high, int start_row,
+                     int rows, std::int16_t& selected_row, std::int16_t& offset, void* rec, std::uint16_t& rec_len,
+                     std::int32_t& ref_nr, std::string& key, BrowseCommand& command, const BuildRowProc& build_row,
+                     const ShowRowProc& show_row) {
   detail::BrowseCall call{fb,
                           index,
                           std::string(low.substr(0, isam::MaxKeyLen)),
@@ -157,7 +157,8 @@ std::uint16_t BrowseEngine::MainLoop() {
     ShowRow(cur_row_, true);
     UpdateSlider();
     std::uint16_t last_key = 0;
-    command = GetBrowseCommand(BrowserKeys(), [this] { return ReadKey(); }, last_key);
+    command = GetBrowseCommand(
+        BrowserKeys(), [this] { return ReadKey(); }, last_key);
   }
 }
 
@@ -180,15 +181,11 @@ std::optional<std::uint16_t> BrowseEngine::Carry(BrowseCommand& command) {
       call_.offset = static_cast<std::int16_t>((call_.offset + 1) % OffsetWrap);
       ShowPage();
       return std::nullopt;
-    case BKrefresh:
-      TakeCurrentRow();
-      return Ended(RefreshPage(true));
+    case BKrefresh: TakeCurrentRow(); return Ended(RefreshPage(true));
     case BKhelp:
       if (settings_.Help) settings_.Help(BrowseHelpKind, call_.fb, settings_.HelpTopic);
       return std::nullopt;
-    case BKquit:
-      TakeCurrentRow();
-      return BrowseDone;
+    case BKquit: TakeCurrentRow(); return BrowseDone;
     case BKselect:
     case BKUser0:
     case BKUser1:

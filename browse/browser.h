@@ -20,8 +20,8 @@
 namespace browse {
 
 // Results of Browse.
-inline constexpr std::uint16_t BrowseDone = 0;        // a command ended it
-inline constexpr std::uint16_t BrowseRangeEmpty = 1;  // no key in the range
+inline constexpr std::uint16_t BrowseDone = 0;         // a command ended it
+inline constexpr std::uint16_t BrowseRangeEmpty = 1;   // no key in the range
 inline constexpr std::uint16_t BrowseEngineError = 2;  // IsamStatus tells which
 
 inline constexpr int MinBrowseRows = 4;
@@ -37,11 +37,10 @@ struct BrowseRow {
 };
 
 // Fills row.Text from the row's record.
-using BuildRowProc =
-    std::function<void(BrowseRow& row, int index, const void* rec, std::uint16_t rec_len)>;
+using BuildRowProc = std::function<void(BrowseRow& row, int index, const void* rec, std::uint16_t rec_len)>;
 // Shows a row at its place (1 … Rows) of the page; may clamp the offset.
-using ShowRowProc = std::function<void(const BrowseRow& row, int index, int place, int start_row,
-                                       bool highlighted, std::int16_t& offset)>;
+using ShowRowProc = std::function<void(const BrowseRow& row, int index, int place, int start_row, bool highlighted,
+                                       std::int16_t& offset)>;
 // Asked for help: the request kind (99), the Fileblock, the help topic.
 using BrowseHelpHook = std::function<void(std::uint8_t kind, isam::Fileblock fb, std::uint16_t topic)>;
 // A click outside the list: its screen column and row, and the command.
@@ -65,15 +64,15 @@ struct BrowserSettings {
   bool ReadRecords = true;      // read each row's record before building its text
   bool MouseSupport = false;    // the scroll bar, and clicks among the keys
   VerticalScrollBar Bar;
-  bool ArrowsPage = false;      // arrow clicks page instead of stepping a row
-  bool SliderRelative = true;   // slider positions relative to the range's ends
+  bool ArrowsPage = false;     // arrow clicks page instead of stepping a row
+  bool SliderRelative = true;  // slider positions relative to the range's ends
   std::uint16_t PositionScale = 10000;
   int RowClickFirstCol = 1, RowClickLastCol = 79;  // screen columns a row click may hit
-  bool RedrawFromTop = false;   // set by a slider click for the next redraw only
+  bool RedrawFromTop = false;                      // set by a slider click for the next redraw only
   BrowseHelpHook Help;
   std::uint16_t HelpTopic = 0;
   OutsideClickHook OutsideClick;
-  KeyReader ReadKey;            // empty: the keyboard (and mouse buttons, with mouse support)
+  KeyReader ReadKey;  // empty: the keyboard (and mouse buttons, with mouse support)
 };
 extern BrowserSettings BrowseSettings;
 
@@ -85,9 +84,9 @@ extern BrowserSettings BrowseSettings;
 // row, its key and record number and the command that ended it, and `rec`
 // (which must hold a record of the Fileblock) holds its record. Otherwise
 // the command is as it was handed in.
-std::uint16_t Browse(isam::Fileblock fb, int index, std::string_view low, std::string_view high,
-                     int start_row, int rows, std::int16_t& selected_row, std::int16_t& offset,
-                     void* rec, std::uint16_t& rec_len, std::int32_t& ref_nr, std::string& key,
-                     BrowseCommand& command, const BuildRowProc& build_row, const ShowRowProc& show_row);
+std::uint16_t Browse(isam::Fileblock fb, int index, std::string_view low, std::string_view high, int start_row,
+                     int rows, std::int16_t& selected_row, std::int16_t& offset, void* rec, std::uint16_t& rec_len,
+                     std::int32_t& ref_nr, std::string& key, BrowseCommand& command, const BuildRowProc& build_row,
+                     const ShowRowProc& show_row);
 
 }  // namespace browse

@@ -108,8 +108,7 @@ constexpr BrowserKeyArray DefaultBrowserKeys = MakeDefaultKeys();
 static_assert(DefaultBrowserKeys[100] == 13 && DefaultBrowserKeys[101] == 0, "28 entries in 101 bytes");
 
 // Initialised data of its own (not read-only), so the file holds it.
-constinit LabelledKeyArray BrowserKeyData = {tapedb::MakeCountedString<17>("browser key array"),
-                                             MakeDefaultKeys()};
+constinit LabelledKeyArray BrowserKeyData = {tapedb::MakeCountedString<17>("browser key array"), MakeDefaultKeys()};
 
 bool UpperCaseSecondKey = true;
 
@@ -127,8 +126,7 @@ KeyLookupResult KeyLookup(const BrowserKeyArray& table, std::span<const std::uin
   return {};
 }
 
-BrowseCommand GetBrowseCommand(const BrowserKeyArray& table, const KeyReader& read_key,
-                               std::uint16_t& last_key) {
+BrowseCommand GetBrowseCommand(const BrowserKeyArray& table, const KeyReader& read_key, std::uint16_t& last_key) {
   KeyBytes typed;
   for (;;) {
     last_key = read_key();
@@ -148,8 +146,8 @@ BrowseCommand GetBrowseCommand(const BrowserKeyArray& table, const KeyReader& re
   }
 }
 
-bool AddBrowseCommand(BrowserKeyArray& table, BrowseCommand command, int key_count,
-                      std::uint16_t first_key, std::uint16_t second_key) {
+bool AddBrowseCommand(BrowserKeyArray& table, BrowseCommand command, int key_count, std::uint16_t first_key,
+                      std::uint16_t second_key) {
   if (key_count != 1 && key_count != 2) return false;
   KeyBytes bytes;
   bytes.Append(first_key);
@@ -173,8 +171,7 @@ bool AddBrowseCommand(BrowserKeyArray& table, BrowseCommand command, int key_cou
   return true;
 }
 
-bool AddBrowseCommand(BrowseCommand command, int key_count, std::uint16_t first_key,
-                      std::uint16_t second_key) {
+bool AddBrowseCommand(BrowseCommand command, int key_count, std::uint16_t first_key, std::uint16_t second_key) {
   return AddBrowseCommand(BrowserKeys(), command, key_count, first_key, second_key);
 }
 

@@ -83,7 +83,7 @@ enum class KeyMatch { None = 0, Prefix = 1, Exact = 2 };
 
 struct KeyLookupResult {
   KeyMatch match = KeyMatch::None;
-  std::size_t place = 0;     // offset of the entry's length byte
+  std::size_t place = 0;           // offset of the entry's length byte
   BrowseCommand command = BKnone;  // the entry's command for an exact match
 };
 
@@ -97,17 +97,15 @@ using KeyReader = std::function<std::uint16_t()>;
 // Reads keys until they make a bound sequence (its command) or none
 // (BKchar for a single printable character, else BKnone). last_key gets
 // each key read.
-BrowseCommand GetBrowseCommand(const BrowserKeyArray& table, const KeyReader& read_key,
-                               std::uint16_t& last_key);
+BrowseCommand GetBrowseCommand(const BrowserKeyArray& table, const KeyReader& read_key, std::uint16_t& last_key);
 
 // Binds one or two keys to a command (BKnone switches the binding off for
 // good). True when the binding is in the table afterwards; false for a key
 // count other than 1 or 2, a sequence that is a prefix of a bound one or has
 // one as its prefix, or a full table, and then nothing changes.
-bool AddBrowseCommand(BrowserKeyArray& table, BrowseCommand command, int key_count,
-                      std::uint16_t first_key, std::uint16_t second_key);
+bool AddBrowseCommand(BrowserKeyArray& table, BrowseCommand command, int key_count, std::uint16_t first_key,
+                      std::uint16_t second_key);
 // The same on the program's table.
-bool AddBrowseCommand(BrowseCommand command, int key_count, std::uint16_t first_key,
-                      std::uint16_t second_key = 0);
+bool AddBrowseCommand(BrowseCommand command, int key_count, std::uint16_t first_key, std::uint16_t second_key = 0);
 
 }  // namespace browse

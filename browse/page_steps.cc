@@ -28,8 +28,7 @@ KeyStep Retried(int retry_count, Op op) {
 }
 
 KeyStep BrowseEngine::Find(BrowseRow& row, std::int16_t direction) {
-  return Retried(settings_.RetryCount,
-                 [&] { isam::FindKey(call_.fb, call_.index, row.RefNr, row.Key, direction); });
+  return Retried(settings_.RetryCount, [&] { isam::FindKey(call_.fb, call_.index, row.RefNr, row.Key, direction); });
 }
 
 KeyStep BrowseEngine::Search(BrowseRow& row) {

@@ -33,8 +33,7 @@ void AppendPadded(std::string& row, std::string_view text, std::size_t end) {
 std::string MakeHeaderLine() {
   return std::string("Date              \xB3 Noise \xB3 Bias  \xB3 Artist") +
          "                                                \xB3 Side A Title" +
-         "                                          \xB3 Side B Title" +
-         "                                          ";
+         "                                          \xB3 Side B Title" + "                                          ";
 }
 
 std::string MakeSeparatorLine() {

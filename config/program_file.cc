@@ -31,8 +31,7 @@ struct ImageSearch {
 std::optional<std::uint64_t> OffsetInSegment(const ImageSearch& search, std::uintptr_t load_bias,
                                              const ElfW(Phdr) & segment) {
   const std::uintptr_t start = load_bias + segment.p_vaddr;
-  if (segment.p_type != PT_LOAD || search.address < start ||
-      search.address + search.size > start + segment.p_filesz)
+  if (segment.p_type != PT_LOAD || search.address < start || search.address + search.size > start + segment.p_filesz)
     return std::nullopt;
   return search.address - load_bias - segment.p_vaddr + segment.p_offset;
 }
@@ -42,8 +41,7 @@ int FindInProgram(dl_phdr_info* info, std::size_t, void* data) {
   auto& search = *static_cast<ImageSearch*>(data);
   for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
     if (const auto offset = OffsetInSegment(search, info->dlpi_addr, info->dlpi_phdr[i])) {
-      search.found = FileBytes{
-          *offset, {reinterpret_cast<const std::byte*>(search.address), search.size}};
+      search.found = FileBytes{*offset, {reinterpret_cast<const std::byte*>(search.address), search.size}};
       break;
     }
   }
@@ -52,8 +50,7 @@ int FindInProgram(dl_phdr_info* info, std::size_t, void* data) {
 
 int FindHeaderTable(dl_phdr_info* info, std::size_t, void* data) {
   auto& table = *static_cast<std::span<const std::byte>*>(data);
-  table = {reinterpret_cast<const std::byte*>(info->dlpi_phdr),
-           info->dlpi_phnum * sizeof(ElfW(Phdr))};
+  table = {reinterpret_cast<const std::byte*>(info->dlpi_phdr), info->dlpi_phnum * sizeof(ElfW(Phdr))};
   return 1;
 }
 
@@ -86,21 +83,18 @@ bool TransferAll(Bytes bytes, std::uint64_t offset, Transfer transfer) {
 }
 
 bool ReadAt(int fd, std::uint64_t offset, std::span<std::byte> out) {
-  return TransferAll(out, offset, [fd](std::span<std::byte> b, off_t at) {
-    return ::pread(fd, b.data(), b.size(), at);
-  });
+  return TransferAll(out, offset,
+                     [fd](std::span<std::byte> b, off_t at) { return ::pread(fd, b.data(), b.size(), at); });
 }
 
 bool WriteAt(int fd, std::uint64_t offset, std::span<const std::byte> bytes) {
-  return TransferAll(bytes, offset, [fd](std::span<const std::byte> b, off_t at) {
-    return ::pwrite(fd, b.data(), b.size(), at);
-  });
+  return TransferAll(bytes, offset,
+                     [fd](std::span<const std::byte> b, off_t at) { return ::pwrite(fd, b.data(), b.size(), at); });
 }
 
 bool Holds(int fd, const FileBytes& expected) {
   std::vector<std::byte> found(expected.bytes.size());
-  return ReadAt(fd, expected.offset, found) &&
-         std::equal(found.begin(), found.end(), expected.bytes.begin());
+  return ReadAt(fd, expected.offset, found) && std::equal(found.begin(), found.end(), expected.bytes.begin());
 }
 
 bool CopyAll(int from, int to, std::uint64_t size) {
@@ -140,8 +134,7 @@ void SyncFolder(const std::string& folder) {
   if (fd.get() >= 0) ::fsync(fd.get());
 }
 
-bool ReplaceWithCopy(const std::string& path, int source, const struct stat& status,
-                     const FileBytes& change) {
+bool ReplaceWithCopy(const std::string& path, int source, const struct stat& status, const FileBytes& change) {
   std::string copy_name = CopyNameTemplate(path);
   const int copy = ::mkostemp(copy_name.data(), O_CLOEXEC);
   if (copy < 0) return false;
@@ -237,12 +230,10 @@ std::optional<FileBytes> ImageHeaderTable() {
   return ImageBytesAt(table.data(), table.size());
 }
 
-bool RewriteProgramFile(const std::string& path, const FileBytes& change,
-                        const FileBytes& expected) {
+bool RewriteProgramFile(const std::string& path, const FileBytes& change, const FileBytes& expected) {
   const Descriptor source(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat status {};
-  if (source.get() < 0 || ::fstat(source.get(), &status) != 0 || !S_ISREG(status.st_mode))
-    return false;
+  if (source.get() < 0 || ::fstat(source.get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
   // The rename would ignore the file's own mode; a file that may not be
   // written is left alone as the old program left it.
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return false;

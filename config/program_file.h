@@ -47,7 +47,6 @@ std::optional<std::uint64_t> ObjectOffsetIn(const std::string& path, std::string
 // changing nothing, when the file is missing, is not a regular file, does not
 // hold `expected`, is too short for `change`, or when it or its folder may
 // not be written.
-bool RewriteProgramFile(const std::string& path, const FileBytes& change,
-                        const FileBytes& expected);
+bool RewriteProgramFile(const std::string& path, const FileBytes& change, const FileBytes& expected);
 
 }  // namespace config

@@ -24,8 +24,7 @@ void ReportNotSaved(const std::string& program_file) {
 // The block's name in a program file's symbol table.
 constexpr std::string_view BlockSymbol = "_ZN6config12PrinterSetupE";
 
-std::optional<std::array<std::byte, PrinterSetupSize>> BlockIn(const std::string& program_file,
-                                                                std::uint64_t offset) {
+std::optional<std::array<std::byte, PrinterSetupSize>> BlockIn(const std::string& program_file, std::uint64_t offset) {
   std::ifstream file(program_file, std::ios::binary);
   std::array<std::byte, PrinterSetupSize> block;
   file.seekg(static_cast<std::streamoff>(offset));

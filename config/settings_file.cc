@@ -52,8 +52,7 @@ std::optional<std::uint64_t> BlockOffset(const std::vector<char>& file) {
       if (!ReadAt(file, table.sh_offset + at, symbol)) return std::nullopt;
       const std::uint64_t name_at = names.sh_offset + symbol.st_name;
       if (symbol.st_size != PrinterSetupSize || symbol.st_shndx >= sections.size() ||
-          name_at + BlockSymbol.size() >= file.size() ||
-          std::string_view(file.data() + name_at) != BlockSymbol)
+          name_at + BlockSymbol.size() >= file.size() || std::string_view(file.data() + name_at) != BlockSymbol)
         continue;
       const Elf64_Shdr& data = sections[symbol.st_shndx];
       if (data.sh_type != SHT_PROGBITS || symbol.st_value < data.sh_addr) return std::nullopt;

@@ -69,16 +69,12 @@ bool RunUntilDone(ui::EntryScreen& form) {
     if (command == ui::cmd::kAccept && records::ConfirmFinishedEditing()) return true;
     if (command != ui::cmd::kClick && command != ui::cmd::kClickAlt) continue;
     switch (form.Frame().HotSpotUnderMouse()) {
-      case ui::kHotSpotQuit:
-        return false;
-      case ui::kHotSpotHelp:
-        help::ShowHelp(ui::kind::kEntryScreen, &form, form.CurrentHelp());
-        break;
+      case ui::kHotSpotQuit: return false;
+      case ui::kHotSpotHelp: help::ShowHelp(ui::kind::kEntryScreen, &form, form.CurrentHelp()); break;
       case ui::kHotSpotAccept:
         if (records::ConfirmFinishedEditing()) return true;
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }

@@ -11,7 +11,7 @@ namespace help {
 namespace {
 
 constexpr std::string_view kAddRecord[] = {
-R"("Add a new record" opens the tape entry form with a blank
+    R"("Add a new record" opens the tape entry form with a blank
 tape. Today's date is filled in, Noise Reduction is "Yes"
 and Bias is "Chrome"; every other field is empty.
 
@@ -27,7 +27,7 @@ back to the form with everything you typed still there.
 
 Esc, F4 or a click on <Esc> leaves the form and stores
 nothing.)",
-R"(A tape that you accepted becomes the current tape, and
+    R"(A tape that you accepted becomes the current tape, and
 "Print label" on the main menu prints its label. This is
 so even when the tape could not be stored: a message then
 tells you why, and the label still shows what you typed.
@@ -45,7 +45,7 @@ See also "Editing keys in entry screens" in the index.)",
 };
 
 constexpr std::string_view kDeleteRecord[] = {
-R"("Delete an existing record" removes one tape from the
+    R"("Delete an existing record" removes one tape from the
 database. First type the name of the artist, or any part
 of it, in upper or lower case, and press F2.
 
@@ -60,7 +60,7 @@ whether this is the record that you wish to delete:
 
 A click on <Yes> or <No> on the window's frame does the
 same. Other keys are ignored while a tape is offered.)",
-R"(When no more tapes match, "NO MATCH FOUND" is shown for
+    R"(When no more tapes match, "NO MATCH FOUND" is shown for
 a moment and nothing is deleted. Each tape is offered only
 once; the search does not start again at the beginning.
 
@@ -77,7 +77,7 @@ tape you add. "Rebuild database" packs the files.)",
 };
 
 constexpr std::string_view kUpdateRecord[] = {
-R"("Update a record" changes a tape that is already in the
+    R"("Update a record" changes a tape that is already in the
 database. First type the name of the artist, or any part
 of it, in upper or lower case, and press F2.
 
@@ -93,7 +93,7 @@ no more tapes match, "NO MATCH FOUND" is shown for a
 moment and nothing is changed.
 
 Esc in the name prompt returns to the main menu.)",
-R"(In the tape entry form, change what you need and press
+    R"(In the tape entry form, change what you need and press
 F2, then Ok in the Confirmation dialog, to store the
 changes. Esc or F4 leaves the form and keeps the tape as
 it was.
@@ -110,7 +110,7 @@ The form's keys are described under "Add a new record".)",
 };
 
 constexpr std::string_view kBrowseDatabase[] = {
-R"("Browse database" lists every tape in the database on
+    R"("Browse database" lists every tape in the database on
 one full screen, one line per tape, in artist order. Each
 line shows the date, noise reduction, bias, artist and the
 two side titles; the line is wider than the screen, so
@@ -129,7 +129,7 @@ in the list for all of its keys.)",
 };
 
 constexpr std::string_view kRebuildDatabase[] = {
-R"("Rebuild database" packs the database files and builds
+    R"("Rebuild database" packs the database files and builds
 their indexes again from the tapes themselves.
 
 Deleted tapes leave gaps in the data file. Sondrix fills
@@ -144,7 +144,7 @@ While it works, the Rebuild Utility window shows three
 lines in turn: "Closing data files.", "Rebuilding data
 files. Please wait." and "Opening data files.". Then the
 main menu works on the rebuilt database.)",
-R"(A rebuild can take a while on a large database; let it
+    R"(A rebuild can take a while on a large database; let it
 finish. The old data file is kept under the extension SAV
 until every tape has been copied, then erased.
 
@@ -160,7 +160,7 @@ the files involved.)",
 };
 
 constexpr std::string_view kPrintLabel[] = {
-R"("Print label" prints the folded card for the current
+    R"("Print label" prints the folded card for the current
 tape: the one you last added, or edited through "Update a
 record". Right after start-up, and after "Delete an
 existing record", there is no current tape and a Print
@@ -174,7 +174,7 @@ printer is turned on and the paper is aligned:
 
 Before anything is sent, Sondrix asks the printer port
 whether the printer is ready.)",
-R"(When the printer does not answer as it should, a Print
+    R"(When the printer does not answer as it should, a Print
 Error dialog says that the printer is not responding and,
 where the port tells it, why: I/O error, printer not
 ready, out of paper, printer busy, or a printer port that
@@ -188,7 +188,7 @@ cassette label" in the index for what it holds.)",
 };
 
 constexpr std::string_view kConfigurePrinter[] = {
-R"("Configure printer" tells Sondrix about your printer:
+    R"("Configure printer" tells Sondrix about your printer:
 
   - whether it can print the IBM extended character set
     (the line-drawing characters of the label's box)
@@ -202,7 +202,7 @@ The codes are given in decimal, three digits for each
 code byte, with leading zeros (027 is the Escape code).
 Up to 10 codes fit in each field. The values that Sondrix
 comes with are those of Epson printers.)",
-R"(Move between the fields with Enter, Tab or the Up and
+    R"(Move between the fields with Enter, Tab or the Up and
 Down keys; F1 gives help on the field that has the cursor.
 
   F2    accept: after Ok in the Confirmation dialog the
@@ -219,7 +219,7 @@ each code field for how they are read.)",
 };
 
 constexpr std::string_view kDatabaseFilename[] = {
-R"("Filename of database" chooses the database that Sondrix
+    R"("Filename of database" chooses the database that Sondrix
 works on. Type a base name of up to 8 characters, with no
 extension, and accept it with F2 and Ok. Esc leaves the
 name as it was.
@@ -233,7 +233,7 @@ files" and makes a new, empty database.
 
 Changing back to an earlier name opens that database
 again with all of its tapes.)",
-R"(Keeping several databases lets you file different
+    R"(Keeping several databases lets you file different
 collections apart, for example one for music and one for
 spoken word.
 
@@ -250,7 +250,7 @@ index for the name and the files.)",
 };
 
 constexpr std::string_view kQuitProgram[] = {
-R"("Quit program" ends Sondrix. The database files are
+    R"("Quit program" ends Sondrix. The database files are
 closed properly (their headers are written and the files
 marked as closed), the screen is given back as it was
 before Sondrix started, and you return to the prompt from
@@ -266,7 +266,7 @@ rebuilds the indexes before it opens the database.)",
 };
 
 constexpr std::string_view kIbmCharset[] = {
-R"(Does your printer support the IBM Extended Character set?
+    R"(Does your printer support the IBM Extended Character set?
 
 Type Y or N.
 
@@ -285,7 +285,7 @@ accept the screen with F2.)",
 };
 
 constexpr std::string_view kPrinterPort[] = {
-R"(To which port is your printer attached?
+    R"(To which port is your printer attached?
 
 The port is chosen from a list: LPT1, LPT2 and LPT3 are
 the parallel printer ports, COM1 and COM2 the serial
@@ -298,7 +298,7 @@ in the current folder, named after the artist and the
 titles. CUPS sends the same PDF to the system's default
 printer (lpoptions -d NAME chooses it), so any printer
 that CUPS knows prints the label.)",
-R"(Before each label Sondrix asks the port whether the
+    R"(Before each label Sondrix asks the port whether the
 printer is ready. A parallel port reports a printer that
 is switched off, out of paper, busy or in error. A serial
 port is ready when the printer signals that it is there
@@ -312,7 +312,7 @@ into its queue.)",
 };
 
 constexpr std::string_view kStartCompressed[] = {
-R"(Start compressed print
+    R"(Start compressed print
 
 The codes that switch the printer to compressed (narrow)
 print. The label is printed in compressed print so that
@@ -330,7 +330,7 @@ codes fit in the 30 characters of the field.)",
 };
 
 constexpr std::string_view kStopCompressed[] = {
-R"(Stop compressed print
+    R"(Stop compressed print
 
 The codes that switch the printer back from compressed to
 normal print.
@@ -348,7 +348,7 @@ Leave the field empty if your printer needs no code.)",
 };
 
 constexpr std::string_view kFormFeed[] = {
-R"(Form Feed
+    R"(Form Feed
 
 The codes that make the printer move the paper on to the
 top of the next page once the label has been printed.
@@ -366,7 +366,7 @@ not a number sends the byte 0.)",
 };
 
 constexpr std::string_view kEightLinesPerInch[] = {
-R"(8 Lines Per Inch
+    R"(8 Lines Per Inch
 
 The codes that set the printer's line spacing to 8 lines
 per inch, so that the 48 lines of the label fit the
@@ -384,7 +384,7 @@ field is ignored; two digits are read as a code.)",
 };
 
 constexpr std::string_view kResetPrinter[] = {
-R"(Reset Power-up State
+    R"(Reset Power-up State
 
 The codes that return the printer to the state it has
 when it is switched on, once the label is done, so that
@@ -402,7 +402,7 @@ value is taken modulo 256, so 300 is sent as 44.)",
 };
 
 constexpr std::string_view kDatabaseName[] = {
-R"(Filename
+    R"(Filename
 
 The base name of the database files, up to 8 characters,
 without an extension: Sondrix adds the extensions itself
@@ -421,7 +421,7 @@ Sondrix says why and goes back to the database it had.)",
 };
 
 constexpr std::string_view kEditingKeys[] = {
-R"(Editing keys in entry screens
+    R"(Editing keys in entry screens
 
 These keys work in every entry screen: the tape form, the
 search prompt, the printer setup and the database name.
@@ -436,7 +436,7 @@ search prompt, the printer setup and the database name.
   Del                delete the character at the cursor
   Ins                switch between insert and overwrite
   Ctrl-Y             clear the whole field)",
-R"(  F1         help on the field that has the cursor
+    R"(  F1         help on the field that has the cursor
   F2         accept the screen
   Esc        leave the screen; what you typed is not kept
   F6         help on the help keys
@@ -455,7 +455,7 @@ mouse: click a field to put the cursor there, and click
 };
 
 constexpr std::string_view kDatabaseFiles[] = {
-R"(The database files
+    R"(The database files
 
 A database is a pair of files that share one base name,
 chosen under "Filename of database" (SONDRIX at first):
@@ -471,7 +471,7 @@ chosen under "Filename of database" (SONDRIX at first):
 The artist index ignores the case of letters; the two
 title indexes keep it. Keep the two files together: copy
 both when you back up or move a database.)",
-R"(Other files appear at times beside them:
+    R"(Other files appear at times beside them:
 
   NAME.JNL   the journal: the tape Sondrix is writing at
              this moment. If Sondrix is stopped in the
@@ -486,7 +486,7 @@ R"(Other files appear at times beside them:
              runs; erased once its tapes have been copied
   NAME.MSG   a report, made by a rebuild only when it
              finds a key that may not be repeated)",
-R"(  NAME.DIA   a log of changes; when Sondrix finds one
+    R"(  NAME.DIA   a log of changes; when Sondrix finds one
              while opening a database it applies it to
              the files and then erases it
   NAME.OIX   a damaged index file, kept while the start
@@ -505,7 +505,7 @@ files: copy it too if you copy them before that start.)",
 };
 
 constexpr std::string_view kDateRecorded[] = {
-R"(Date Recorded
+    R"(Date Recorded
 
 When the tape was recorded, as free text of up to 18
 characters. A new tape starts with today's date, written
@@ -522,7 +522,7 @@ top of the label as "Date Recorded:".)",
 };
 
 constexpr std::string_view kNoiseReduction[] = {
-R"(Noise Reduction
+    R"(Noise Reduction
 
 The noise reduction used for the recording. This is a
 choice field: you do not type it, you step through the
@@ -541,7 +541,7 @@ label as "Noise Reduction:".)",
 };
 
 constexpr std::string_view kBias[] = {
-R"(Bias
+    R"(Bias
 
 The tape type, or the bias setting used for the recording.
 This is a choice field: step through the choices with
@@ -560,7 +560,7 @@ The value is shown in the browse list and on the label.)",
 };
 
 constexpr std::string_view kArtist[] = {
-R"(Artist
+    R"(Artist
 
 The artist, group or composer of the recording, up to 55
 characters.
@@ -579,7 +579,7 @@ has 36 characters or fewer, and in compressed print after
 };
 
 constexpr std::string_view kSideATitle[] = {
-R"(Side A Title
+    R"(Side A Title
 
 The title of side A of the tape, for example the album
 recorded on it, up to 55 characters.
@@ -597,7 +597,7 @@ The tracks of side A are entered further down the form.)",
 };
 
 constexpr std::string_view kSideBTitle[] = {
-R"(Side B Title
+    R"(Side B Title
 
 The title of side B of the tape, up to 55 characters.
 Leave it empty when side B holds the rest of side A's
@@ -614,7 +614,7 @@ The next field is track 1 of side A.)",
 };
 
 constexpr std::string_view kTracksSideA[] = {
-R"(Tracks On Side A
+    R"(Tracks On Side A
 
 Up to 36 track titles for side A, 30 characters each,
 in two columns: tracks 1 to 18 on the left, 19 to 36 on
@@ -633,7 +633,7 @@ in the upper block, 19 to 36 in the lower one.)",
 };
 
 constexpr std::string_view kTracksSideB[] = {
-R"(Tracks On Side B
+    R"(Tracks On Side B
 
 Up to 36 track titles for side B, 30 characters each,
 laid out like those of side A: tracks 1 to 18 in the left
@@ -652,7 +652,7 @@ complete, press F2 to store it.)",
 };
 
 constexpr std::string_view kSearchArtist[] = {
-R"(Name of Artist
+    R"(Name of Artist
 
 Type the name of the artist of the tape you are looking
 for, or any part of it: "beat" finds "The Beatles" as
@@ -671,23 +671,23 @@ name that is found nowhere ends in "NO MATCH FOUND".)",
 };
 
 constexpr std::string_view kLabel[] = {
-R"(The cassette label
+    R"(The cassette label
 
 A card that folds into the tape's case: a box 67 columns
 wide and 48 lines high, compressed, at 8 lines per inch.
 
 )"
-"  \xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF\n"
-"  \xB3 Date, Noise, Bias   \xB3\n"
-"  \xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB4\n"
-"  \xB3 Artist, side titles \xB3\n"
-"  \xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB4\n"
-"  \xB3  SIDE A  \xB3  SIDE B  \xB3  tracks 1 to 18\n"
-"  \xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB4\n"
-"  \xB3          \xB3          \xB3  tracks 19 to 36\n"
-"  \xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9\n\n"
-"Empty track slots print blank: both columns have 36 rows.",
-R"(A short artist (36 characters or fewer), and side titles
+    "  \xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF\n"
+    "  \xB3 Date, Noise, Bias   \xB3\n"
+    "  \xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB4\n"
+    "  \xB3 Artist, side titles \xB3\n"
+    "  \xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB4\n"
+    "  \xB3  SIDE A  \xB3  SIDE B  \xB3  tracks 1 to 18\n"
+    "  \xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB4\n"
+    "  \xB3          \xB3          \xB3  tracks 19 to 36\n"
+    "  \xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9\n\n"
+    "Empty track slots print blank: both columns have 36 rows.",
+    R"(A short artist (36 characters or fewer), and side titles
 that come to fewer than 36 characters together, are
 printed in normal size so that they stand out; longer
 ones are printed in compressed print.
@@ -705,7 +705,7 @@ Printing the same tape twice gives the same label.)",
 };
 
 constexpr std::string_view kHelpKeys[] = {
-R"(Help and the function keys
+    R"(Help and the function keys
 
 Help is at hand on every screen of Sondrix:
 
@@ -721,7 +721,7 @@ In the help window:
   F1           the index of all help topics
   Esc          back to the topic asked for; from there,
                or from the index, Esc closes help)",
-R"(In the index, choose a topic with the arrow keys and
+    R"(In the index, choose a topic with the arrow keys and
 Enter, or click it. The header " PgUp/PgDn for more "
 shows which way further pages lie. The mouse: click
 <F1>Index or <Esc>Quit on the bottom frame, or the scroll
@@ -738,7 +738,7 @@ The function keys at a glance:
 };
 
 constexpr std::string_view kBrowseScreen[] = {
-R"(The browse list shows every tape, one line each, in
+    R"(The browse list shows every tape, one line each, in
 artist order. The highlight bar marks the current tape.
 
   Up, Down           one tape up or down
@@ -753,7 +753,7 @@ artist order. The highlight bar marks the current tape.
 
 The WordStar keys work too: Ctrl-E, Ctrl-X up and down,
 Ctrl-R, Ctrl-C page, Ctrl-S, Ctrl-D sideways.)",
-R"(Acting on the highlighted tape:
+    R"(Acting on the highlighted tape:
 
   F2, Del      delete it at once (there is no question)
   F3, Enter    update it in the tape entry form
@@ -771,7 +771,7 @@ to the main menu. Deleting the last tape closes the list.)",
 };
 
 constexpr std::string_view kAbout[] = {
-R"(About Sondrix
+    R"(About Sondrix
 
 Sondrix keeps a database of your recorded audio cassette
 tapes and prints the label card for each of them.
@@ -786,7 +786,7 @@ databases under different names.
 
 Sondrix keeps its settings, the printer codes, port and
 the name of the database, inside its own program file.)",
-R"(A first session:
+    R"(A first session:
 
   1. "Configure printer": choose your printer's port and
      check its codes.
@@ -799,11 +799,14 @@ Use the arrow keys and Enter, or the first letter of an
 item, in the main menu. Press F1 anywhere for help on
 what you see, and F6 for help on the help keys.
 
-  )" "\x0E" R"(  Sondrix 3.0  )" "\x0E",
+  )"
+    "\x0E"
+    R"(  Sondrix 3.0  )"
+    "\x0E",
 };
 
 constexpr std::string_view kDialogButtons[] = {
-R"(Dialog buttons
+    R"(Dialog buttons
 
 A dialog asks you to confirm something, or tells you why
 something cannot be done, and offers its answers as
@@ -817,7 +820,7 @@ highlight.
   F1                    this help; the dialog stays open
 
 A click on a button presses it.)",
-R"(The buttons:
+    R"(The buttons:
 
   Ok       go ahead: keep what you typed and close the
            screen (Confirmation), or check the printer

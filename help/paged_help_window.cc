@@ -29,9 +29,7 @@ constexpr int kBarInset = 1;
 constexpr int kTextRow = 2;
 constexpr int kTextCol = 2;
 
-std::string TopicTitle(std::string_view name) {
-  return " " + std::string(name.substr(0, kTitleWidth - 2)) + " ";
-}
+std::string TopicTitle(std::string_view name) { return " " + std::string(name.substr(0, kTitleWidth - 2)) + " "; }
 
 // " PgUp/PgDn for more " with "PgUp" blanked when there is no earlier page,
 // "PgDn" when there is no later one, and "/" unless there are both.
@@ -90,7 +88,8 @@ void PagedHelpWindow::ShowTopicView() {
   frame_.ClearHotSpots();
   frame_.AddHeader(TopicTitle(topic_.name), ui::HeaderPos::kTopCentre);
   frame_.AddHeader(kTopicFooter, ui::HeaderPos::kBottomLeft);
-  for (const FooterSpot& spot : kFooterSpots) frame_.AddHotSpot(ui::Corner::kBottomLeft, spot.offset, spot.width, spot.code);
+  for (const FooterSpot& spot : kFooterSpots)
+    frame_.AddHotSpot(ui::Corner::kBottomLeft, spot.offset, spot.width, spot.code);
   frame_.AddHeader(PagingHeader(page_ > 0, page_ + 1 < PageCount()), ui::HeaderPos::kBottomRight);
   frame_.AddScrollBar(ui::Edge::kRight, kBarInset, 0, PageCount() - 1);
   frame_.SetSlider(ui::Edge::kRight, page_);
@@ -106,8 +105,8 @@ void PagedHelpWindow::ShowTopicView() {
 
 void PagedHelpWindow::ShowIndexView() {
   index_shown_ = true;
-  const auto current = std::find_if(topics_.begin(), topics_.end(),
-                                    [this](const HelpTopic& t) { return t.number == topic_.number; });
+  const auto current =
+      std::find_if(topics_.begin(), topics_.end(), [this](const HelpTopic& t) { return t.number == topic_.number; });
   highlight_ = current != topics_.end() ? static_cast<int>(current - topics_.begin()) : 0;
   frame_.ClearHeaders();
   frame_.ClearHotSpots();
@@ -122,37 +121,21 @@ ui::Command PagedHelpWindow::Command(ui::Command command) {
   const int here = index_shown_ ? highlight_ : page_;
   const int page_step = index_shown_ ? IndexRows() : 1;
   switch (command) {
-    case ui::cmd::kQuit:
-      return ui::cmd::kQuit;
-    case ui::cmd::kSelect:
-      return index_shown_ ? Choose(highlight_) : ui::cmd::kNone;
+    case ui::cmd::kQuit: return ui::cmd::kQuit;
+    case ui::cmd::kSelect: return index_shown_ ? Choose(highlight_) : ui::cmd::kNone;
     case ui::cmd::kHelp:
       if (!index_shown_) ShowIndexView();
       break;
-    case ui::cmd::kUp:
-      MoveTo(here - 1);
-      break;
-    case ui::cmd::kDown:
-      MoveTo(here + 1);
-      break;
-    case ui::cmd::kPageUp:
-      MoveTo(here - page_step);
-      break;
-    case ui::cmd::kPageDown:
-      MoveTo(here + page_step);
-      break;
+    case ui::cmd::kUp: MoveTo(here - 1); break;
+    case ui::cmd::kDown: MoveTo(here + 1); break;
+    case ui::cmd::kPageUp: MoveTo(here - page_step); break;
+    case ui::cmd::kPageDown: MoveTo(here + page_step); break;
     case ui::cmd::kHome:
-    case ui::cmd::kFirst:
-      MoveTo(0);
-      break;
+    case ui::cmd::kFirst: MoveTo(0); break;
     case ui::cmd::kEnd:
-    case ui::cmd::kLast:
-      MoveTo(index_shown_ ? LastItem() : PageCount() - 1);
-      break;
-    case ui::cmd::kClick:
-      return Click();
-    default:
-      break;
+    case ui::cmd::kLast: MoveTo(index_shown_ ? LastItem() : PageCount() - 1); break;
+    case ui::cmd::kClick: return Click();
+    default: break;
   }
   return ui::cmd::kNone;
 }
@@ -162,17 +145,10 @@ ui::Command PagedHelpWindow::Command(ui::Command command) {
 ui::Command PagedHelpWindow::Click() {
   const int here = index_shown_ ? highlight_ : page_;
   switch (frame_.HotSpotUnderMouse()) {
-    case ui::kBarUpArrow:
-      MoveTo(here - 1);
-      return ui::cmd::kNone;
-    case ui::kBarDownArrow:
-      MoveTo(here + 1);
-      return ui::cmd::kNone;
-    case ui::kBarTrack:
-      MoveTo(frame_.BarValueUnderMouse(ui::Edge::kRight));
-      return ui::cmd::kNone;
-    default:
-      break;
+    case ui::kBarUpArrow: MoveTo(here - 1); return ui::cmd::kNone;
+    case ui::kBarDownArrow: MoveTo(here + 1); return ui::cmd::kNone;
+    case ui::kBarTrack: MoveTo(frame_.BarValueUnderMouse(ui::Edge::kRight)); return ui::cmd::kNone;
+    default: break;
   }
   const ui::Rect inner = frame_.Inner();
   if (!inner.Contains(ui::MouseCol(), ui::MouseRow())) return ui::cmd::kClick;

@@ -55,7 +55,7 @@ class PagedHelpWindow {
 
   ui::Window frame_;
   std::span<const HelpTopic> topics_;
-  HelpTopic topic_{};         // the topic of the topic view
+  HelpTopic topic_{};  // the topic of the topic view
   bool topic_open_ = false;
   std::string missing_page_;  // the text shown for a topic that does not exist
   std::string_view missing_pages_[1];

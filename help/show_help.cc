@@ -19,14 +19,9 @@ constexpr int kExplodeDelayMs = 15;
 // goes into the keyboard buffer for the next pass to read.
 void PressHotSpotKey(PagedHelpWindow& window) {
   switch (window.Frame().HotSpotUnderMouse()) {
-    case ui::kHotSpotQuit:
-      ui::StuffKey(ui::key::kEsc);
-      break;
-    case ui::kHotSpotHelp:
-      ui::StuffKey(ui::key::kF1);
-      break;
-    default:
-      break;
+    case ui::kHotSpotQuit: ui::StuffKey(ui::key::kEsc); break;
+    case ui::kHotSpotHelp: ui::StuffKey(ui::key::kF1); break;
+    default: break;
   }
 }
 
@@ -35,15 +30,10 @@ void PressHotSpotKey(PagedHelpWindow& window) {
 bool ShowChosenTopics(PagedHelpWindow& window) {
   for (;;) {
     switch (window.Process(window.ChosenTopic())) {
-      case ui::cmd::kError:
-        return true;
-      case ui::cmd::kQuit:
-        return window.IndexShown();
-      case ui::cmd::kClick:
-        PressHotSpotKey(window);
-        break;
-      default:
-        break;
+      case ui::cmd::kError: return true;
+      case ui::cmd::kQuit: return window.IndexShown();
+      case ui::cmd::kClick: PressHotSpotKey(window); break;
+      default: break;
     }
   }
 }
@@ -67,17 +57,10 @@ void RunHelp(std::span<const HelpTopic> topics, std::uint8_t kind, std::uint16_t
   while (!done) {
     switch (window.Process(topic)) {
       case ui::cmd::kQuit:
-      case ui::cmd::kError:
-        done = true;
-        break;
-      case ui::cmd::kSelect:
-        done = ShowChosenTopics(window);
-        break;
-      case ui::cmd::kClick:
-        PressHotSpotKey(window);
-        break;
-      default:
-        break;
+      case ui::cmd::kError: done = true; break;
+      case ui::cmd::kSelect: done = ShowChosenTopics(window); break;
+      case ui::cmd::kClick: PressHotSpotKey(window); break;
+      default: break;
     }
   }
   window.Erase();

@@ -26,14 +26,11 @@ bool CountsAreSound(const KeyDescriptor& d, int32_t count) {
 
 }  // namespace
 
-bool DataHeaderIsSound(const KeyDescriptor& d) {
-  return d.RecLen >= MinRecLen && CountsAreSound(d, d.NumRec);
-}
+bool DataHeaderIsSound(const KeyDescriptor& d) { return d.RecLen >= MinRecLen && CountsAreSound(d, d.NumRec); }
 
 bool IndexHeaderIsSound(KeyDescriptor& d) {
   const int32_t pages = d.NumPages();
-  return CountsAreSound(d, pages) && d.Root >= 0 && d.Root <= pages &&
-         d.NumKeys >= 0;
+  return CountsAreSound(d, pages) && d.Root >= 0 && d.Root <= pages && d.NumKeys >= 0;
 }
 
 bool PageIsSound(const PageImage& page, const KeyDescriptor& index) {

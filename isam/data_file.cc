@@ -71,13 +71,11 @@ void WriteDataHeader(FileblockDescriptor& fb, uint8_t in_use) {
 void MarkInUse(FileblockDescriptor& fb) {
   if (fb.InUseWritten) return;
   const uint8_t in_use = 1;
-  fb.InUseWritten = Succeeds([&] {
-    WriteIsamBlock(fb.DataFile, InUseOffset, 1, &in_use);
-  }) && Succeeds([&] { FlushIsamFile(fb.DataFile, false); });
+  fb.InUseWritten = Succeeds([&] { WriteIsamBlock(fb.DataFile, InUseOffset, 1, &in_use); }) &&
+                    Succeeds([&] { FlushIsamFile(fb.DataFile, false); });
 }
 
-bool TakeFreeSlot(IsamFile& file, int64_t position, KeyDescriptor& d,
-                  int32_t highest) {
+bool TakeFreeSlot(IsamFile& file, int64_t position, KeyDescriptor& d, int32_t highest) {
   uint8_t link[kLinkLen];
   if (!Succeeds([&] { ReadIsamBlock(file, position, kLinkLen, link); })) {
     return true;
@@ -89,11 +87,8 @@ bool TakeFreeSlot(IsamFile& file, int64_t position, KeyDescriptor& d,
   return true;
 }
 
-void ReleaseSlot(IsamFile& file, int64_t position, KeyDescriptor& d,
-                 int32_t slot) {
-  ReleaseSlotWith(d, slot, [&](const uint8_t* link) {
-    WriteIsamBlock(file, position, kLinkLen, link);
-  });
+void ReleaseSlot(IsamFile& file, int64_t position, KeyDescriptor& d, int32_t slot) {
+  ReleaseSlotWith(d, slot, [&](const uint8_t* link) { WriteIsamBlock(file, position, kLinkLen, link); });
 }
 
 // A new slot is only counted here; it comes into being when its record is
@@ -118,9 +113,7 @@ void NewRecordSlot(FileblockDescriptor& fb, int32_t& slot) {
 }
 
 void FreeRecordSlot(FileblockDescriptor& fb, int32_t slot) {
-  ReleaseSlotWith(fb.Key(0), slot, [&](const uint8_t* link) {
-    WriteRecordBytes(fb, slot, kLinkLen, link);
-  });
+  ReleaseSlotWith(fb.Key(0), slot, [&](const uint8_t* link) { WriteRecordBytes(fb, slot, kLinkLen, link); });
 }
 
 namespace {
@@ -165,8 +158,7 @@ void AddRec(Fileblock fb, int32_t& rec_num, const void* rec) {
 
 void GetRec(Fileblock fb, int32_t rec_num, void* rec) {
   ClearIsamStatus();
-  ReadIsamBlock(fb->DataFile, RecordPosition(*fb, rec_num), fb->Key(0).RecLen,
-                rec);
+  ReadIsamBlock(fb->DataFile, RecordPosition(*fb, rec_num), fb->Key(0).RecLen, rec);
 }
 
 void PutRec(Fileblock fb, int32_t rec_num, const void* rec) {
@@ -189,8 +181,7 @@ void DeleteRec(Fileblock fb, int32_t rec_num) {
 // numbers never handed out can still push NumberFree past NumRec.
 int32_t UsedRecCount(Fileblock fb) {
   ClearIsamStatus();
-  const int64_t used =
-      int64_t{fb->Key(0).NumRec} - int64_t{fb->Key(0).NumberFree};
+  const int64_t used = int64_t{fb->Key(0).NumRec} - int64_t{fb->Key(0).NumberFree};
   return static_cast<int32_t>(std::clamp<int64_t>(used, 0, INT32_MAX));
 }
 

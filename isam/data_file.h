@@ -20,9 +20,7 @@ inline constexpr int kRecLenAt = 12;
 inline constexpr int kLinkLen = 4;
 
 // Position of record n of the data file.
-inline int64_t RecordPosition(FileblockDescriptor& fb, int32_t n) {
-  return static_cast<int64_t>(n) * fb.Key(0).RecLen;
-}
+inline int64_t RecordPosition(FileblockDescriptor& fb, int32_t n) { return static_cast<int64_t>(n) * fb.Key(0).RecLen; }
 
 // Both headers, the data file's and each index's, open with their free
 // chain: FirstFree at byte 0, NumberFree at byte 4.
@@ -35,11 +33,9 @@ inline constexpr int kNumberFreeAt = 4;
 // Takes the head off the chain (slot = d.FirstFree, one of the slots
 // 1 … highest) by reading its link. False, with nothing changed and no
 // error set, when the link cannot follow the head: the chain is damaged.
-bool TakeFreeSlot(IsamFile& file, int64_t position, KeyDescriptor& d,
-                  int32_t highest);
+bool TakeFreeSlot(IsamFile& file, int64_t position, KeyDescriptor& d, int32_t highest);
 // Puts slot at the head of the chain by writing the old head into it.
-void ReleaseSlot(IsamFile& file, int64_t position, KeyDescriptor& d,
-                 int32_t slot);
+void ReleaseSlot(IsamFile& file, int64_t position, KeyDescriptor& d, int32_t slot);
 // The same, with the link written by `write_link(const uint8_t link[4])`.
 template <class WriteLink>
 void ReleaseSlotWith(KeyDescriptor& d, int32_t slot, WriteLink write_link);

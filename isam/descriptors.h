@@ -19,20 +19,20 @@ struct PathEntry {
 
 // Entry 0 describes the data file, entries 1 … KeyCount the indexes.
 struct KeyDescriptor {
-  int32_t NumKeys = 0;      // indexes only
-  int32_t FirstFree = -1;   // head of the free chain
-  int32_t NumberFree = 0;   // length of the free chain
-  int32_t NumRec = 0;       // entry 0: highest record number handed out
-                            // indexes: NumPages, the highest page number used
-  int32_t RecLen = 0;       // entry 0: record length; indexes: PageLen
-  int32_t Root = 0;         // indexes only; 0 when empty
-  bool AllowDup = false;    // indexes only
+  int32_t NumKeys = 0;     // indexes only
+  int32_t FirstFree = -1;  // head of the free chain
+  int32_t NumberFree = 0;  // length of the free chain
+  int32_t NumRec = 0;      // entry 0: highest record number handed out
+                           // indexes: NumPages, the highest page number used
+  int32_t RecLen = 0;      // entry 0: record length; indexes: PageLen
+  int32_t Root = 0;        // indexes only; 0 when empty
+  bool AllowDup = false;   // indexes only
   bool HeaderModified = false;
   bool LastSlotWasReused = false;
   bool SeqSearch = false;
   bool PosValid = false;
-  uint8_t KeyLen = 0;          // indexes only, 1 … 55
-  int32_t SectionOffset = 0;   // the index's section in each index record
+  uint8_t KeyLen = 0;             // indexes only, 1 … 55
+  int32_t SectionOffset = 0;      // the index's section in each index record
   PathEntry Path[MaxHeight + 1];  // Path[1] is the root level
   uint8_t Depth = 0;              // 0 is the reset position
 
@@ -48,7 +48,7 @@ struct FileblockDescriptor {
   IsamFile JournalFile;  // open from the make or open to the close
   int8_t KeyCount = 0;
   int32_t IndexRecLen = 0;
-  int32_t IndexRecsAllocated = 0;  // index records present after record 0
+  int32_t IndexRecsAllocated = 0;                    // index records present after record 0
   std::vector<std::unique_ptr<KeyDescriptor>> Keys;  // KeyCount + 1 entries
   bool InUseWritten = false;
   // Damage was found in its files while open: the close leaves the InUse

@@ -75,17 +75,15 @@ bool HoldRecords(FileblockDescriptor& fb, int32_t records) {
 
 // Writes a page's image through the least recently used buffer, as the
 // PageStack would write it back, and leaves that buffer free.
-bool WriteLoggedPage(FileblockDescriptor& fb, int k, int item_count,
-                     const uint8_t* items, int32_t page, int32_t leftmost) {
+bool WriteLoggedPage(FileblockDescriptor& fb, int k, int item_count, const uint8_t* items, int32_t page,
+                     int32_t leftmost) {
   if (PageCount() == 0) return Corrupt();
   PageBuffer* b = TakeLeastRecentlyUsed();
   if (b == nullptr) return false;
   const int key_len = fb.Key(k).KeyLen;
   b->Page.SetItemCount(item_count);
   b->Page.SetLeftmost(leftmost);
-  std::memcpy(b->Page.Item(1), items,
-              static_cast<size_t>(UsedPageLen(item_count, key_len) -
-                                  PageHeaderLen));
+  std::memcpy(b->Page.Item(1), items, static_cast<size_t>(UsedPageLen(item_count, key_len) - PageHeaderLen));
   Unpack(b->Page, key_len);
   b->Owner = &fb;
   b->KeyNumber = static_cast<uint8_t>(k);
@@ -109,23 +107,20 @@ bool ReplayPage(FileblockDescriptor& fb, IsamFile& log, int item_count) {
   if (!IsamStatus.Ok) return false;
   const int32_t page = GetInt32(rest + 2 + item_bytes);
   if (page < 1) return Corrupt();
-  return WriteLoggedPage(fb, k, item_count, rest + 2, page,
-                         GetInt32(rest + 6 + item_bytes));
+  return WriteLoggedPage(fb, k, item_count, rest + 2, page, GetInt32(rest + 6 + item_bytes));
 }
 
 // The log must describe this Fileblock; loading another shape would make
 // later reads overrun their buffers or misplace every slot.
 bool FitsFileblock(FileblockDescriptor& fb, int k, const uint8_t* image) {
   if (k == 0) {
-    return GetInt32(image + 12) == fb.Key(0).RecLen &&
-           static_cast<int8_t>(image[16]) == fb.KeyCount;
+    return GetInt32(image + 12) == fb.Key(0).RecLen && static_cast<int8_t>(image[16]) == fb.KeyCount;
   }
   return GetInt32(image + 12) == fb.Key(k).PageLen();
 }
 
 // Writes link into the first four bytes of slot `slot` of file k.
-bool WriteFreeLink(FileblockDescriptor& fb, int k, int32_t slot,
-                   const uint8_t* link) {
+bool WriteFreeLink(FileblockDescriptor& fb, int k, int32_t slot, const uint8_t* link) {
   if (slot < 1) return Corrupt();
   if (k == 0) {
     WriteIsamBlock(fb.DataFile, RecordPosition(fb, slot), 4, link);
@@ -171,12 +166,10 @@ bool ReplayHeader(FileblockDescriptor& fb, IsamFile& log) {
   if (!IsamStatus.Ok) return false;
   const int k = GetUint16(record);
   const uint8_t* image = record + ImageOffset;
-  if (k > fb.KeyCount || !FitsFileblock(fb, k, image) ||
-      !ImageIsSound(fb, k, image)) {
+  if (k > fb.KeyCount || !FitsFileblock(fb, k, image) || !ImageIsSound(fb, k, image)) {
     return Corrupt();
   }
-  if (GetInt32(record + LinkOffset) != NoLink &&
-      !WriteFreeLink(fb, k, GetInt32(image), record + LinkOffset)) {
+  if (GetInt32(record + LinkOffset) != NoLink && !WriteFreeLink(fb, k, GetInt32(image), record + LinkOffset)) {
     return false;
   }
   if (!LoadImage(fb, k, image)) return false;

@@ -53,8 +53,7 @@ bool Created(IsamFile& f) {
 
 bool Opened(IsamFile& f, bool shared) {
   int handle = -1;
-  uint8_t access =
-      shared ? platform::DosReadWriteDenyNone : platform::DosReadWrite;
+  uint8_t access = shared ? platform::DosReadWriteDenyNone : platform::DosReadWrite;
   if (!Done(platform::DosOpen(f.Name, access, handle), DosFunction::Open)) {
     return false;
   }
@@ -70,14 +69,11 @@ bool Closed(IsamFile& f) {
   return Done(r, DosFunction::Close);
 }
 
-bool Seek(IsamFile& f, int64_t position) {
-  return Done(platform::DosSeek(f.Handle, position), DosFunction::Seek);
-}
+bool Seek(IsamFile& f, int64_t position) { return Done(platform::DosSeek(f.Handle, position), DosFunction::Seek); }
 
 bool Read(IsamFile& f, void* buffer, uint32_t count, uint32_t& done) {
   done = 0;
-  return Done(platform::DosRead(f.Handle, buffer, count, done),
-              DosFunction::Read);
+  return Done(platform::DosRead(f.Handle, buffer, count, done), DosFunction::Read);
 }
 
 bool ReadExact(IsamFile& f, void* buffer, uint32_t count) {
@@ -90,8 +86,7 @@ bool ReadExact(IsamFile& f, void* buffer, uint32_t count) {
 
 bool Write(IsamFile& f, const void* buffer, uint32_t count) {
   uint32_t done = 0;
-  if (!Done(platform::DosWrite(f.Handle, buffer, count, done),
-            DosFunction::Write)) {
+  if (!Done(platform::DosWrite(f.Handle, buffer, count, done), DosFunction::Write)) {
     return false;
   }
   if (done == count) return true;
@@ -123,9 +118,7 @@ void OpenIsamFile(IsamFile& f, bool shared) { Opened(f, shared); }
 
 void CloseIsamFile(IsamFile& f) { Closed(f); }
 
-void EraseIsamFile(IsamFile& f) {
-  Done(platform::DosErase(f.Name), DosFunction::Erase);
-}
+void EraseIsamFile(IsamFile& f) { Done(platform::DosErase(f.Name), DosFunction::Erase); }
 
 void EraseOpenIsamFile(IsamFile& f) {
   EraseIsamFile(f);
@@ -140,8 +133,7 @@ void EraseOpenIsamFile(IsamFile& f) {
 }
 
 void RenameIsamFile(IsamFile& f, std::string_view new_name) {
-  Done(platform::DosRename(f.Name, CutName(new_name).c_str()),
-       DosFunction::Rename);
+  Done(platform::DosRename(f.Name, CutName(new_name).c_str()), DosFunction::Rename);
 }
 
 void SeekIsamFile(IsamFile& f, int64_t position) { Seek(f, position); }
@@ -158,16 +150,11 @@ uint32_t ReadIsamFile(IsamFile& f, void* buffer, uint32_t count) {
   return done;
 }
 
-void ReadIsamFileExact(IsamFile& f, void* buffer, uint32_t count) {
-  ReadExact(f, buffer, count);
-}
+void ReadIsamFileExact(IsamFile& f, void* buffer, uint32_t count) { ReadExact(f, buffer, count); }
 
-void WriteIsamFile(IsamFile& f, const void* buffer, uint32_t count) {
-  Write(f, buffer, count);
-}
+void WriteIsamFile(IsamFile& f, const void* buffer, uint32_t count) { Write(f, buffer, count); }
 
-void ReadIsamBlock(IsamFile& f, int64_t position, int64_t length,
-                   void* buffer) {
+void ReadIsamBlock(IsamFile& f, int64_t position, int64_t length, void* buffer) {
   if (!Seek(f, position)) return;
   auto* p = static_cast<uint8_t*>(buffer);
   for (; length > kBlockPiece; length -= kBlockPiece, p += kBlockPiece) {
@@ -176,8 +163,7 @@ void ReadIsamBlock(IsamFile& f, int64_t position, int64_t length,
   ReadExact(f, p, static_cast<uint32_t>(length));
 }
 
-void WriteIsamBlock(IsamFile& f, int64_t position, int64_t length,
-                    const void* buffer) {
+void WriteIsamBlock(IsamFile& f, int64_t position, int64_t length, const void* buffer) {
   if (!Seek(f, position)) return;
   auto* p = static_cast<const uint8_t*>(buffer);
   for (; length > kBlockPiece; length -= kBlockPiece, p += kBlockPiece) {
@@ -203,15 +189,12 @@ void AllocateIsamFile(IsamFile& f, int64_t length) {
 
 // fsync stands in for DOS's handle duplication: the data and the size are
 // on the disk when it returns.
-void FlushIsamFile(IsamFile& f, bool /*shared*/) {
-  Done(platform::DosFlush(f.Handle), DosFunction::Flush);
-}
+void FlushIsamFile(IsamFile& f, bool /*shared*/) { Done(platform::DosFlush(f.Handle), DosFunction::Flush); }
 
 void StartFlushingIsamFile(IsamFile& f) { platform::DosStartFlush(f.Handle); }
 
 bool MapIsamFile(IsamFile& f, int64_t length) {
-  return length > 0 && length <= UINT32_MAX &&
-         platform::DosMap(f.Handle, static_cast<uint32_t>(length));
+  return length > 0 && length <= UINT32_MAX && platform::DosMap(f.Handle, static_cast<uint32_t>(length));
 }
 
 void ReadIsamFileThroughMap(IsamFile& f) { platform::DosReadThroughMap(f.Handle); }
@@ -238,8 +221,7 @@ uint32_t CopyBufferSize() {
 }
 
 // Copies the source to its end, a buffer's worth at a time.
-bool CopyContents(IsamFile& from, IsamFile& to, uint8_t* buffer,
-                  uint32_t size) {
+bool CopyContents(IsamFile& from, IsamFile& to, uint8_t* buffer, uint32_t size) {
   for (;;) {
     uint32_t got = 0;
     if (!Read(from, buffer, size, got)) return false;
@@ -263,8 +245,7 @@ bool CopyWithBuffer(IsamFile& from, IsamFile& to) {
 
 }  // namespace
 
-void CopyIsamFile(std::string_view source, std::string_view destination,
-                  bool erase_source) {
+void CopyIsamFile(std::string_view source, std::string_view destination, bool erase_source) {
   IsamFile from, to;
   AssignIsamFile(from, source);
   if (!Opened(from, false)) return;

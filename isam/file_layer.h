@@ -13,7 +13,7 @@ inline constexpr uint16_t NoHandle = 0xFFFF;
 inline constexpr size_t MaxFileNameLen = 64;
 
 struct IsamFile {
-  int Handle = -1;  // the operating system's descriptor; -1 when not open
+  int Handle = -1;                     // the operating system's descriptor; -1 when not open
   char Name[MaxFileNameLen + 1] = {};  // at most 64 characters, then a zero
 
   bool IsOpen() const { return Handle >= 0; }
@@ -39,10 +39,8 @@ uint32_t ReadIsamFile(IsamFile& f, void* buffer, uint32_t count);
 void ReadIsamFileExact(IsamFile& f, void* buffer, uint32_t count);
 // A count of 0 cuts the file at the current position.
 void WriteIsamFile(IsamFile& f, const void* buffer, uint32_t count);
-void ReadIsamBlock(IsamFile& f, int64_t position, int64_t length,
-                   void* buffer);
-void WriteIsamBlock(IsamFile& f, int64_t position, int64_t length,
-                    const void* buffer);
+void ReadIsamBlock(IsamFile& f, int64_t position, int64_t length, void* buffer);
+void WriteIsamBlock(IsamFile& f, int64_t position, int64_t length, const void* buffer);
 void ExtendIsamFile(IsamFile& f, int64_t position, int64_t length);
 // Gives the file's first `length` bytes blocks on the disk, growing it
 // with zeros where it is shorter; a full disk fails as a short write does
@@ -60,7 +58,6 @@ bool MapIsamFile(IsamFile& f, int64_t length);
 // the file instead of a system call each, with the same results and
 // failures. Changes no status.
 void ReadIsamFileThroughMap(IsamFile& f);
-void CopyIsamFile(std::string_view source, std::string_view destination,
-                  bool erase_source);
+void CopyIsamFile(std::string_view source, std::string_view destination, bool erase_source);
 
 }  // namespace isam

@@ -245,8 +245,7 @@ bool OpenIndexFile(FileblockDescriptor& fb) {
   if (fb.KeyCount == 0) return true;
   OpenIsamFile(fb.IndexFile, false);
   if (IsamStatus.Ok) return true;
-  const bool refused =
-      IsamStatus.Error == kUnexpectedDosError && IsamStatus.DosError == platform::DosAccessDenied;
+  const bool refused = IsamStatus.Error == kUnexpectedDosError && IsamStatus.DosError == platform::DosAccessDenied;
   if (IsamStatus.Error != kTooManyFiles && !refused) IsamStatus.Error = kDamagedIndex;
   return false;
 }
@@ -472,9 +471,7 @@ FileblockNames SplitFileblockName(std::string_view name) {
 
 std::string ForceExtension(std::string_view name, std::string_view ext) {
   const size_t dot = name.rfind('.');
-  const bool has_extension =
-      dot != std::string_view::npos &&
-      name.find_first_of("\\/", dot) == std::string_view::npos;
+  const bool has_extension = dot != std::string_view::npos && name.find_first_of("\\/", dot) == std::string_view::npos;
   std::string result(has_extension ? name.substr(0, dot) : name);
   result += '.';
   result += ext;
@@ -483,8 +480,7 @@ std::string ForceExtension(std::string_view name, std::string_view ext) {
 
 // ---- Operations ---------------------------------------------------------------
 
-void MakeFileblock(Fileblock& fb, std::string_view name, int32_t rec_len,
-                   int16_t key_count, const KeyList& keys) {
+void MakeFileblock(Fileblock& fb, std::string_view name, int32_t rec_len, int16_t key_count, const KeyList& keys) {
   const FileblockNames names = SplitFileblockName(name);
   ClearIsamStatus();
   if (rec_len < MinRecLen) return Fail(kBadRecLen);

@@ -56,21 +56,17 @@ void SetKeyField(uint8_t* field, std::string_view key) {
 
 }  // namespace
 
-void PageImage::SetKey(int i, std::string_view key) {
-  SetKeyField(Item(i) + KeyAt, key);
-}
+void PageImage::SetKey(int i, std::string_view key) { SetKeyField(Item(i) + KeyAt, key); }
 void PageImage::MoveItems(int to, int first, int last) {
   if (last < first) return;
-  std::memmove(Item(to), Item(first),
-               static_cast<size_t>(last - first + 1) * ItemStride);
+  std::memmove(Item(to), Item(first), static_cast<size_t>(last - first + 1) * ItemStride);
 }
 
 int32_t PageItem::DataRef() const { return GetInt32(bytes + DataRefAt); }
 int32_t PageItem::PageRef() const { return GetInt32(bytes + PageRefAt); }
 void PageItem::SetPageRef(int32_t p) { PutInt32(bytes + PageRefAt, p); }
 std::string_view PageItem::Key() const { return KeyOfField(bytes + KeyAt); }
-PageItem PageItem::Make(int32_t data_ref, int32_t page_ref,
-                        std::string_view key) {
+PageItem PageItem::Make(int32_t data_ref, int32_t page_ref, std::string_view key) {
   PageItem item;
   PutInt32(item.bytes + DataRefAt, data_ref);
   PutInt32(item.bytes + PageRefAt, page_ref);
@@ -82,16 +78,12 @@ PageItem PageItem::From(const PageImage& page, int i) {
   std::memcpy(item.bytes, page.Item(i), ItemStride);
   return item;
 }
-void PageItem::StoreIn(PageImage& page, int i) const {
-  std::memcpy(page.Item(i), bytes, ItemStride);
-}
+void PageItem::StoreIn(PageImage& page, int i) const { std::memcpy(page.Item(i), bytes, ItemStride); }
 
 namespace {
 
 // Item count as far as the page can hold, whatever a damaged page says.
-int StoredItems(const PageImage& page) {
-  return std::clamp<int>(page.ItemCount(), 0, PageSize);
-}
+int StoredItems(const PageImage& page) { return std::clamp<int>(page.ItemCount(), 0, PageSize); }
 
 }  // namespace
 
@@ -101,8 +93,7 @@ void Pack(PageImage& page, int key_len) {
   const size_t disk = static_cast<size_t>(key_len) + 9;
   const int n = StoredItems(page);
   for (int i = 2; i <= n; ++i) {
-    std::memmove(page.bytes + PageHeaderLen + (i - 1) * disk, page.Item(i),
-                 disk);
+    std::memmove(page.bytes + PageHeaderLen + (i - 1) * disk, page.Item(i), disk);
   }
 }
 
@@ -111,8 +102,7 @@ void Unpack(PageImage& page, int key_len) {
   const size_t disk = static_cast<size_t>(key_len) + 9;
   const int n = StoredItems(page);
   for (int i = n; i >= 2; --i) {
-    std::memmove(page.Item(i), page.bytes + PageHeaderLen + (i - 1) * disk,
-                 disk);
+    std::memmove(page.Item(i), page.bytes + PageHeaderLen + (i - 1) * disk, disk);
   }
 }
 
@@ -158,9 +148,7 @@ void WriteIndexHeader(FileblockDescriptor& fb, int k) {
 void GrowForPage(FileblockDescriptor& fb, int k, int32_t page) {
   if (page <= fb.IndexRecsAllocated) return;
   const int64_t record = int64_t{fb.IndexRecsAllocated} + 1;
-  if (Succeeds([&] {
-        ExtendIsamFile(fb.IndexFile, record * fb.IndexRecLen, fb.IndexRecLen);
-      })) {
+  if (Succeeds([&] { ExtendIsamFile(fb.IndexFile, record * fb.IndexRecLen, fb.IndexRecLen); })) {
     fb.IndexRecsAllocated += 1;
   } else {
     fb.Key(k).NumPages() -= 1;
@@ -173,8 +161,7 @@ void NewPageSlot(FileblockDescriptor& fb, int k, int32_t& page) {
   if (d.FirstFree != -1) {
     if (!FreeHeadIsSound(d, d.NumPages())) return IndexDamaged(fb);
     page = d.FirstFree;
-    if (!TakeFreeSlot(fb.IndexFile, PagePosition(fb, k, page), d,
-                      d.NumPages())) {
+    if (!TakeFreeSlot(fb.IndexFile, PagePosition(fb, k, page), d, d.NumPages())) {
       IndexDamaged(fb);
     }
     return;
@@ -213,9 +200,7 @@ bool ReservePageSlots(FileblockDescriptor& fb, int k, int32_t count) {
   const int64_t more = count - at_hand;
   if (int64_t{fb.IndexRecsAllocated} + more > INT32_MAX) return true;  // NewSlot refuses them
   const int64_t first = int64_t{fb.IndexRecsAllocated} + 1;
-  if (!Succeeds([&] {
-        ExtendIsamFile(fb.IndexFile, first * fb.IndexRecLen, more * fb.IndexRecLen);
-      })) {
+  if (!Succeeds([&] { ExtendIsamFile(fb.IndexFile, first * fb.IndexRecLen, more * fb.IndexRecLen); })) {
     return false;
   }
   fb.IndexRecsAllocated += static_cast<int32_t>(more);

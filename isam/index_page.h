@@ -45,9 +45,7 @@ struct PageImage {
   void SetLeftmost(int32_t page) { PutInt32(bytes + LeftmostAt, page); }
 
   uint8_t* Item(int i) { return bytes + PageHeaderLen + (i - 1) * ItemStride; }
-  const uint8_t* Item(int i) const {
-    return bytes + PageHeaderLen + (i - 1) * ItemStride;
-  }
+  const uint8_t* Item(int i) const { return bytes + PageHeaderLen + (i - 1) * ItemStride; }
   int32_t DataRef(int i) const { return GetInt32(Item(i) + DataRefAt); }
   void SetDataRef(int i, int32_t r) { PutInt32(Item(i) + DataRefAt, r); }
   int32_t PageRef(int i) const { return GetInt32(Item(i) + PageRefAt); }
@@ -61,13 +59,9 @@ struct PageImage {
   void SetKey(int i, std::string_view key);
   // Child below the first `smaller` items: Leftmost for 0, else that
   // item's PageRef.
-  int32_t Child(int smaller) const {
-    return smaller == 0 ? Leftmost() : PageRef(smaller);
-  }
+  int32_t Child(int smaller) const { return smaller == 0 ? Leftmost() : PageRef(smaller); }
   // Whole-item copies and moves within and between pages.
-  void CopyItem(int to, const PageImage& from, int i) {
-    std::memcpy(Item(to), from.Item(i), ItemStride);
-  }
+  void CopyItem(int to, const PageImage& from, int i) { std::memcpy(Item(to), from.Item(i), ItemStride); }
   // Moves items first … last to start at `to` (ranges may overlap).
   void MoveItems(int to, int first, int last);
 };
@@ -79,8 +73,7 @@ struct PageItem {
   int32_t PageRef() const;
   void SetPageRef(int32_t p);
   std::string_view Key() const;
-  static PageItem Make(int32_t data_ref, int32_t page_ref,
-                       std::string_view key);
+  static PageItem Make(int32_t data_ref, int32_t page_ref, std::string_view key);
   static PageItem From(const PageImage& page, int i);
   void StoreIn(PageImage& page, int i) const;
 };
@@ -91,17 +84,14 @@ void Pack(PageImage& page, int key_len);
 void Unpack(PageImage& page, int key_len);
 // Bytes of a page on disk: 6 + 62 × (KeyLen + 9); and its used part.
 inline int32_t PageLenFor(int key_len) { return 6 + PageSize * (key_len + 9); }
-inline int32_t UsedPageLen(int item_count, int key_len) {
-  return 6 + item_count * (key_len + 9);
-}
+inline int32_t UsedPageLen(int item_count, int key_len) { return 6 + item_count * (key_len + 9); }
 // The KeyLen whose PageLen this is, or 0 when none (the open then fails
 // with 10120).
 int KeyLenFromPageLen(int32_t page_len);
 
 // Position of page p of index k in the index file.
 inline int64_t PagePosition(const FileblockDescriptor& fb, int k, int32_t p) {
-  return static_cast<int64_t>(p) * fb.IndexRecLen +
-         fb.Keys[static_cast<size_t>(k)]->SectionOffset;
+  return static_cast<int64_t>(p) * fb.IndexRecLen + fb.Keys[static_cast<size_t>(k)]->SectionOffset;
 }
 
 // Header of the data file (k = 0: returns the InUse byte and sets KeyCount)

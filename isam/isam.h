@@ -51,8 +51,7 @@ struct KeyListEntry {
 };
 using KeyList = std::array<KeyListEntry, MaxKeys + 1>;
 
-void MakeFileblock(Fileblock& fb, std::string_view name, int32_t rec_len,
-                   int16_t key_count, const KeyList& keys);
+void MakeFileblock(Fileblock& fb, std::string_view name, int32_t rec_len, int16_t key_count, const KeyList& keys);
 void OpenFileblock(Fileblock& fb, std::string_view name);
 void CloseFileblock(Fileblock& fb);
 void DeleteFileblock(std::string_view name);
@@ -95,8 +94,7 @@ int32_t RecordLength(Fileblock fb);
 void AddKey(Fileblock fb, int k, int32_t rec_num, std::string_view key);
 void DeleteKey(Fileblock fb, int k, int32_t rec_num, std::string_view key);
 
-void FindKey(Fileblock fb, int k, int32_t& rec_num, std::string& key,
-             int16_t direction);
+void FindKey(Fileblock fb, int k, int32_t& rec_num, std::string& key, int16_t direction);
 void SearchKey(Fileblock fb, int k, int32_t& rec_num, std::string& key);
 void NextKey(Fileblock fb, int k, int32_t& rec_num, std::string& key);
 void PrevKey(Fileblock fb, int k, int32_t& rec_num, std::string& key);
@@ -104,10 +102,8 @@ void ClearKey(Fileblock fb, int k);
 void EnableSeqSearch(Fileblock fb, int k);
 void DisableSeqSearch(Fileblock fb, int k);
 void SeqSearchEnabled(Fileblock fb, int k, bool& enabled);
-void ApproxKeyPos(Fileblock fb, int k, uint16_t& position, uint16_t scale,
-                  std::string_view key, int32_t rec_num);
-void ApproxKeyAt(Fileblock fb, int k, uint16_t position, uint16_t scale,
-                 std::string& key, int32_t& rec_num);
+void ApproxKeyPos(Fileblock fb, int k, uint16_t& position, uint16_t scale, std::string_view key, int32_t rec_num);
+void ApproxKeyAt(Fileblock fb, int k, uint16_t position, uint16_t scale, std::string& key, int32_t& rec_num);
 
 // An entry that a key operation is about to look for in index k.
 struct KeyToPrefetch {
@@ -149,8 +145,7 @@ SaveFile FindSaveFile(std::string_view name, int32_t rec_len);
 bool DataFileIsSound(std::string_view name, int32_t rec_len);
 
 // Packs a closed Fileblock and rebuilds its indexes from the data alone.
-void RebuildFileblock(std::string_view name, int32_t rec_len,
-                      int16_t key_count, const KeyList& keys,
+void RebuildFileblock(std::string_view name, int32_t rec_len, int16_t key_count, const KeyList& keys,
                       KeyBuilder build_key);
 
 }  // namespace isam

@@ -79,17 +79,13 @@ struct Head {
   int32_t length;
 };
 
-Head ReadHead(const uint8_t* p) {
-  return {GetInt32(p + 4), GetInt32(p + 8), GetInt32(p + 12)};
-}
+Head ReadHead(const uint8_t* p) { return {GetInt32(p + 4), GetInt32(p + 8), GetInt32(p + 12)}; }
 
 // The entry must fit the data file: its record length when the header has
 // one (it was closed properly at least once), else 0.
 bool FitsDataFile(const Head& h, int32_t header_rec_len) {
-  const bool rec_len_ok = header_rec_len != 0 ? h.rec_len == header_rec_len
-                                              : h.rec_len <= kMaxUncheckedRecLen;
-  return rec_len_ok && h.rec_len >= MinRecLen && h.slot >= 1 && h.length >= 1 &&
-         h.length <= h.rec_len;
+  const bool rec_len_ok = header_rec_len != 0 ? h.rec_len == header_rec_len : h.rec_len <= kMaxUncheckedRecLen;
+  return rec_len_ok && h.rec_len >= MinRecLen && h.slot >= 1 && h.length >= 1 && h.length <= h.rec_len;
 }
 
 // Exact reads; false when the file is too short (the status then clear)
@@ -121,8 +117,7 @@ bool ReadEntry(FileblockDescriptor& fb, std::vector<uint8_t>& entry, Head& h) {
   if (!ReadExactly(fb.JournalFile, kHeadLen, h.length + kCheckLen, entry.data() + kHeadLen)) {
     return false;
   }
-  return GetUint32(entry.data() + checked) == Crc32c(entry.data(), checked) &&
-         SlotBeginsInFile(fb, h);
+  return GetUint32(entry.data() + checked) == Crc32c(entry.data(), checked) && SlotBeginsInFile(fb, h);
 }
 
 // Does the entry's write again; false with the failure in IsamStatus.
@@ -133,8 +128,7 @@ bool Redo(FileblockDescriptor& fb) {
   Head h{};
   const bool apply = ReadEntry(fb, entry, h);
   if (apply) {
-    WriteIsamBlock(fb.DataFile, static_cast<int64_t>(h.slot) * h.rec_len, h.length,
-                   entry.data() + kHeadLen);
+    WriteIsamBlock(fb.DataFile, static_cast<int64_t>(h.slot) * h.rec_len, h.length, entry.data() + kHeadLen);
   }
   const IsamStatusRecord outcome = IsamStatus;
   CloseIsamFile(fb.JournalFile);
@@ -174,8 +168,7 @@ bool StartJournal(FileblockDescriptor& fb) {
   return true;
 }
 
-void WriteRecordBytes(FileblockDescriptor& fb, int32_t slot, int32_t length,
-                      const void* bytes) {
+void WriteRecordBytes(FileblockDescriptor& fb, int32_t slot, int32_t length, const void* bytes) {
   if (!fb.JournalFile.IsOpen() && !StartJournal(fb)) return;
   std::vector<uint8_t>& entry = EntryBuffer();
   const size_t checked = static_cast<size_t>(kHeadLen + length);

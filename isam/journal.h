@@ -14,8 +14,7 @@ namespace isam {
 // Writes `length` bytes (at most RecLen) from the first byte of record slot
 // `slot`: the journal entry, then the data file. Fails, with nothing
 // written to the data file, when the journal cannot be written.
-void WriteRecordBytes(FileblockDescriptor& fb, int32_t slot, int32_t length,
-                      const void* bytes);
+void WriteRecordBytes(FileblockDescriptor& fb, int32_t slot, int32_t length, const void* bytes);
 
 // At open, once the data header is in descriptor 0 (JournalFile named, the
 // data file open): when the data file was left in use, the write the

@@ -32,8 +32,7 @@ namespace {
 
 // Adds a level to the path. A tree deeper than the path, or a page met
 // twice on the way down (a cycle of page references), is a damaged file.
-bool EnterLevel(FileblockDescriptor& fb, KeyDescriptor& kd, int32_t page,
-                int index) {
+bool EnterLevel(FileblockDescriptor& fb, KeyDescriptor& kd, int32_t page, int index) {
   bool seen = kd.Depth >= MaxHeight;
   for (int d = 1; d <= kd.Depth && !seen; ++d) seen = kd.Path[d].page == page;
   if (seen) {
@@ -45,8 +44,7 @@ bool EnterLevel(FileblockDescriptor& fb, KeyDescriptor& kd, int32_t page,
   return true;
 }
 
-void TakeEntry(const PageImage& page, int i, int32_t& rec_num,
-               std::string& key) {
+void TakeEntry(const PageImage& page, int i, int32_t& rec_num, std::string& key) {
   rec_num = page.DataRef(i);
   key.assign(page.Key(i));
 }
@@ -54,10 +52,8 @@ void TakeEntry(const PageImage& page, int i, int32_t& rec_num,
 // Climbs from the current level while its item is at the edge of its page
 // (b, the page fetched last): past the last item going forward, before the
 // first going back. Returns the page of the level reached.
-PageBuffer* ClimbPastEdge(FileblockDescriptor& fb, int k, KeyDescriptor& kd,
-                          PageBuffer* b, bool forward) {
-  while (kd.Depth > 1 &&
-         kd.Path[kd.Depth].index == (forward ? b->Page.ItemCount() : 0)) {
+PageBuffer* ClimbPastEdge(FileblockDescriptor& fb, int k, KeyDescriptor& kd, PageBuffer* b, bool forward) {
+  while (kd.Depth > 1 && kd.Path[kd.Depth].index == (forward ? b->Page.ItemCount() : 0)) {
     --kd.Depth;
     if (!(b = FetchTreePage(fb, kd.Path[kd.Depth].page, k))) return nullptr;
   }
@@ -74,8 +70,7 @@ void SettleStep(KeyDescriptor& kd, int16_t none) {
 
 // NextKey from a valid position: the entry after it, or the reset
 // position and 10250 past the last entry.
-void StepForward(FileblockDescriptor& fb, int k, KeyDescriptor& kd,
-                 int32_t& rec_num, std::string& key) {
+void StepForward(FileblockDescriptor& fb, int k, KeyDescriptor& kd, int32_t& rec_num, std::string& key) {
   kd.PosValid = false;
   PageBuffer* b = nullptr;
   int32_t page = kd.Root;
@@ -105,8 +100,7 @@ void StepForward(FileblockDescriptor& fb, int k, KeyDescriptor& kd,
 
 // PrevKey from a valid position: the entry before it, or the reset
 // position and 10260 before the first entry.
-void StepBackward(FileblockDescriptor& fb, int k, KeyDescriptor& kd,
-                  int32_t& rec_num, std::string& key) {
+void StepBackward(FileblockDescriptor& fb, int k, KeyDescriptor& kd, int32_t& rec_num, std::string& key) {
   kd.PosValid = false;
   PageBuffer* b = nullptr;
   int32_t page = kd.Root;
@@ -136,8 +130,8 @@ void StepBackward(FileblockDescriptor& fb, int k, KeyDescriptor& kd,
 }
 
 // FindKey once the key number is known to be good.
-void FindEntry(FileblockDescriptor& fb, int k, KeyDescriptor& kd,
-               int32_t& rec_num, std::string& key, int16_t direction) {
+void FindEntry(FileblockDescriptor& fb, int k, KeyDescriptor& kd, int32_t& rec_num, std::string& key,
+               int16_t direction) {
   if (FindPath(fb, k, CutKey(key), rec_num)) {
     key.resize(CutKey(key).size());  // the stored key
     return;
@@ -213,8 +207,7 @@ KeyDescriptor* IndexForKeyOp(Fileblock fb, int k, int16_t bad_key) {
   return &fb->Key(k);
 }
 
-void FindKey(Fileblock fb, int k, int32_t& rec_num, std::string& key,
-             int16_t direction) {
+void FindKey(Fileblock fb, int k, int32_t& rec_num, std::string& key, int16_t direction) {
   ClearIsamStatus();
   KeyDescriptor* kd = IndexForKeyOp(fb, k, kBadKeyFind);
   if (kd) FindEntry(*fb, k, *kd, rec_num, key, direction);
@@ -303,8 +296,7 @@ void SeqSearchEnabled(Fileblock fb, int k, bool& enabled) {
 // place on the second level picks the step within a slice. The widths of
 // the intermediate values (16 or 32 bits) are those of the stored format's
 // engine, so that the browser's scroll bar lands where it always did.
-void ApproxKeyPos(Fileblock fb, int k, uint16_t& position, uint16_t scale,
-                  std::string_view key, int32_t rec_num) {
+void ApproxKeyPos(Fileblock fb, int k, uint16_t& position, uint16_t scale, std::string_view key, int32_t rec_num) {
   const std::string_view s = CutKey(key);
   ClearIsamStatus();
   if (scale == 0) return Fail(kApproxPosBadScale);
@@ -340,8 +332,7 @@ void ApproxKeyPos(Fileblock fb, int k, uint16_t& position, uint16_t scale,
   position = at > scale ? scale : static_cast<uint16_t>(at);
 }
 
-void ApproxKeyAt(Fileblock fb, int k, uint16_t position, uint16_t scale,
-                 std::string& key, int32_t& rec_num) {
+void ApproxKeyAt(Fileblock fb, int k, uint16_t position, uint16_t scale, std::string& key, int32_t& rec_num) {
   ClearIsamStatus();
   if (scale == 0 || position > scale) return Fail(kApproxAtBadScale);
   KeyDescriptor* kd = IndexForKeyOp(fb, k, kBadKeyApproxAt);
@@ -353,8 +344,7 @@ void ApproxKeyAt(Fileblock fb, int k, uint16_t position, uint16_t scale,
   const uint16_t w = p.Leftmost() != 0 ? 47 : 0;
   const auto total = static_cast<uint16_t>((p.ItemCount() + 1) * (w + 1));
   const uint16_t h = total / scale;
-  auto x = static_cast<uint16_t>(
-      (uint32_t{total} * position) / (uint32_t{scale} + 1) + h - h / 2);
+  auto x = static_cast<uint16_t>((uint32_t{total} * position) / (uint32_t{scale} + 1) + h - h / 2);
   if (x >= total) x = static_cast<uint16_t>(total - 1);
   const int i1 = x / (w + 1);
   const int i2 = x % (w + 1);
@@ -368,9 +358,7 @@ void ApproxKeyAt(Fileblock fb, int k, uint16_t position, uint16_t scale,
   if (!child) return;
   int j = 2;
   if (i2 != 2 || i1 != 0) {
-    const uint32_t t = (static_cast<uint32_t>(i2) *
-                        static_cast<uint32_t>(child->Page.ItemCount()) * 2) /
-                       w;
+    const uint32_t t = (static_cast<uint32_t>(i2) * static_cast<uint32_t>(child->Page.ItemCount()) * 2) / w;
     j = static_cast<int>(t - t / 2);
   }
   TakeEntry(child->Page, std::max(j, 1), rec_num, key);

@@ -15,8 +15,7 @@
 namespace isam {
 
 // -1, 0 or +1: bytes, then length, then (with AllowDup) record numbers.
-inline int CompareKeys(std::string_view a, std::string_view b, int32_t ra, int32_t rb,
-                       bool allow_dup) {
+inline int CompareKeys(std::string_view a, std::string_view b, int32_t ra, int32_t rb, bool allow_dup) {
   const size_t common = std::min(a.size(), b.size());
   if (common > 0) {
     const int c = std::memcmp(a.data(), b.data(), common);
@@ -46,8 +45,7 @@ struct PageSearch {
 };
 // Inline: every step of every descent runs it, and its result then stays
 // in registers. This one leaves asking for the items to the caller.
-inline PageSearch SearchAskedPage(const PageImage& page, std::string_view s, int32_t rs,
-                                  bool allow_dup) {
+inline PageSearch SearchAskedPage(const PageImage& page, std::string_view s, int32_t rs, bool allow_dup) {
   // An empty page (never part of a sound tree) has nothing to compare
   // with, so the loop runs only while L ≤ R.
   int left = 1;
@@ -63,8 +61,7 @@ inline PageSearch SearchAskedPage(const PageImage& page, std::string_view s, int
   return PageSearch{false, 0, right};
 }
 
-inline PageSearch SearchPage(const PageImage& page, std::string_view s, int32_t rs,
-                             bool allow_dup) {
+inline PageSearch SearchPage(const PageImage& page, std::string_view s, int32_t rs, bool allow_dup) {
   PrefetchItems(page, page.ItemCount());
   return SearchAskedPage(page, s, rs, allow_dup);
 }
@@ -92,16 +89,15 @@ const PathHint* HintFor(const FileblockDescriptor& fb, int k, std::string_view s
 
 // SearchPage of page p, the page at `level` of a descent, taking the hint's
 // position there when it checks out.
-inline PageSearch SearchHinted(const PageImage& page, const PathHint* hint, int level,
-                               int32_t p, std::string_view s, int32_t rs, bool allow_dup) {
+inline PageSearch SearchHinted(const PageImage& page, const PathHint* hint, int level, int32_t p, std::string_view s,
+                               int32_t rs, bool allow_dup) {
   if (hint != nullptr && level < hint->levels && hint->page[level] == p) {
     const PageSearch at = hint->at[level];
     const int count = page.ItemCount();
     auto compare = [&](int i) { return CompareKeys(s, page.Key(i), rs, page.DataRef(i), allow_dup); };
     if (at.found) {
       if (at.m >= 1 && at.m <= count && compare(at.m) == 0) return PageSearch{true, at.m, at.m - 1};
-    } else if (at.smaller >= 0 && at.smaller <= count &&
-               (at.smaller == 0 || compare(at.smaller) > 0) &&
+    } else if (at.smaller >= 0 && at.smaller <= count && (at.smaller == 0 || compare(at.smaller) > 0) &&
                (at.smaller == count || compare(at.smaller + 1) < 0)) {
       return at;
     }
@@ -117,14 +113,11 @@ inline PageSearch SearchHinted(const PageImage& page, const PathHint* hint, int 
 }
 
 // Keys are cut to 55 characters before any use.
-inline std::string_view CutKey(std::string_view s) {
-  return s.substr(0, s.size() < MaxKeyLen ? s.size() : MaxKeyLen);
-}
+inline std::string_view CutKey(std::string_view s) { return s.substr(0, s.size() < MaxKeyLen ? s.size() : MaxKeyLen); }
 
 // Descends index k to (s, rs), leaving the position there (or at the
 // largest smaller entry). Returns found; rs receives the found DataRef.
-bool FindPath(FileblockDescriptor& fb, int k, std::string_view s,
-              int32_t& rs);
+bool FindPath(FileblockDescriptor& fb, int k, std::string_view s, int32_t& rs);
 
 // The index k of fb for a key operation, or nullptr after Ok false with
 // bad_key when fb is empty or k lies outside 1 … KeyCount.

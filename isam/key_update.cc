@@ -47,19 +47,15 @@ class ItemRun {
   // lie side by side, so they come over in one copy.
   void Add(const PageImage& page, int first, int last) {
     if (last < first) return;
-    std::memcpy(items_[count_], page.Item(first),
-                static_cast<size_t>(last - first + 1) * ItemStride);
+    std::memcpy(items_[count_], page.Item(first), static_cast<size_t>(last - first + 1) * ItemStride);
     count_ += last - first + 1;
   }
-  void Add(const PageItem& item) {
-    std::memcpy(items_[count_++], item.bytes, ItemStride);
-  }
+  void Add(const PageItem& item) { std::memcpy(items_[count_++], item.bytes, ItemStride); }
   int Count() const { return count_; }
 
   // left receives items 1 … n−1 and right n+1 … Count(); item n goes up
   // as their new separator, its old PageRef becoming right's Leftmost.
-  PageItem Divide(int n, PageImage& left, PageImage& right,
-                  int32_t right_page) const {
+  PageItem Divide(int n, PageImage& left, PageImage& right, int32_t right_page) const {
     PutInto(left, 1, n - 1);
     PutInto(right, n + 1, count_);
     PageItem separator = At(n);
@@ -80,8 +76,7 @@ class ItemRun {
   void PutInto(PageImage& page, int first, int last) const {
     const int count = last - first + 1;
     if (count > 0) {
-      std::memcpy(page.Item(1), items_[first - 1],
-                  static_cast<size_t>(count) * ItemStride);
+      std::memcpy(page.Item(1), items_[first - 1], static_cast<size_t>(count) * ItemStride);
     }
     page.SetItemCount(count);
   }
@@ -99,8 +94,7 @@ PageItem Relinked(const PageImage& page, int i, int32_t page_ref) {
 
 // What one AddKey or DeleteKey works on, kept for its whole recursion.
 struct KeyChange {
-  KeyChange(FileblockDescriptor& f, int key, std::string_view key_text,
-            int32_t rec_num)
+  KeyChange(FileblockDescriptor& f, int key, std::string_view key_text, int32_t rec_num)
       : fb(f), k(key), kd(f.Key(key)), s(key_text), r(rec_num), hint(HintFor(f, key, key_text)) {}
   FileblockDescriptor& fb;
   int k;
@@ -129,10 +123,7 @@ struct KeyChange {
   // A page on the free chain is never cached (its buffer is freed when it
   // is released): a head that is cached, or that this change stands on, is
   // a page the tree still uses, and a new page would be laid over it.
-  bool FreeHeadInUse() const {
-    return kd.FirstFree != -1 &&
-           (OnPath(kd.FirstFree) || IsCached(fb, k, kd.FirstFree));
-  }
+  bool FreeHeadInUse() const { return kd.FirstFree != -1 && (OnPath(kd.FirstFree) || IsCached(fb, k, kd.FirstFree)); }
   bool Damaged() {
     IndexDamaged(fb);
     return false;
@@ -159,13 +150,10 @@ bool IsChildAt(const PageImage& q, int place, int32_t p) {
 }
 
 // Neighbours lie on the same level: both leaves or both inner pages.
-bool SameLevel(const PageImage& a, const PageImage& b) {
-  return (a.Leftmost() == 0) == (b.Leftmost() == 0);
-}
+bool SameLevel(const PageImage& a, const PageImage& b) { return (a.Leftmost() == 0) == (b.Leftmost() == 0); }
 
 Neighbour NeighbourOf(const PageImage& q, int place) {
-  if (place < q.ItemCount())
-    return Neighbour{true, place + 1, q.PageRef(place + 1)};
+  if (place < q.ItemCount()) return Neighbour{true, place + 1, q.PageRef(place + 1)};
   return Neighbour{false, place, q.Child(place - 1)};
 }
 
@@ -173,9 +161,9 @@ Neighbour NeighbourOf(const PageImage& q, int place) {
 
 struct Insertion : KeyChange {
   using KeyChange::KeyChange;
-  bool inserted = true;  // false once the entry is found already there
-  bool grow = false;     // x waits to go into the page one level up
-  bool reserved = false; // the pages every split to come may take are there
+  bool inserted = true;   // false once the entry is found already there
+  bool grow = false;      // x waits to go into the page one level up
+  bool reserved = false;  // the pages every split to come may take are there
   PageItem x;
 };
 
@@ -189,8 +177,7 @@ void AddWithX(ItemRun& run, const PageImage& p, int after, const PageItem& x) {
 // Passes items of the full page P (number p, at place rp in parent q) with
 // x after item `after` to one neighbour. False without an error when that
 // neighbour is full as well.
-bool Redistribute(Insertion& in, PageBuffer* P, int32_t p, int after, int rp,
-                  int32_t q) {
+bool Redistribute(Insertion& in, PageBuffer* P, int32_t p, int after, int rp, int32_t q) {
   PageBuffer* Q = FetchTreePage(in.fb, q, in.k);
   if (!Q) return false;
   if (!IsChildAt(Q->Page, rp, p)) return in.Damaged();
@@ -205,14 +192,12 @@ bool Redistribute(Insertion& in, PageBuffer* P, int32_t p, int after, int rp,
     AddWithX(run, P->Page, after, in.x);
     run.Add(Relinked(Q->Page, sep, S->Page.Leftmost()));
     run.Add(S->Page, 1, S->Page.ItemCount());
-    run.Divide(run.Count() / 2 + 1, P->Page, S->Page, s_no)
-        .StoreIn(Q->Page, sep);
+    run.Divide(run.Count() / 2 + 1, P->Page, S->Page, s_no).StoreIn(Q->Page, sep);
   } else {
     run.Add(S->Page, 1, S->Page.ItemCount());
     run.Add(Relinked(Q->Page, sep, P->Page.Leftmost()));
     AddWithX(run, P->Page, after, in.x);
-    run.Divide((run.Count() + 1) / 2, S->Page, P->Page, p)
-        .StoreIn(Q->Page, sep);
+    run.Divide((run.Count() + 1) / 2, S->Page, P->Page, p).StoreIn(Q->Page, sep);
   }
   // P was full: both pages now hold more than half of a page.
   assert(P->Page.ItemCount() >= Order && S->Page.ItemCount() >= Order);
@@ -365,8 +350,7 @@ void Fix(Deletion& del, int32_t q, int32_t c, int rc) {
   run.Add(upper->Page, 1, upper->Page.ItemCount());
   if (borrow > 0) {
     const int n = right ? C->Page.ItemCount() + 1 + borrow : s - borrow + 1;
-    run.Divide(n, lower->Page, upper->Page, right ? s_no : c)
-        .StoreIn(Q->Page, sep);
+    run.Divide(n, lower->Page, upper->Page, right ? s_no : c).StoreIn(Q->Page, sep);
     del.underflow = false;
     MarkChanged(upper);
   } else {

@@ -118,8 +118,7 @@ class PageTable {
 
   size_t Hash(const FileblockDescriptor* owner, int k, int32_t page) const {
     uint64_t h = reinterpret_cast<uintptr_t>(owner);
-    h ^= (static_cast<uint64_t>(static_cast<uint32_t>(page)) << 8) ^
-         static_cast<uint64_t>(k & 0xFF);
+    h ^= (static_cast<uint64_t>(static_cast<uint32_t>(page)) << 8) ^ static_cast<uint64_t>(k & 0xFF);
     h *= 0x9E3779B97F4A7C15ull;
     return static_cast<size_t>(h >> 32) & mask_;
   }
@@ -192,9 +191,7 @@ void ForEachUsed(Visit visit) {
 }
 
 // The ring is whole around b: its neighbours link back to it.
-[[maybe_unused]] bool LinkedAt(const PageBuffer* b) {
-  return PrevOf(NextOf(b)) == b && NextOf(PrevOf(b)) == b;
-}
+[[maybe_unused]] bool LinkedAt(const PageBuffer* b) { return PrevOf(NextOf(b)) == b && NextOf(PrevOf(b)) == b; }
 
 void Unlink(PageBuffer* b) {
   assert(LinkedAt(b));
@@ -416,8 +413,7 @@ void ReleasePageStack() {
   stack.scattered = false;
 }
 
-PageBuffer* GetPage(FileblockDescriptor& fb, int32_t page, int k,
-                    PageCheck read_check) {
+PageBuffer* GetPage(FileblockDescriptor& fb, int32_t page, int k, PageCheck read_check) {
   ClearIsamStatus();
   if (PageBuffer* hit = Cached(&fb, k, page)) {
     Touch(hit);
@@ -426,8 +422,7 @@ PageBuffer* GetPage(FileblockDescriptor& fb, int32_t page, int k,
   PageBuffer* b = TakeVictim();
   if (b == nullptr) return nullptr;
   const KeyDescriptor& d = fb.Key(k);
-  ReadIsamBlock(fb.IndexFile, PagePosition(fb, k, page), d.RecLen,
-                b->Page.bytes);
+  ReadIsamBlock(fb.IndexFile, PagePosition(fb, k, page), d.RecLen, b->Page.bytes);
   if (!IsamStatus.Ok) return nullptr;
   Unpack(b->Page, d.KeyLen);
   if (read_check != nullptr && !read_check(b->Page, d)) {
@@ -466,8 +461,8 @@ void WritePage(PageBuffer* b, bool keep_packed) {
   const int items = std::clamp<int>(b->Page.ItemCount(), 0, PageSize);
   Pack(b->Page, d.KeyLen);
   bool written = Succeeds([&] {
-    WriteIsamBlock(fb.IndexFile, PagePosition(fb, b->KeyNumber, b->PageNumber),
-                   UsedPageLen(items, d.KeyLen), b->Page.bytes);
+    WriteIsamBlock(fb.IndexFile, PagePosition(fb, b->KeyNumber, b->PageNumber), UsedPageLen(items, d.KeyLen),
+                   b->Page.bytes);
   });
   if (!keep_packed || !written) Unpack(b->Page, d.KeyLen);
   if (!written) b->Dirty = true;
@@ -502,9 +497,7 @@ void DiscardFileblockPages(FileblockDescriptor& fb) {
   });
 }
 
-bool IsCached(const FileblockDescriptor& fb, int k, int32_t page) {
-  return Cached(&fb, k, page) != nullptr;
-}
+bool IsCached(const FileblockDescriptor& fb, int k, int32_t page) { return Cached(&fb, k, page) != nullptr; }
 
 const PageBuffer* PeekPage(const FileblockDescriptor& fb, int k, int32_t page) {
   const PageBuffer* b = Cached(&fb, k, page);
@@ -512,9 +505,7 @@ const PageBuffer* PeekPage(const FileblockDescriptor& fb, int k, int32_t page) {
   return b;
 }
 
-void PrefetchPageSlot(const FileblockDescriptor& fb, int k, int32_t page) {
-  stack.table.Prefetch(&fb, k, page);
-}
+void PrefetchPageSlot(const FileblockDescriptor& fb, int k, int32_t page) { stack.table.Prefetch(&fb, k, page); }
 
 PageBuffer* LeastRecentlyUsed() { return stack.head; }
 

@@ -52,8 +52,7 @@ using PageCheck = bool (*)(const PageImage& page, const KeyDescriptor& index);
 
 // A page read from the file that fails read_check is not served: the
 // buffer stays free, and the Fileblock is marked damaged (Ok false, 10010).
-PageBuffer* GetPage(FileblockDescriptor& fb, int32_t page, int k,
-                    PageCheck read_check = nullptr);
+PageBuffer* GetPage(FileblockDescriptor& fb, int32_t page, int k, PageCheck read_check = nullptr);
 PageBuffer* NewPage(FileblockDescriptor& fb, int k, int32_t& page);
 inline void MarkDirty(PageBuffer* b) { b->Dirty = true; }
 void ReturnPage(PageBuffer* b);

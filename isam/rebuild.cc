@@ -93,8 +93,7 @@ class RecordBuffer {
  public:
   bool Take(int32_t len, int32_t records = 1) {
     const auto bytes = static_cast<uint64_t>(len) * static_cast<uint64_t>(records);
-    if (platform::LargestFreeBlock() < bytes ||
-        !platform::TakeMemory(bytes)) {
+    if (platform::LargestFreeBlock() < bytes || !platform::TakeMemory(bytes)) {
       return false;
     }
     bytes_.reset(new uint8_t[bytes]());
@@ -174,15 +173,12 @@ bool DataFileIsARebuilds(const std::string& name) {
   return marked;
 }
 
-SaveFile FindSaveFile(const std::string& data_name, const std::string& save_name,
-                      int32_t rec_len) {
+SaveFile FindSaveFile(const std::string& data_name, const std::string& save_name, int32_t rec_len) {
   const std::string save = ForceExtension(save_name, "SAV");
   if (!IsamFileExists(save)) return SaveFile::None;
   SlotLinks links;
-  const bool unfinished = ReadSlotLinks(save, rec_len, links) &&
-                          links.header[InUseOffset] == RebuildMark &&
-                          IsRecordData(links, rec_len) &&
-                          DataFileIsARebuilds(ForceExtension(data_name, "DAT"));
+  const bool unfinished = ReadSlotLinks(save, rec_len, links) && links.header[InUseOffset] == RebuildMark &&
+                          IsRecordData(links, rec_len) && DataFileIsARebuilds(ForceExtension(data_name, "DAT"));
   ClearIsamStatus();
   return unfinished ? SaveFile::UnfinishedRebuild : SaveFile::Foreign;
 }
@@ -209,8 +205,7 @@ uint8_t SetInUseByte(IsamFile& data, uint8_t in_use) {
 
 class Rebuild {
  public:
-  Rebuild(std::string_view name, int32_t rec_len, int16_t key_count,
-          const KeyList& keys, KeyBuilder build_key)
+  Rebuild(std::string_view name, int32_t rec_len, int16_t key_count, const KeyList& keys, KeyBuilder build_key)
       : names_(SplitRebuildName(name)),
         fileblock_name_(names_.data + ";" + names_.index),
         rec_len_(rec_len),
@@ -526,12 +521,9 @@ bool Rebuild::ReportDuplicate(int k, const std::string& key) {
     CreateIsamFile(report_);
     if (!GiveUpUnlessOk()) return false;
   }
-  const std::string_view record(reinterpret_cast<const char*>(new_rec_.get()),
-                                static_cast<size_t>(rec_len_));
-  return WriteReport("Key " + key) &&
-         WriteReport("with the number " + std::to_string(k) + " duplicate!") &&
-         WriteReport("Data record - Dump follows") && WriteReport("") &&
-         WriteReport(record);
+  const std::string_view record(reinterpret_cast<const char*>(new_rec_.get()), static_cast<size_t>(rec_len_));
+  return WriteReport("Key " + key) && WriteReport("with the number " + std::to_string(k) + " duplicate!") &&
+         WriteReport("Data record - Dump follows") && WriteReport("") && WriteReport(record);
 }
 
 bool Rebuild::WriteReport(std::string_view text) {
@@ -586,14 +578,12 @@ bool DataFileIsSound(std::string_view name, int32_t rec_len) {
   ClearIsamStatus();
   const RebuildNames names = SplitRebuildName(name);
   SlotLinks links;
-  const bool sound = ReadSlotLinks(ForceExtension(names.data, "DAT"), rec_len, links) &&
-                     IsRecordData(links, rec_len);
+  const bool sound = ReadSlotLinks(ForceExtension(names.data, "DAT"), rec_len, links) && IsRecordData(links, rec_len);
   ClearIsamStatus();
   return sound;
 }
 
-void RebuildFileblock(std::string_view name, int32_t rec_len,
-                      int16_t key_count, const KeyList& keys,
+void RebuildFileblock(std::string_view name, int32_t rec_len, int16_t key_count, const KeyList& keys,
                       KeyBuilder build_key) {
   ClearIsamStatus();
   if (rec_len > MaxRecLen) return Fail(kRecordSectionTooLong);

@@ -157,9 +157,7 @@ constexpr DosMapping kDosMappings[] = {
 };
 // clang-format on
 
-constexpr bool Contains(ErrorRange r, int16_t error) {
-  return r.first <= error && error <= r.last;
-}
+constexpr bool Contains(ErrorRange r, int16_t error) { return r.first <= error && error <= r.last; }
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 namespace platform {
 namespace {
 
-constexpr std::array<int, 8> kCursesOfPc = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+constexpr std::array<int, 8> kCursesOfPc = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                             COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 // Curses pair numbers by (foreground 0-15, background 0-7), 0 until made.
@@ -45,7 +45,7 @@ CursesLook MonochromeLook(std::uint8_t attribute) {
   if ((bg != 0 && (fg & 7) == 0) || light_ground) {
     look.attrs |= A_REVERSE;  // 0x70: dark letters on a light ground
   } else if (bg == 0 && fg == 0) {
-    look.invisible = true;    // 0x00: nothing shows
+    look.invisible = true;  // 0x00: nothing shows
   } else if (bg == 0 && fg == 1) {
     look.attrs |= A_UNDERLINE;  // 0x01: the adapter's underline
   }

@@ -16,8 +16,8 @@ namespace platform {
 
 // What curses needs to draw a cell in an attribute.
 struct CursesLook {
-  unsigned attrs = 0;   // A_BOLD, A_BLINK, A_REVERSE, ... (attr_t bits)
-  short pair = 0;       // colour pair, 0 on a terminal without colours
+  unsigned attrs = 0;      // A_BOLD, A_BLINK, A_REVERSE, ... (attr_t bits)
+  short pair = 0;          // colour pair, 0 on a terminal without colours
   bool invisible = false;  // draw a blank instead of the character
 };
 

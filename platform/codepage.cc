@@ -40,7 +40,6 @@ constexpr std::array<char32_t, 256> kGlyphs = {
 // Blank stands for both 0x00 and 0x20; typing it must give 0x20.
 constexpr std::uint8_t kFirstByteOnTheWayBack = 0x01;
 
-
 // Decodes one UTF-8 character at text[i], advancing i; a malformed byte
 // decodes as itself so that nothing is skipped silently.
 char32_t NextUtf8(std::string_view text, std::size_t& i) {

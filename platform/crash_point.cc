@@ -36,8 +36,7 @@ void PlanCrash(uint64_t nth, uint32_t bytes_through) {
   plan.bytes_through = bytes_through;
 }
 
-bool CrashDue(IoOp op, std::string_view name, int64_t position,
-              uint32_t& through) {
+bool CrashDue(IoOp op, std::string_view name, int64_t position, uint32_t& through) {
   CrashPlan& plan = Plan();
   if (!plan.watching) return false;
   plan.calls.push_back({op, std::string(name), position, through});

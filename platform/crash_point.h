@@ -37,8 +37,7 @@ void PlanCrash(uint64_t nth, uint32_t bytes_through);
 // process is to die at this one: `through` (in: the bytes asked for) then
 // holds how many of them reach the file first, and the caller writes them
 // and calls Crash().
-bool CrashDue(IoOp op, std::string_view name, int64_t position,
-              uint32_t& through);
+bool CrashDue(IoOp op, std::string_view name, int64_t position, uint32_t& through);
 [[noreturn]] void Crash();
 
 }  // namespace platform

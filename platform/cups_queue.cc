@@ -70,8 +70,7 @@ bool CupsQueue::PrintPdf(std::string_view job_name, std::string_view pdf) {
   const int option_count = cupsAddOption("print-scaling", "none", 0, &options);
   int job = 0;
   const std::string name(job_name);
-  const ipp_status_t made =
-      cupsCreateDestJob(http, dest.get(), info.get(), &job, name.c_str(), option_count, options);
+  const ipp_status_t made = cupsCreateDestJob(http, dest.get(), info.get(), &job, name.c_str(), option_count, options);
   cupsFreeOptions(option_count, options);
   if (made > IPP_STATUS_OK_EVENTS_COMPLETE || job <= 0) return false;
   if (SendDocument(http, dest.get(), info.get(), job, job_name, pdf)) return true;

@@ -133,9 +133,7 @@ bool DirectoryOfExists(const char* name) {
 }
 
 // ENOENT of a name: the file is missing (2), or its directory is (3).
-uint16_t MissingCode(const char* name) {
-  return DirectoryOfExists(name) ? DosFileNotFound : DosPathNotFound;
-}
+uint16_t MissingCode(const char* name) { return DirectoryOfExists(name) ? DosFileNotFound : DosPathNotFound; }
 
 DosResult FromErrno(int error) {
   DosResult r;
@@ -161,8 +159,7 @@ DosResult NameFailure(int error, uint16_t missing) {
 
 // Opens with the POSIX flags and takes the handle on; a directory is refused
 // as DOS refuses it.
-DosResult OpenHandle(const char* name, int flags, uint16_t missing,
-                     int& handle) {
+DosResult OpenHandle(const char* name, int flags, uint16_t missing, int& handle) {
   int fd;
   do {
     fd = ::open(name, flags | O_CLOEXEC, 0666);
@@ -191,8 +188,7 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
     if (earlier_bus_action.sa_sigaction != nullptr) {
       return earlier_bus_action.sa_sigaction(signal, info, context);
     }
-  } else if (earlier_bus_action.sa_handler != SIG_IGN &&
-             earlier_bus_action.sa_handler != SIG_DFL) {
+  } else if (earlier_bus_action.sa_handler != SIG_IGN && earlier_bus_action.sa_handler != SIG_DFL) {
     return earlier_bus_action.sa_handler(signal);
   }
   // The default action: the faulting access runs again and ends the process.
@@ -241,8 +237,7 @@ bool MapForReading(HandleState& state, int fd, uint64_t end) {
   length = (length + page - 1) / page * page;
   void* view = MAP_FAILED;
   if (state.read_view != nullptr) {
-    view = ::mremap(const_cast<uint8_t*>(state.read_view), state.read_view_length, length,
-                    MREMAP_MAYMOVE);
+    view = ::mremap(const_cast<uint8_t*>(state.read_view), state.read_view_length, length, MREMAP_MAYMOVE);
     if (view == MAP_FAILED) UnmapForReading(state);
   } else {
     view = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
@@ -270,8 +265,7 @@ bool ReadFromMap(HandleState& state, int fd, uint8_t* buffer, uint32_t count) {
   return false;
 }
 
-DosResult ReadAt(HandleState& state, int fd, uint8_t* buffer, uint32_t count,
-                 uint32_t& done) {
+DosResult ReadAt(HandleState& state, int fd, uint8_t* buffer, uint32_t count, uint32_t& done) {
   done = 0;
   if (state.position < 0) return {};  // before the start: nothing to read
   if (state.read_mapped && count > 0 && ReadFromMap(state, fd, buffer, count)) {
@@ -290,8 +284,7 @@ DosResult ReadAt(HandleState& state, int fd, uint8_t* buffer, uint32_t count,
   return {};
 }
 
-DosResult WriteAt(HandleState& state, int fd, const uint8_t* buffer,
-                  uint32_t count, uint32_t& done) {
+DosResult WriteAt(HandleState& state, int fd, const uint8_t* buffer, uint32_t count, uint32_t& done) {
   done = 0;
   if (state.position < 0) return {};  // no byte lies before the start
   if (InView(state, count)) {
@@ -322,8 +315,7 @@ void DieIfDue(IoOp op, std::string_view name) {
   if (CrashDue(op, name, 0, through)) Crash();
 }
 
-void DieInWriteIfDue(HandleState& state, int fd, const void* buffer,
-                     uint32_t count) {
+void DieInWriteIfDue(HandleState& state, int fd, const void* buffer, uint32_t count) {
   uint32_t through = count;
   if (!CrashDue(IoOp::Write, state.name, state.position, through)) return;
   uint32_t done = 0;
@@ -382,8 +374,7 @@ DosResult DosCreate(const char* name, int& handle) {
   }
   if (int e = DiskRefusesName(name, true)) return NameFailure(e, DosPathNotFound);
   const std::string path = CreatedDosName(name);
-  return OpenHandle(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, DosPathNotFound,
-                    handle);
+  return OpenHandle(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, DosPathNotFound, handle);
 }
 
 DosResult DosOpen(const char* name, uint8_t access, int& handle) {
@@ -493,8 +484,7 @@ DosResult DosRead(int handle, void* buffer, uint32_t count, uint32_t& done) {
   return ReadAt(*state, handle, static_cast<uint8_t*>(buffer), count, done);
 }
 
-DosResult DosWrite(int handle, const void* buffer, uint32_t count,
-                   uint32_t& done) {
+DosResult DosWrite(int handle, const void* buffer, uint32_t count, uint32_t& done) {
   done = 0;
   HandleState* state = Find(handle);
   if (!state) return DosResult{DosInvalidHandle, false};
@@ -506,8 +496,7 @@ DosResult DosWrite(int handle, const void* buffer, uint32_t count,
     return IsDiskFull(e) ? DosResult{} : FromErrno(e);
   }
   if (count == 0) return CutAt(*state, handle);
-  return WriteAt(*state, handle, static_cast<const uint8_t*>(buffer), count,
-                 done);
+  return WriteAt(*state, handle, static_cast<const uint8_t*>(buffer), count, done);
 }
 
 DosResult DosSeek(int handle, int64_t position) {
@@ -550,8 +539,7 @@ namespace {
 // Rename that refuses an existing target. Where the file system cannot
 // rename that way, a hard link (which refuses it too) and an unlink.
 int RenameNoReplace(const char* name, const char* new_name) {
-  if (::renameat2(AT_FDCWD, name, AT_FDCWD, new_name, RENAME_NOREPLACE) ==
-      0) {
+  if (::renameat2(AT_FDCWD, name, AT_FDCWD, new_name, RENAME_NOREPLACE) == 0) {
     return 0;
   }
   if (errno != EINVAL && errno != ENOSYS) return errno;
@@ -565,9 +553,7 @@ int RenameNoReplace(const char* name, const char* new_name) {
 }
 
 uint16_t MissingOfRename(const char* name, const char* new_name) {
-  return DirectoryOfExists(name) && DirectoryOfExists(new_name)
-             ? DosFileNotFound
-             : DosPathNotFound;
+  return DirectoryOfExists(name) && DirectoryOfExists(new_name) ? DosFileNotFound : DosPathNotFound;
 }
 
 }  // namespace

@@ -62,8 +62,7 @@ DosResult DosRead(int handle, void* buffer, uint32_t count, uint32_t& done);
 // Write (40h) at the handle's position. Fewer bytes than asked (done <
 // count) with no error when the disk is full. A count of 0 cuts or extends
 // the file to the position.
-DosResult DosWrite(int handle, const void* buffer, uint32_t count,
-                   uint32_t& done);
+DosResult DosWrite(int handle, const void* buffer, uint32_t count, uint32_t& done);
 // Move the file pointer from the start (4200h); positions are 64-bit.
 DosResult DosSeek(int handle, int64_t position);
 // Move the file pointer to the end (4202h); position receives it, which is

@@ -13,9 +13,8 @@ namespace {
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool SameDosName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return Upper(x) == Upper(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
 }
 
 // Where the last part of a path starts.
@@ -46,8 +45,8 @@ std::string CreatedDosName(const char* name) {
   std::string path = ExistingDosName(name);
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0) return path;
-  std::transform(path.begin() + static_cast<std::ptrdiff_t>(LastPart(path)), path.end(), path.begin() +
-                 static_cast<std::ptrdiff_t>(LastPart(path)), Upper);
+  std::transform(path.begin() + static_cast<std::ptrdiff_t>(LastPart(path)), path.end(),
+                 path.begin() + static_cast<std::ptrdiff_t>(LastPart(path)), Upper);
   return path;
 }
 

@@ -68,7 +68,8 @@ void ReleaseFile(int handle) {
 }
 
 bool HoldsFile(int handle, const char* name) {
-  struct stat held {}, named {};
+  struct stat held {
+  }, named{};
   return handle >= 0 && ::fstat(handle, &held) == 0 && ::stat(ExistingDosName(name).c_str(), &named) == 0 &&
          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }

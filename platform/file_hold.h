@@ -12,10 +12,10 @@ namespace platform {
 inline constexpr uint16_t DosSharingViolation = 32;
 
 enum class FileHold {
-  Held,        // handle refers to the file, held
-  HeldByOther, // another open of the file holds it
-  Missing,     // there is no such file: nothing to hold
-  Failed,      // it could not be opened to be held (the open that uses it will say why)
+  Held,         // handle refers to the file, held
+  HeldByOther,  // another open of the file holds it
+  Missing,      // there is no such file: nothing to hold
+  Failed,       // it could not be opened to be held (the open that uses it will say why)
 };
 
 // Opens `name` for reading and holds it without waiting.

@@ -46,18 +46,23 @@ int Strike(std::string_view name, IoOp op) {
   int error = 0;
   std::vector<Fault>& faults = Record().faults;
   for (auto it = faults.begin(); it != faults.end();) {
-    if (it->name != name || it->op != op) { ++it; continue; }
-    if (it->remaining > 1) { --it->remaining; ++it; continue; }
+    if (it->name != name || it->op != op) {
+      ++it;
+      continue;
+    }
+    if (it->remaining > 1) {
+      --it->remaining;
+      ++it;
+      continue;
+    }
     if (error == 0) error = it->error;
     it = it->sticky ? it + 1 : faults.erase(it);
   }
   return error;
 }
 
-void Arm(std::string_view name, IoOp op, uint32_t nth, int error,
-         bool sticky) {
-  Record().faults.push_back(
-      {std::string(name), op, nth == 0 ? 1 : nth, sticky, error});
+void Arm(std::string_view name, IoOp op, uint32_t nth, int error, bool sticky) {
+  Record().faults.push_back({std::string(name), op, nth == 0 ? 1 : nth, sticky, error});
 }
 
 }  // namespace
@@ -87,13 +92,9 @@ uint32_t IoCount(std::string_view name, IoOp op) {
 
 void ClearIoEvents() { Record().events.clear(); }
 
-void FailIo(std::string_view name, IoOp op, uint32_t nth, int error) {
-  Arm(name, op, nth, error, false);
-}
+void FailIo(std::string_view name, IoOp op, uint32_t nth, int error) { Arm(name, op, nth, error, false); }
 
-void FailIoFrom(std::string_view name, IoOp op, uint32_t nth, int error) {
-  Arm(name, op, nth, error, true);
-}
+void FailIoFrom(std::string_view name, IoOp op, uint32_t nth, int error) { Arm(name, op, nth, error, true); }
 
 int NoteIo(std::string_view name, IoOp op, int64_t position, uint32_t bytes) {
   if (!Record().on) return 0;
@@ -101,9 +102,7 @@ int NoteIo(std::string_view name, IoOp op, int64_t position, uint32_t bytes) {
   return Strike(name, op);
 }
 
-void FailDiskFrom(uint32_t nth, int error) {
-  Record().disk = DiskFault{true, nth == 0 ? 1 : nth, error, 0};
-}
+void FailDiskFrom(uint32_t nth, int error) { Record().disk = DiskFault{true, nth == 0 ? 1 : nth, error, 0}; }
 
 void LiftDiskFault() { Record().disk.armed = false; }
 

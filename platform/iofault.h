@@ -9,10 +9,7 @@
 
 namespace platform {
 
-enum class IoOp : uint8_t {
-  Create, Open, Close, Read, Write, Seek, Erase, Rename, Flush, Attributes,
-  Allocate
-};
+enum class IoOp : uint8_t { Create, Open, Close, Read, Write, Seek, Erase, Rename, Flush, Attributes, Allocate };
 
 // One operation on a file: where (the file position for reads and writes)
 // and how many bytes were asked for.

@@ -122,12 +122,9 @@ void DefineXtermSequences() {
 std::uint16_t PcKeyOfChar(std::uint8_t cp437) {
   switch (cp437) {
     case 0x08:
-    case 0x7F:
-      return 0x0E08;  // terminals send either for Backspace
-    case 0x0A:
-      return 0x1C0A;  // Ctrl-Enter
-    default:
-      break;
+    case 0x7F: return 0x0E08;  // terminals send either for Backspace
+    case 0x0A: return 0x1C0A;  // Ctrl-Enter
+    default: break;
   }
   const std::uint8_t scan = cp437 < 0x80 ? kScanOfAscii[cp437] : 0;
   return static_cast<std::uint16_t>(scan << 8 | cp437);

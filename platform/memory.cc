@@ -49,8 +49,7 @@ void GiveMemory(uint64_t bytes) { Free() += bytes; }
 void SetFreeMemoryForTests(uint64_t bytes) { Free() = bytes; }
 
 void* ReserveZeroedMemory(size_t bytes) {
-  void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (memory == MAP_FAILED) return nullptr;
   // Huge pages would commit megabytes at the first touch of a few bytes.
   ::madvise(memory, bytes, MADV_NOHUGEPAGE);

@@ -6,7 +6,6 @@
 #include <deque>
 #include <vector>
 
-
 namespace platform {
 namespace {
 
@@ -81,9 +80,8 @@ MouseEvent ClickTracker::Feed(const ButtonChange& c, int x, int y) {
 
 bool StartMouse() {
   mouseinterval(0);  // presses and releases one by one; clicks are ours
-  const mmask_t wanted = BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON2_PRESSED | BUTTON2_RELEASED |
-                         BUTTON3_PRESSED | BUTTON3_RELEASED | BUTTON4_PRESSED | BUTTON5_PRESSED |
-                         REPORT_MOUSE_POSITION;
+  const mmask_t wanted = BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON2_PRESSED | BUTTON2_RELEASED | BUTTON3_PRESSED |
+                         BUTTON3_RELEASED | BUTTON4_PRESSED | BUTTON5_PRESSED | REPORT_MOUSE_POSITION;
   return mousemask(wanted, nullptr) != 0;
 }
 

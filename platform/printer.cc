@@ -59,12 +59,9 @@ PortError ErrorOfDeviceOpen(int error) {
     case EIO:  // a serial port with no UART behind it
       return PortError::kNoPort;
     case EACCES:
-    case EPERM:
-      return PortError::kNoPermission;
-    case EBUSY:
-      return PortError::kBusy;
-    default:
-      return PortError::kFailed;
+    case EPERM: return PortError::kNoPermission;
+    case EBUSY: return PortError::kBusy;
+    default: return PortError::kFailed;
   }
 }
 

@@ -43,9 +43,7 @@ int PrinterNodes::Open(const std::string& path, int flags) {
   return fd >= 0 ? fd : -errno;
 }
 
-int PrinterNodes::ParallelStatus(int fd, int& status) {
-  return ioctl(fd, LPGETSTATUS, &status) == 0 ? 0 : errno;
-}
+int PrinterNodes::ParallelStatus(int fd, int& status) { return ioctl(fd, LPGETSTATUS, &status) == 0 ? 0 : errno; }
 
 int PrinterNodes::ModemLines(int fd, int& lines) { return ioctl(fd, TIOCMGET, &lines) == 0 ? 0 : errno; }
 

@@ -34,7 +34,7 @@
 namespace print {
 namespace {
 
-constexpr std::size_t kHalfRule = 32;  // dashes on each side of the column mark
+constexpr std::size_t kHalfRule = 32;   // dashes on each side of the column mark
 constexpr std::size_t kTrackRows = 18;  // track rows in each of the two blocks
 
 struct Rule {
@@ -54,8 +54,8 @@ constexpr Frame kIbmFrame = {'\xB3',
                              {'\xC3', '\xC2', '\xB4'},
                              {'\xC3', '\xC5', '\xB4'},
                              {'\xC0', '\xC1', '\xD9'}};
-constexpr Frame kPlainFrame = {'|', '-', {'/', '-', '\\'}, {'|', '-', '|'}, {'|', '-', '|'},
-                               {'|', '|', '|'}, {'\\', '-', '/'}};
+constexpr Frame kPlainFrame = {
+    '|', '-', {'/', '-', '\\'}, {'|', '-', '|'}, {'|', '-', '|'}, {'|', '|', '|'}, {'\\', '-', '/'}};
 
 std::string Blanks(std::size_t n) { return std::string(n, ' '); }
 
@@ -83,9 +83,7 @@ class LabelWriter {
   void NormalPitchLine(std::string_view text) {
     FramedLine({" ", codes_.StopCompressed, FitText(text, 36), codes_.StartCompressed, Blanks(4)});
   }
-  void CompressedLine(std::string_view prompt, std::string_view text) {
-    FramedLine({prompt, FitText(text, 55), " "});
-  }
+  void CompressedLine(std::string_view prompt, std::string_view text) { FramedLine({prompt, FitText(text, 55), " "}); }
   void TrackLine(const tapedb::TrackTitle& a, const tapedb::TrackTitle& b) {
     const std::string v(1, frame_.vertical);
     FramedLine({" ", FitText(a.View(), 30), " ", v, " ", FitText(b.View(), 30), " "});

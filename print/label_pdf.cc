@@ -59,7 +59,8 @@ struct Bar {
 // stop at the perpendicular rails they meet, or run to the far one at a
 // corner. `toward_positive`/`toward_negative`: whether the perpendicular
 // arms go down/right and up/left.
-double RailStart(int kind, double rail_offset, bool toward_positive, bool toward_negative, double perpendicular_offset) {
+double RailStart(int kind, double rail_offset, bool toward_positive, bool toward_negative,
+                 double perpendicular_offset) {
   if (!toward_positive && !toward_negative) return 0;
   if (kind == 1) return toward_positive && toward_negative ? perpendicular_offset : -perpendicular_offset;
   if (toward_positive && toward_negative) return perpendicular_offset;
@@ -78,8 +79,8 @@ void AddArm(std::vector<Bar>& bars, int kind, double middle, double edge, double
   for (std::size_t i = 0; i < (kind == 2 ? 2u : 1u); ++i) {
     const double offset = kind == 2 ? rails[i] : 0;
     // Past the joint by half a stroke, so that corners are square.
-    const double start = middle + dir * (RailStart(kind, offset, toward_positive, toward_negative,
-                                                   perpendicular_offset) - half);
+    const double start =
+        middle + dir * (RailStart(kind, offset, toward_positive, toward_negative, perpendicular_offset) - half);
     bars.push_back({std::min(start, edge), std::max(start, edge), across + offset - half, across + offset + half});
   }
 }

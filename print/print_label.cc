@@ -63,9 +63,9 @@ constexpr std::array<ButtonLayout, 2> kErrorButtons = {{
     {"Help", 7, 20, ui::cmd::kHelp, false},
 }};
 constexpr DialogLayout kErrorDialog = {{23, 9, 58, 16}, " Print Error ", 31, kErrorButtons};
-constexpr std::array<std::string_view, 4> kErrorLines = {
-    "Your printer is not responding.", "Check to be sure that it is", "turned on and that all cables",
-    "are properly connected."};
+constexpr std::array<std::string_view, 4> kErrorLines = {"Your printer is not responding.",
+                                                         "Check to be sure that it is", "turned on and that all cables",
+                                                         "are properly connected."};
 constexpr int kErrorFirstRow = 2;
 
 // The reason line of each PrinterFault, none for 0.

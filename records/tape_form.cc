@@ -24,10 +24,10 @@
 
 namespace records {
 
+using tapedb::BiasField;
 using tapedb::ChoiceText;
 using tapedb::CycleChoice;
 using tapedb::NoiseReductionField;
-using tapedb::BiasField;
 using tapedb::SideTracks;
 
 bool EditCancelled = false;
@@ -137,8 +137,8 @@ void AddTrackFields(ui::EntryScreen& form, TapeRecord& tape) {
       const int row = side.first_row + n - 1;
       for (int column = 0; column < 2; ++column) {
         const int track = n + column * kTracksPerColumn;
-        form.AddTextField(std::to_string(track), row, kTrackPromptCol[column], row, kTrackFieldCol[column],
-                          kTrackWidth, picture, side.help, tracks[static_cast<std::size_t>(track - 1)].Bytes());
+        form.AddTextField(std::to_string(track), row, kTrackPromptCol[column], row, kTrackFieldCol[column], kTrackWidth,
+                          picture, side.help, tracks[static_cast<std::size_t>(track - 1)].Bytes());
       }
     }
   }

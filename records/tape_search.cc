@@ -25,10 +25,10 @@ constexpr WordingTexts kEditTexts = {
     {"In order to edit the database, you must know at least a portion of the",
      "artist's name. The name may be entered using either upper or lower case.", "Enter that name below."},
     "Is this the record that you wish to edit? "};
-constexpr WordingTexts kDeleteTexts = {
-    {"In order to delete a record in the database, you must know at least a",
-     "portion of the artist's name. The name may be entered using either upper", "or lower case. Enter that name below."},
-    "Is this the record that you wish to delete? "};
+constexpr WordingTexts kDeleteTexts = {{"In order to delete a record in the database, you must know at least a",
+                                        "portion of the artist's name. The name may be entered using either upper",
+                                        "or lower case. Enter that name below."},
+                                       "Is this the record that you wish to delete? "};
 
 const WordingTexts& TextsOf(Wording wording) { return wording == Wording::kEdit ? kEditTexts : kDeleteTexts; }
 
@@ -138,8 +138,10 @@ bool ReadYesOrNo(const ui::Window& window) {
       continue;
     }
     switch (ui::key::CharOf(k)) {
-      case 'Y': case 'y': return true;
-      case 'N': case 'n': return false;
+      case 'Y':
+      case 'y': return true;
+      case 'N':
+      case 'n': return false;
       default: break;
     }
   }
@@ -193,8 +195,7 @@ void ReportIfFailed(bool stored) {
 
 // What follows a Y: the tape changed on the form (the search window stays
 // beneath it) and stored, or deleted at once.
-void TakeTape(ui::Window& window, TapeRecord& tape, const TapeRecord& offered, std::int32_t rec_num,
-              Wording wording) {
+void TakeTape(ui::Window& window, TapeRecord& tape, const TapeRecord& offered, std::int32_t rec_num, Wording wording) {
   if (wording == Wording::kEdit) RunTapeForm(EditCancelled);
   window.Erase();
   ui::SetCursorShape(ui::CursorShape::kNormal);

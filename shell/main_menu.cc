@@ -61,9 +61,9 @@ struct ErrorText {
 constexpr ErrorText kBrowseError = {" Browse Error ",
                                     {"Before you can browse, you must ", "first add at least one record to",
                                      "the database. It is not possible", "to browse an empty database.    "}};
-constexpr ErrorText kPrintError = {
-    " Print Error ",
-    {"Before you can print, you", "must first either edit an", "existing record, or add a", "new record.              "}};
+constexpr ErrorText kPrintError = {" Print Error ",
+                                   {"Before you can print, you", "must first either edit an",
+                                    "existing record, or add a", "new record.              "}};
 
 void ShowErrorDialog(const ErrorText& text) {
   ui::Dialog dialog;
@@ -138,9 +138,7 @@ bool Dispatch(int key) {
         ShowErrorDialog(kBrowseError);
       }
       break;
-    case kRebuild:
-      RebuildCommand();
-      break;
+    case kRebuild: RebuildCommand(); break;
     case kPrint:
       if (CanPrint) {
         print::PrintLabel(CurrentTape, CharsetFlag);
@@ -152,13 +150,9 @@ bool Dispatch(int key) {
       config::PrinterSetupScreen();
       CharsetFlag = config::PrinterSetup.IbmCharset != 0;
       break;
-    case kFilename:
-      config::DatabaseNameScreen();
-      break;
-    case kQuit:
-      return true;
-    default:
-      break;
+    case kFilename: config::DatabaseNameScreen(); break;
+    case kQuit: return true;
+    default: break;
   }
   return false;
 }

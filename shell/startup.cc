@@ -69,9 +69,7 @@ void GiveBackSize() {
   asked_to_grow = false;
 }
 
-void SetBackground(int colour) {
-  ui::SetTextAttr(static_cast<ui::Attr>((ui::TextAttr() & 0x0F) | (colour << 4)));
-}
+void SetBackground(int colour) { ui::SetTextAttr(static_cast<ui::Attr>((ui::TextAttr() & 0x0F) | (colour << 4))); }
 
 // Giving the screen back clears it: the terminal's own screen returns. The
 // lines still on the program's screen, such as a failure to close the

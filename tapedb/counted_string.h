@@ -25,9 +25,7 @@ struct CountedString {
   char chars[N];
 
   // The current text. A length byte beyond N (a damaged record) reads as N.
-  constexpr std::string_view View() const {
-    return {chars, std::min<std::size_t>(length, N)};
-  }
+  constexpr std::string_view View() const { return {chars, std::min<std::size_t>(length, N)}; }
   // Stores at most N characters of `text`. The bytes after the new length
   // keep what they held, as an assignment to such a string always did.
   constexpr void Set(std::string_view text) {

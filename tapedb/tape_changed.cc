@@ -13,10 +13,9 @@ bool SameTracks(const SideTracks& a, const SideTracks& b) {
 
 bool SameTape(const TapeRecord& a, const TapeRecord& b) {
   return a.DeletedLink.Get() == b.DeletedLink.Get() && SameText(a.DateRecorded, b.DateRecorded) &&
-         SameText(a.NoiseReduction, b.NoiseReduction) && SameText(a.Bias, b.Bias) &&
-         SameText(a.Artist, b.Artist) && SameText(a.SideATitle, b.SideATitle) &&
-         SameText(a.SideBTitle, b.SideBTitle) && SameTracks(a.SideATracks, b.SideATracks) &&
-         SameTracks(a.SideBTracks, b.SideBTracks);
+         SameText(a.NoiseReduction, b.NoiseReduction) && SameText(a.Bias, b.Bias) && SameText(a.Artist, b.Artist) &&
+         SameText(a.SideATitle, b.SideATitle) && SameText(a.SideBTitle, b.SideBTitle) &&
+         SameTracks(a.SideATracks, b.SideATracks) && SameTracks(a.SideBTracks, b.SideBTracks);
 }
 
 }  // namespace

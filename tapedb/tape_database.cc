@@ -67,8 +67,7 @@ void SetIndexAside(std::string_view name) {
   const std::string aside = FileOf(name, "OIX");
   if (Exists(index) && !Exists(aside)) {
     std::error_code error;
-    std::filesystem::rename(platform::ExistingDosName(index.c_str()),
-                            platform::CreatedDosName(aside.c_str()), error);
+    std::filesystem::rename(platform::ExistingDosName(index.c_str()), platform::CreatedDosName(aside.c_str()), error);
   }
 }
 
@@ -133,8 +132,7 @@ void InitTapeCache(uint32_t bytes_to_keep_free) {
 }
 
 void InitTapeCache() {
-  const uint64_t free_bytes =
-      std::min<uint64_t>(platform::FreeMemory(), std::numeric_limits<uint32_t>::max());
+  const uint64_t free_bytes = std::min<uint64_t>(platform::FreeMemory(), std::numeric_limits<uint32_t>::max());
   InitTapeCache(static_cast<uint32_t>(free_bytes / 2));
 }
 
@@ -212,8 +210,7 @@ bool CloseTapeDatabase() {
 }
 
 void RebuildTapeDatabase(std::string_view name) {
-  if (HoldTapeFiles(name) &&
-      isam::FindSaveFile(BaseName(name), TapeRecLen) == isam::SaveFile::Foreign) {
+  if (HoldTapeFiles(name) && isam::FindSaveFile(BaseName(name), TapeRecLen) == isam::SaveFile::Foreign) {
     // Not a failure of the rebuild: there is nothing it may take or
     // replace. The open that follows it says why.
     WriteLine("The database was not rebuilt.");

@@ -1,7 +1,7 @@
 // The walk of the search by artist: along one index from its current
 // position to the next tape whose artist holds the search text.
-#include "tapedb/tape_messages.h"
 #include "tapedb/reporter.h"
+#include "tapedb/tape_messages.h"
 
 namespace tapedb {
 namespace {

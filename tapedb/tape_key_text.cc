@@ -14,14 +14,10 @@ char UpperAZ(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' +
 // The field that key k is made of, as typed; empty for other k.
 std::string_view KeyField(const TapeRecord& tape, int k) {
   switch (k) {
-    case ArtistKey:
-      return tape.Artist.View();
-    case SideATitleKey:
-      return tape.SideATitle.View();
-    case SideBTitleKey:
-      return tape.SideBTitle.View();
-    default:
-      return {};
+    case ArtistKey: return tape.Artist.View();
+    case SideATitleKey: return tape.SideATitle.View();
+    case SideBTitleKey: return tape.SideBTitle.View();
+    default: return {};
   }
 }
 

@@ -54,16 +54,14 @@ constexpr std::array<MessageRow, 17> MessageTable = {{
     {isam::kRepairFailed, "Repair attempt of fileblock failed. Manual recovery required.", "", "", ""},
 }};
 
-constexpr std::string_view AccessDenied =
-    "Access denied: this user may not change the database files or their folder.";
+constexpr std::string_view AccessDenied = "Access denied: this user may not change the database files or their folder.";
 
 constexpr std::string_view InUse = "The database is in use by another copy of Sondrix.";
 constexpr std::string_view DiskFull = "The disk is full: free some space on it, then try again.";
 
 // A file the system could not make for want of room (it has no DOS code).
 bool IsDiskFull(uint16_t dos_error) {
-  return dos_error == platform::DosUnmappedErrnoBase + ENOSPC ||
-         dos_error == platform::DosUnmappedErrnoBase + EDQUOT;
+  return dos_error == platform::DosUnmappedErrnoBase + ENOSPC || dos_error == platform::DosUnmappedErrnoBase + EDQUOT;
 }
 
 // The system refused the files (read-only, not the user's, a read-only
@@ -86,14 +84,10 @@ bool WroteRefusal(int16_t error) {
 
 std::string_view InColumn(const MessageRow& row, TapeMessageColumn column) {
   switch (column) {
-    case TapeMessageColumn::Open:
-      return row.open;
-    case TapeMessageColumn::Create:
-      return row.create;
-    case TapeMessageColumn::Close:
-      return row.close;
-    case TapeMessageColumn::Add:
-      return row.add;
+    case TapeMessageColumn::Open: return row.open;
+    case TapeMessageColumn::Create: return row.create;
+    case TapeMessageColumn::Close: return row.close;
+    case TapeMessageColumn::Add: return row.add;
   }
   return {};
 }

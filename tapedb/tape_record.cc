@@ -6,9 +6,9 @@
 namespace tapedb {
 namespace {
 
-constexpr std::array<std::string_view, 12> MonthNames = {
-    "January", "February", "March",     "April",   "May",      "June",
-    "July",    "August",   "September", "October", "November", "December"};
+constexpr std::array<std::string_view, 12> MonthNames = {"January",   "February", "March",    "April",
+                                                         "May",       "June",     "July",     "August",
+                                                         "September", "October",  "November", "December"};
 
 std::optional<CalendarDate>& FixedToday() {
   static std::optional<CalendarDate> fixed;
@@ -24,16 +24,15 @@ CalendarDate LocalDate() {
 
 // The position of `value` in `choices`, compared exactly; nullopt when absent.
 template <std::size_t N>
-std::optional<std::size_t> ChoiceIndex(const std::array<std::string_view, N>& choices,
-                                       std::string_view value) {
+std::optional<std::size_t> ChoiceIndex(const std::array<std::string_view, N>& choices, std::string_view value) {
   for (std::size_t i = 0; i < N; ++i)
     if (choices[i] == value) return i;
   return std::nullopt;
 }
 
 template <std::size_t N>
-void StepChoice(ChoiceText& value, const std::array<std::string_view, N>& choices,
-                std::string_view new_tape_value, std::int16_t step) {
+void StepChoice(ChoiceText& value, const std::array<std::string_view, N>& choices, std::string_view new_tape_value,
+                std::int16_t step) {
   const auto index = ChoiceIndex(choices, value.View());
   if (!index) {
     value.Set(new_tape_value);
@@ -57,8 +56,7 @@ std::string DateText(CalendarDate date) {
   const bool known_month = date.month >= 1 && date.month <= 12;
   const std::string_view month = known_month ? MonthNames[date.month - 1] : "";
   char text[64];
-  std::snprintf(text, sizeof text, "%.*s %2d, %4d", static_cast<int>(month.size()), month.data(),
-                date.day, date.year);
+  std::snprintf(text, sizeof text, "%.*s %2d, %4d", static_cast<int>(month.size()), month.data(), date.day, date.year);
   return std::string(text).substr(0, DateRecordedText::Capacity);
 }
 

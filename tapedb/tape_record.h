@@ -82,19 +82,17 @@ static_assert(sizeof(SideTracks) == TracksPerSide * 31);
 
 // The record's bytes as the data file holds them.
 inline std::span<const std::byte, TapeRecordLength> RecordBytes(const TapeRecord& tape) {
-  return std::span<const std::byte, TapeRecordLength>(reinterpret_cast<const std::byte*>(&tape),
-                                                      TapeRecordLength);
+  return std::span<const std::byte, TapeRecordLength>(reinterpret_cast<const std::byte*>(&tape), TapeRecordLength);
 }
 inline std::span<std::byte, TapeRecordLength> RecordBytes(TapeRecord& tape) {
-  return std::span<std::byte, TapeRecordLength>(reinterpret_cast<std::byte*>(&tape),
-                                                TapeRecordLength);
+  return std::span<std::byte, TapeRecordLength>(reinterpret_cast<std::byte*>(&tape), TapeRecordLength);
 }
 
 // The two choice fields step through these lists, in this order.
-inline constexpr std::array<std::string_view, 7> NoiseReductionChoices = {
-    "No", "Yes", "Dolby B", "Dolby C", "HX Pro", "DNR", "DBX"};
-inline constexpr std::array<std::string_view, 9> BiasChoices = {
-    "Normal", "Chrome", "Metal", "Type I", "Type II", "Type IV", "FeO2", "CrO2", "FeCr"};
+inline constexpr std::array<std::string_view, 7> NoiseReductionChoices = {"No",     "Yes", "Dolby B", "Dolby C",
+                                                                          "HX Pro", "DNR", "DBX"};
+inline constexpr std::array<std::string_view, 9> BiasChoices = {"Normal",  "Chrome", "Metal", "Type I", "Type II",
+                                                                "Type IV", "FeO2",   "CrO2",  "FeCr"};
 inline constexpr std::string_view NewTapeNoiseReduction = "Yes";
 inline constexpr std::string_view NewTapeBias = "Chrome";
 static_assert(std::ranges::all_of(NoiseReductionChoices, [](auto c) { return c.size() <= ChoiceText::Capacity; }));

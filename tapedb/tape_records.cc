@@ -41,8 +41,7 @@ struct KeyChanges {
 // Puts the old tape and its old entries back after UpdateTape failed.
 // Removing and re-entering an unchanged key would change nothing, so only
 // the keys it touched (or may have touched) are undone.
-void RestoreTape(const TapeRecord& new_tape, const TapeRecord& old_tape, int32_t rec_num,
-                 const KeyChanges& done) {
+void RestoreTape(const TapeRecord& new_tape, const TapeRecord& old_tape, int32_t rec_num, const KeyChanges& done) {
   const KeptFailure failure;
   DeleteTapeKeys(new_tape, rec_num, done.new_added);
   AddTapeKeys(old_tape, rec_num, done.old_removed);
@@ -51,17 +50,13 @@ void RestoreTape(const TapeRecord& new_tape, const TapeRecord& old_tape, int32_t
 
 // Key k of the old tape replaced by key k of the new one; false when the
 // engine failed (then `done` tells what may have changed).
-bool ReplaceKey(std::string_view new_key, std::string_view old_key, int32_t rec_num, int k,
-                KeyChanges& done) {
+bool ReplaceKey(std::string_view new_key, std::string_view old_key, int32_t rec_num, int k, KeyChanges& done) {
   switch (RemoveTapeKey(old_key, rec_num, k)) {
     case KeyRemoval::Failed:
       if (KeyChangeMayHaveHappened()) done.old_removed.set(k);
       return false;
-    case KeyRemoval::Removed:
-      done.old_removed.set(k);
-      break;
-    case KeyRemoval::Absent:
-      break;
+    case KeyRemoval::Removed: done.old_removed.set(k); break;
+    case KeyRemoval::Absent: break;
   }
   isam::AddKey(TapeFileblock, k, rec_num, new_key);
   if (EngineOk() || KeyChangeMayHaveHappened()) done.new_added.set(k);

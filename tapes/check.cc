@@ -20,8 +20,7 @@ constexpr int32_t PageLen = 62 * tapedb::TapeKeyLen + 564;  // 3974
 constexpr int32_t IndexRecLen = TapeKeyCount * PageLen;
 constexpr std::size_t ItemLen = tapedb::TapeKeyLen + 9;
 constexpr std::size_t ItemsAt = 6;
-constexpr std::array<std::string_view, TapeKeyCount + 1> IndexNames = {"", "artist", "side A title",
-                                                                       "side B title"};
+constexpr std::array<std::string_view, TapeKeyCount + 1> IndexNames = {"", "artist", "side A title", "side B title"};
 
 struct Entry {
   std::string key;
@@ -53,8 +52,8 @@ class Checker {
   }
   template <typename... Parts>
   void Index(int k, const Parts&... parts) {
-    problems_.push_back((files_.IndexName() + ": index " + std::to_string(k) + " (" +
-                         std::string(IndexNames[k]) + "): " + ... + std::string(parts)));
+    problems_.push_back((files_.IndexName() + ": index " + std::to_string(k) + " (" + std::string(IndexNames[k]) +
+                         "): " + ... + std::string(parts)));
   }
 
   bool CheckDataHeader() {
@@ -65,23 +64,19 @@ class Checker {
     }
     header_ = *header;
     if (header_.rec_len != tapedb::TapeRecLen) {
-      Data("records of ", std::to_string(header_.rec_len), " bytes, a tape's are ",
-           std::to_string(tapedb::TapeRecLen));
+      Data("records of ", std::to_string(header_.rec_len), " bytes, a tape's are ", std::to_string(tapedb::TapeRecLen));
       return false;
     }
-    if (header_.in_use != 0)
-      Data("was not closed properly (its InUse byte is set); the next open repairs it");
+    if (header_.in_use != 0) Data("was not closed properly (its InUse byte is set); the next open repairs it");
     if (header_.key_count != TapeKeyCount)
       Data("counts ", std::to_string(header_.key_count), " indexes, a tape database has 3");
     if (header_.num_rec < 0 || header_.num_rec > files_.TapeSlots()) {
-      Data("counts ", std::to_string(header_.num_rec), " records, the file holds ",
-           std::to_string(files_.TapeSlots()));
+      Data("counts ", std::to_string(header_.num_rec), " records, the file holds ", std::to_string(files_.TapeSlots()));
       header_.num_rec =
           static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(header_.num_rec, files_.TapeSlots())));
     }
     if (header_.number_free < 0 || header_.number_free > header_.num_rec)
-      Data("counts ", std::to_string(header_.number_free), " deleted records of ",
-           std::to_string(header_.num_rec));
+      Data("counts ", std::to_string(header_.number_free), " deleted records of ", std::to_string(header_.num_rec));
     return true;
   }
 
@@ -120,8 +115,7 @@ class Checker {
       problems_.push_back(files_.IndexName() + ": shorter than its headers");
       return false;
     }
-    if (size % IndexRecLen != 0)
-      problems_.push_back(files_.IndexName() + ": ends in a part of an index record");
+    if (size % IndexRecLen != 0) problems_.push_back(files_.IndexName() + ": ends in a part of an index record");
     index_records_ = static_cast<int64_t>(size / IndexRecLen);
     return true;
   }
@@ -143,19 +137,16 @@ class Checker {
                         Int32At(bytes, 12), Int32At(bytes, 16), static_cast<uint8_t>(bytes[20]),
                         Int32At(bytes, 22)};
     if (h.page_len != PageLen) {
-      Index(k, "pages of ", std::to_string(h.page_len), " bytes, a tape index's are ",
-            std::to_string(PageLen));
+      Index(k, "pages of ", std::to_string(h.page_len), " bytes, a tape index's are ", std::to_string(PageLen));
       return;
     }
     if (h.allow_dup != 1) Index(k, "does not allow equal keys, as a tape index does");
     if (h.num_pages < 0 || h.num_pages >= index_records_)
-      Index(k, "counts ", std::to_string(h.num_pages), " pages, the file holds ",
-            std::to_string(index_records_ - 1));
+      Index(k, "counts ", std::to_string(h.num_pages), " pages, the file holds ", std::to_string(index_records_ - 1));
     page_state_.assign(static_cast<std::size_t>(index_records_), PageState::Unseen);
     CheckFreePages(k, h);
     TreeWalk walk{k, 0, 0, {}};
-    if (h.root != 0 && PageInRange(k, h.root, h, "the root"))
-      WalkPage(walk, h, h.root, 1, std::nullopt, std::nullopt);
+    if (h.root != 0 && PageInRange(k, h.root, h, "the root")) WalkPage(walk, h, h.root, 1, std::nullopt, std::nullopt);
     if (walk.keys != h.num_keys)
       Index(k, "holds ", std::to_string(walk.keys), " keys, its header counts ", std::to_string(h.num_keys));
     CheckEveryTapeIndexed(k, walk);
@@ -176,8 +167,8 @@ class Checker {
       p = Int32At(Page(k, p), 0);
     }
     if (count != h.number_free)
-      Index(k, "the free-page chain holds ", Counted(static_cast<std::size_t>(count), "page"),
-            ", the header counts ", std::to_string(h.number_free));
+      Index(k, "the free-page chain holds ", Counted(static_cast<std::size_t>(count), "page"), ", the header counts ",
+            std::to_string(h.number_free));
   }
 
   struct TreeWalk {
@@ -202,12 +193,11 @@ class Checker {
       return;
     }
     const auto page = Page(k, p);
-    const int16_t count =
-        static_cast<int16_t>(static_cast<uint16_t>(page[0]) | static_cast<uint16_t>(page[1]) << 8);
+    const int16_t count = static_cast<int16_t>(static_cast<uint16_t>(page[0]) | static_cast<uint16_t>(page[1]) << 8);
     const int least = depth == 1 ? 1 : isam::Order;
     if (count < least || count > isam::PageSize) {
-      Index(k, "page ", std::to_string(p), " holds ", std::to_string(count), " items (",
-            std::to_string(least), " to 62)");
+      Index(k, "page ", std::to_string(p), " holds ", std::to_string(count), " items (", std::to_string(least),
+            " to 62)");
       if (count < 1 || count > isam::PageSize) return;
     }
     const int32_t leftmost = Int32At(page, 2);
@@ -232,8 +222,8 @@ class Checker {
         WalkPage(walk, h, child, depth + 1, before, after);
       if (i == count) break;
       if ((before && !(*before < *after)) || (high && !(*after < *high)))
-        Index(k, "page ", std::to_string(p), " item ", std::to_string(i + 1), " key ", Shown(after->key),
-              " of record ", std::to_string(after->ref), " is out of order");
+        Index(k, "page ", std::to_string(p), " item ", std::to_string(i + 1), " key ", Shown(after->key), " of record ",
+              std::to_string(after->ref), " is out of order");
       before = after;
       child = Int32At(item, 4);
     }
@@ -244,16 +234,15 @@ class Checker {
     const int k = walk.k;
     const auto length = static_cast<std::size_t>(item[8]);
     if (length > tapedb::TapeKeyLen) {
-      Index(k, "page ", std::to_string(p), " item ", std::to_string(i), " has a key of ",
-            std::to_string(length), " characters");
+      Index(k, "page ", std::to_string(p), " item ", std::to_string(i), " has a key of ", std::to_string(length),
+            " characters");
       return std::nullopt;
     }
     Entry entry{std::string(reinterpret_cast<const char*>(item.data() + 9), length), Int32At(item, 0)};
     ++walk.keys;
     const int32_t n = entry.ref;
     if (n < 1 || n > header_.num_rec || !live_[n]) {
-      Index(k, "key ", Shown(entry.key), " refers to record ", std::to_string(n),
-            ", which is not a live tape");
+      Index(k, "key ", Shown(entry.key), " refers to record ", std::to_string(n), ", which is not a live tape");
       return entry;
     }
     walk.entries_of.resize(live_.size());
@@ -262,8 +251,7 @@ class Checker {
     files_.ReadTape(n, tape);
     const std::string expected = tapedb::TapeKey(tape, k).substr(0, tapedb::TapeKeyLen);
     if (entry.key != expected)
-      Index(k, "key ", Shown(entry.key), " of record ", std::to_string(n), " is not the tape's ",
-            Shown(expected));
+      Index(k, "key ", Shown(entry.key), " of record ", std::to_string(n), " is not the tape's ", Shown(expected));
     return entry;
   }
 
@@ -277,8 +265,7 @@ class Checker {
       files_.ReadTape(n, tape);
       // The rebuild enters no empty keys: a tape without one is sound.
       const std::string key = tapedb::TapeKey(tape, k);
-      if (!key.empty())
-        Index(k, "record ", std::to_string(n), " has no key (its tape's is ", Shown(key), ")");
+      if (!key.empty()) Index(k, "record ", std::to_string(n), " has no key (its tape's is ", Shown(key), ")");
     }
   }
 

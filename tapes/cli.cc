@@ -20,31 +20,30 @@ namespace {
 
 constexpr int Done = 0, Failed = 1, BadUsage = 2;
 
-constexpr const char* Usage =
-    "Usage: sondrix-tapes COMMAND [OPTION]... [DATABASE]\n"
-    "The tape collection of Sondrix without opening the program.\n"
-    "\n"
-    "Commands:\n"
-    "  export [--format csv|json|jsonl] [DATABASE]\n"
-    "      write every tape in artist order to standard output (UTF-8);\n"
-    "      CSV with a header row by default\n"
-    "  import [--dry-run] [--allow-duplicates] FILE [DATABASE]\n"
-    "      add the tapes of a CSV or JSON file of that shape; nothing is\n"
-    "      added when any row is bad, and a failure part way adds nothing\n"
-    "  check [DATABASE]\n"
-    "      check the database files; exit code 1 with a list of what is wrong\n"
-    "  find TEXT [DATABASE]\n"
-    "      list the tapes whose artist, side titles or tracks hold TEXT,\n"
-    "      in either case\n"
-    "  labels (--artist TEXT | --all) -o FILE.pdf [DATABASE]\n"
-    "      write the labels of the chosen tapes as one PDF, at their true\n"
-    "      size, as many to a page as fit on the system's paper\n"
-    "\n"
-    "DATABASE is a base name without extension (at most 8 characters), in\n"
-    "the current folder unless a path is given; by default the database\n"
-    "named in the settings of the sondrix program beside this one, else\n"
-    "SONDRIX. While another program has the database open the commands\n"
-    "change nothing and say so. See sondrix-tapes(1).\n";
+constexpr const char* Usage = "Usage: sondrix-tapes COMMAND [OPTION]... [DATABASE]\n"
+                              "The tape collection of Sondrix without opening the program.\n"
+                              "\n"
+                              "Commands:\n"
+                              "  export [--format csv|json|jsonl] [DATABASE]\n"
+                              "      write every tape in artist order to standard output (UTF-8);\n"
+                              "      CSV with a header row by default\n"
+                              "  import [--dry-run] [--allow-duplicates] FILE [DATABASE]\n"
+                              "      add the tapes of a CSV or JSON file of that shape; nothing is\n"
+                              "      added when any row is bad, and a failure part way adds nothing\n"
+                              "  check [DATABASE]\n"
+                              "      check the database files; exit code 1 with a list of what is wrong\n"
+                              "  find TEXT [DATABASE]\n"
+                              "      list the tapes whose artist, side titles or tracks hold TEXT,\n"
+                              "      in either case\n"
+                              "  labels (--artist TEXT | --all) -o FILE.pdf [DATABASE]\n"
+                              "      write the labels of the chosen tapes as one PDF, at their true\n"
+                              "      size, as many to a page as fit on the system's paper\n"
+                              "\n"
+                              "DATABASE is a base name without extension (at most 8 characters), in\n"
+                              "the current folder unless a path is given; by default the database\n"
+                              "named in the settings of the sondrix program beside this one, else\n"
+                              "SONDRIX. While another program has the database open the commands\n"
+                              "change nothing and say so. See sondrix-tapes(1).\n";
 
 struct Parsed {
   std::map<std::string, std::string> options;  // by long name
@@ -67,14 +66,12 @@ std::optional<Parsed> ParseOptions(const std::string& command, const std::vector
   const std::string optstring = std::string(":") + shorts + "h";
   for (;;) {
     int index = -1;
-    const int c =
-        getopt_long(static_cast<int>(argv.size() - 1), argv.data(), optstring.c_str(), table.data(), &index);
+    const int c = getopt_long(static_cast<int>(argv.size() - 1), argv.data(), optstring.c_str(), table.data(), &index);
     if (c == -1) break;
     if (c == '?' || c == ':') {
-      const std::string what =
-          optind > 0 && optind <= static_cast<int>(copies.size()) ? copies[optind - 1] : "";
-      err << "sondrix-tapes " << command << ": " << (c == ':' ? "option needs a value: " : "unknown option: ")
-          << what << "\nTry 'sondrix-tapes --help'.\n";
+      const std::string what = optind > 0 && optind <= static_cast<int>(copies.size()) ? copies[optind - 1] : "";
+      err << "sondrix-tapes " << command << ": " << (c == ':' ? "option needs a value: " : "unknown option: ") << what
+          << "\nTry 'sondrix-tapes --help'.\n";
       return std::nullopt;
     }
     const option* o = index >= 0 ? &table[index] : nullptr;
@@ -188,8 +185,7 @@ const std::map<std::string, Command, std::less<>>& Commands() {
 int RunCommand(const std::vector<std::string>& args, const Streams& io) {
   const std::string& name = args[1];
   const auto it = Commands().find(name);
-  if (it == Commands().end())
-    return UsageError(name, "no such command (export, import, check, find, labels)", io.err);
+  if (it == Commands().end()) return UsageError(name, "no such command (export, import, check, find, labels)", io.err);
   const Command& command = it->second;
   const auto parsed = ParseOptions(name, args, command.options, command.shorts, io.err);
   if (!parsed) return BadUsage;
@@ -199,8 +195,7 @@ int RunCommand(const std::vector<std::string>& args, const Streams& io) {
   }
   if (parsed->operands.size() < command.operands)
     return UsageError(name, std::string(command.operand_names) + " is needed", io.err);
-  if (const std::string misuse = command.misuse(*parsed); !misuse.empty())
-    return UsageError(name, misuse, io.err);
+  if (const std::string misuse = command.misuse(*parsed); !misuse.empty()) return UsageError(name, misuse, io.err);
   const auto database = DatabaseOf(name, *parsed, command.operands, io.err);
   if (!database) return BadUsage;
   return command.run(*parsed, *database, io);
@@ -213,12 +208,10 @@ int CheckTapes(const DatabaseName& name, const Streams& io) {
   if (!db) return Failed;
   std::vector<std::string> problems = CheckDatabase(db->Files());
   const std::string save = platform::ExistingDosName((name.base + ".SAV").c_str());
-  if (std::filesystem::exists(save))
-    problems.push_back(save + ": a rebuild was cut short; the next open finishes it");
+  if (std::filesystem::exists(save)) problems.push_back(save + ": a rebuild was cut short; the next open finishes it");
   db->Close(io.err);
   for (const std::string& p : problems) io.out << p << '\n';
-  io.out << name.shown
-         << (problems.empty() ? ": sound\n" : ": " + Counted(problems.size(), "problem") + "\n");
+  io.out << name.shown << (problems.empty() ? ": sound\n" : ": " + Counted(problems.size(), "problem") + "\n");
   return problems.empty() ? Done : Failed;
 }
 

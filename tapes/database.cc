@@ -28,12 +28,8 @@ class ToolReporter final : public tapedb::Reporter {
 };
 
 // Names have no case, as the program looks its files up.
-bool Exists(const std::string& path) {
-  return ::access(platform::ExistingDosName(path.c_str()).c_str(), F_OK) == 0;
-}
-bool MayWrite(const std::string& path) {
-  return ::access(platform::ExistingDosName(path.c_str()).c_str(), W_OK) == 0;
-}
+bool Exists(const std::string& path) { return ::access(platform::ExistingDosName(path.c_str()).c_str(), F_OK) == 0; }
+bool MayWrite(const std::string& path) { return ::access(platform::ExistingDosName(path.c_str()).c_str(), W_OK) == 0; }
 
 // The data header's InUse byte: set while a program has changed the
 // database and not closed it.
@@ -84,8 +80,7 @@ std::optional<DatabaseName> ParseDatabaseName(std::string_view given, std::strin
   return name;
 }
 
-std::unique_ptr<CommandDatabase> CommandDatabase::Open(const DatabaseName& name, Purpose purpose,
-                                                       std::ostream& err) {
+std::unique_ptr<CommandDatabase> CommandDatabase::Open(const DatabaseName& name, Purpose purpose, std::ostream& err) {
   std::unique_ptr<CommandDatabase> db(new CommandDatabase(name));
   if (!db->EnterFolder(err) || !db->OpenForPurpose(purpose, err)) return nullptr;
   return db;
@@ -108,8 +103,7 @@ bool CommandDatabase::OpenForPurpose(Purpose purpose, std::ostream& err) {
     return false;
   }
   if (!has_data || !has_index) {
-    err << who << (has_data ? index : data)
-        << " is missing; start Sondrix on it to make the database whole\n";
+    err << who << (has_data ? index : data) << " is missing; start Sondrix on it to make the database whole\n";
     return false;
   }
   if (purpose == Purpose::Inspect) return Hold(err);
@@ -128,9 +122,7 @@ bool CommandDatabase::OpenForPurpose(Purpose purpose, std::ostream& err) {
   }
   if (needs_repair) err << who << "was not closed properly: repairing it as Sondrix does at start-up\n";
   if (!tapedb::TryOpenTapeDatabase(name_.base)) {
-    err << who
-        << (tapedb::DatabaseInUse() ? "in use by another program; nothing was changed\n"
-                                    : "cannot be opened\n");
+    err << who << (tapedb::DatabaseInUse() ? "in use by another program; nothing was changed\n" : "cannot be opened\n");
     return false;
   }
   engine_open_ = true;
@@ -142,9 +134,8 @@ bool CommandDatabase::Create(std::ostream& err) {
   const std::string who = "sondrix-tapes: " + name_.shown + ": ";
   if (!tapedb::CreateTapeFiles(name_.base)) {
     err << who
-        << (tapedb::DatabaseInUse()
-                ? "in use by another program; nothing was changed\n"
-                : "cannot be made (engine error " + std::to_string(isam::IsamStatus.Error) + ")\n");
+        << (tapedb::DatabaseInUse() ? "in use by another program; nothing was changed\n"
+                                    : "cannot be made (engine error " + std::to_string(isam::IsamStatus.Error) + ")\n");
     return false;
   }
   engine_open_ = true;
@@ -176,8 +167,7 @@ bool CommandDatabase::Close(std::ostream& err) {
   if (!engine_open_) return true;
   engine_open_ = false;
   if (tapedb::CloseTapeDatabase()) return true;
-  err << "sondrix-tapes: " << name_.shown
-      << ": could not be closed properly; Sondrix repairs it at its next start\n";
+  err << "sondrix-tapes: " << name_.shown << ": could not be closed properly; Sondrix repairs it at its next start\n";
   return false;
 }
 

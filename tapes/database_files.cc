@@ -19,8 +19,7 @@ namespace tapes {
 
 int32_t Int32At(std::span<const std::byte> bytes, std::size_t offset) {
   uint32_t value = 0;
-  for (int i = 3; i >= 0; --i)
-    value = value << 8 | static_cast<uint8_t>(bytes[offset + static_cast<std::size_t>(i)]);
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[offset + static_cast<std::size_t>(i)]);
   return static_cast<int32_t>(value);
 }
 
@@ -83,14 +82,10 @@ std::optional<DataHeader> DatabaseFiles::Header() const {
                     static_cast<uint8_t>(bytes[20])};
 }
 
-int64_t DatabaseFiles::TapeSlots() const {
-  return static_cast<int64_t>(Data().size() / tapedb::TapeRecordLength) - 1;
-}
+int64_t DatabaseFiles::TapeSlots() const { return static_cast<int64_t>(Data().size() / tapedb::TapeRecordLength) - 1; }
 
 std::span<const std::byte, tapedb::TapeRecordLength> DatabaseFiles::TapeBytes(int32_t n) const {
-  return Data()
-      .subspan(static_cast<std::size_t>(n) * tapedb::TapeRecordLength)
-      .first<tapedb::TapeRecordLength>();
+  return Data().subspan(static_cast<std::size_t>(n) * tapedb::TapeRecordLength).first<tapedb::TapeRecordLength>();
 }
 
 void DatabaseFiles::ReadTape(int32_t n, tapedb::TapeRecord& tape) const {

@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <vector>
-#include <nlohmann/json.hpp>
 
 #include "tapes/commands.h"
 #include "tapes/csv.h"

@@ -35,8 +35,8 @@ bool Holds(const TapeRecord& tape, std::size_t column, const std::string& folded
 
 // "Artist | Side A / Side B | date", then the tracks that matched.
 std::string FoundLine(const TapeRecord& tape, const std::string& folded_text) {
-  std::string line = ColumnUtf8(tape, 3) + " | " + ColumnUtf8(tape, 4) + " / " + ColumnUtf8(tape, 5) + " | " +
-                     ColumnUtf8(tape, 0);
+  std::string line =
+      ColumnUtf8(tape, 3) + " | " + ColumnUtf8(tape, 4) + " / " + ColumnUtf8(tape, 5) + " | " + ColumnUtf8(tape, 0);
   std::string tracks;
   for (std::size_t c = HeadColumnCount; c < ColumnCount; ++c) {
     if (!Holds(tape, c, folded_text)) continue;

@@ -70,8 +70,7 @@ void AppendFieldsOfRow(const ImportRow& row, std::string& store, std::vector<Row
     const auto& value = row.values[c];
     // The usual case, printable ASCII text that fits, is copied as it is
     // while it is checked; anything else is done again the careful way.
-    if (value && columns[c].kind == ColumnKind::Text && value->size() <= columns[c].capacity &&
-        row.ascii[c]) {
+    if (value && columns[c].kind == ColumnKind::Text && value->size() <= columns[c].capacity && row.ascii[c]) {
       *to++ = static_cast<char>(value->size());
       to = std::copy(value->begin(), value->end(), to);
       continue;
@@ -175,14 +174,13 @@ std::optional<std::string> ReadFile(const std::string& path, std::ostream& err) 
 }
 
 void Report(const std::string& file, const RowProblem& p, std::ostream& err) {
-  err << "sondrix-tapes: " << file << ":" << p.line << ": " << (p.field.empty() ? "" : p.field + ": ")
-      << p.reason << '\n';
+  err << "sondrix-tapes: " << file << ":" << p.line << ": " << (p.field.empty() ? "" : p.field + ": ") << p.reason
+      << '\n';
 }
 
 // The file's tapes, checked, their fields in `store`; nothing when any row
 // is bad (each reported).
-std::optional<std::vector<NewTape>> CheckedTapes(const ImportOptions& options, std::string& store,
-                                                 std::ostream& err) {
+std::optional<std::vector<NewTape>> CheckedTapes(const ImportOptions& options, std::string& store, std::ostream& err) {
   const auto text = ReadFile(options.file, err);
   if (!text) return std::nullopt;
   std::vector<RowProblem> problems;
@@ -238,8 +236,8 @@ bool AddAll(const std::vector<const NewTape*>& tapes, const ImportOptions& optio
       continue;
     }
     const int16_t error = isam::IsamStatus.Error;
-    io.err << "sondrix-tapes: " << options.file << ":" << tape->line << ": could not be added: " << error
-           << " " << isam::IsamErrorMessage(error) << '\n';
+    io.err << "sondrix-tapes: " << options.file << ":" << tape->line << ": could not be added: " << error << " "
+           << isam::IsamErrorMessage(error) << '\n';
     if (TakeBack(added)) {
       io.err << "sondrix-tapes: the database is as it was before the import; nothing was imported\n";
     } else {
@@ -261,8 +259,8 @@ int ImportTapes(const ImportOptions& options, const DatabaseName& name, const St
   const bool exists = ::access(platform::ExistingDosName(data.c_str()).c_str(), F_OK) == 0;
   std::unique_ptr<CommandDatabase> db;
   if (exists || !options.dry_run) {
-    db = CommandDatabase::Open(
-        name, options.dry_run ? CommandDatabase::Purpose::Read : CommandDatabase::Purpose::Write, io.err);
+    db = CommandDatabase::Open(name, options.dry_run ? CommandDatabase::Purpose::Read : CommandDatabase::Purpose::Write,
+                               io.err);
     if (!db) return 1;
   }
   DuplicateFilter filter(*tapes);
@@ -275,13 +273,12 @@ int ImportTapes(const ImportOptions& options, const DatabaseName& name, const St
     if (equal.empty()) {
       to_add.push_back(&tape);
       if (options.dry_run)
-        io.out << "would add: " << options.file << ":" << tape.line << ": "
-               << Describe(TapeOfFields(tape.fields)) << '\n';
+        io.out << "would add: " << options.file << ":" << tape.line << ": " << Describe(TapeOfFields(tape.fields))
+               << '\n';
       continue;
     }
     ++skipped;
-    io.err << "sondrix-tapes: " << options.file << ":" << tape.line << ": the same tape as " << equal
-           << "; skipped\n";
+    io.err << "sondrix-tapes: " << options.file << ":" << tape.line << ": the same tape as " << equal << "; skipped\n";
   }
   bool done = true;
   if (!options.dry_run) {
@@ -294,8 +291,7 @@ int ImportTapes(const ImportOptions& options, const DatabaseName& name, const St
   }
   const bool closed = !db || db->Close(io.err);
   if (!done) return 1;
-  io.out << Counted(to_add.size(), "tape") << (options.dry_run ? " would be added to " : " added to ")
-         << name.shown;
+  io.out << Counted(to_add.size(), "tape") << (options.dry_run ? " would be added to " : " added to ") << name.shown;
   if (skipped > 0) io.out << " (" << skipped << " equal to tapes already there skipped)";
   io.out << '\n';
   return closed ? 0 : 1;

@@ -14,8 +14,7 @@ using nlohmann::json;
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 std::size_t LineAt(std::string_view text, std::size_t offset) {
-  return 1 + static_cast<std::size_t>(
-                 std::count(text.begin(), text.begin() + std::min(offset, text.size()), '\n'));
+  return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + std::min(offset, text.size()), '\n'));
 }
 
 // What reading the rows needs at hand: where they go and where the problems do.
@@ -154,8 +153,7 @@ void ReadJsonArray(std::string_view text, ImportRows& out) {
     return;
   }
   const std::vector<std::size_t> lines = ElementLines(text);
-  for (std::size_t i = 0; i < document.size(); ++i)
-    ReadTapeObject(document[i], i < lines.size() ? lines[i] : 1, out);
+  for (std::size_t i = 0; i < document.size(); ++i) ReadTapeObject(document[i], i < lines.size() ? lines[i] : 1, out);
 }
 
 void ReadJsonLines(std::string_view text, ImportRows& out) {

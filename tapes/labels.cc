@@ -22,8 +22,7 @@ namespace tapes {
 namespace {
 
 // Places the cards in a grid, the space left over shared out evenly.
-std::vector<print::LabelPage> Sheets(const std::vector<std::string>& streams, bool charset,
-                                     const print::Paper& paper) {
+std::vector<print::LabelPage> Sheets(const std::vector<std::string>& streams, bool charset, const print::Paper& paper) {
   std::vector<print::LabelPage> pages;
   if (streams.empty()) return pages;
   const print::Paper card = print::CardSize(streams.front());
@@ -35,8 +34,8 @@ std::vector<print::LabelPage> Sheets(const std::vector<std::string>& streams, bo
     const auto place = static_cast<int>(i % static_cast<std::size_t>(columns * rows));
     if (place == 0) pages.emplace_back();
     const int column = place % columns, row = place / columns;
-    pages.back().push_back({streams[i], charset, gap_x + column * (card.width_mm + gap_x),
-                            gap_y + row * (card.height_mm + gap_y)});
+    pages.back().push_back(
+        {streams[i], charset, gap_x + column * (card.width_mm + gap_x), gap_y + row * (card.height_mm + gap_y)});
   }
   return pages;
 }
@@ -93,9 +92,8 @@ int WriteLabels(const LabelOptions& options, const DatabaseName& name, const Str
   }
   if (!db->Close(io.err)) return 1;
   if (streams.empty()) {
-    io.err << "sondrix-tapes: labels: no tape"
-           << (options.all ? "" : " whose artist holds \"" + options.artist + "\"") << " in " << name.shown
-           << "; no file was written\n";
+    io.err << "sondrix-tapes: labels: no tape" << (options.all ? "" : " whose artist holds \"" + options.artist + "\"")
+           << " in " << name.shown << "; no file was written\n";
     return 1;
   }
   const print::Paper paper = print::SystemPaper();

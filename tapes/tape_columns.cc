@@ -69,8 +69,7 @@ std::string ChoiceRefusal(std::string_view what, std::string_view value,
                           const std::array<std::string_view, N>& choices) {
   std::string list;
   for (std::string_view c : choices) list += (list.empty() ? "" : ", ") + std::string(c);
-  return "\"" + std::string(value) + "\" is not " + std::string(what) + " of the program's list (" + list +
-         ")";
+  return "\"" + std::string(value) + "\" is not " + std::string(what) + " of the program's list (" + list + ")";
 }
 
 // Why a value of the right characters is not taken; empty when it is.
@@ -154,8 +153,8 @@ std::optional<std::string> Utf8ToCodePage(std::string_view utf8, std::string& re
       return std::nullopt;
     }
     // Printable ASCII is itself in the code page; the table is searched for the rest.
-    const auto byte = *c >= 0x20 && *c < 0x7F ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*c))
-                                              : platform::Cp437Byte(*c);
+    const auto byte =
+        *c >= 0x20 && *c < 0x7F ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*c)) : platform::Cp437Byte(*c);
     if (!byte) {
       reason = Quoted(*c) + " is not in code page 437";
       return std::nullopt;

@@ -65,11 +65,9 @@ inline constexpr std::array<ColumnPlace, ColumnCount> ColumnPlaces = MakeColumnP
 // The column's stored text (code page 437), read in place from the record's
 // bytes as the data file holds them; a length byte beyond the capacity (a
 // damaged record) reads as the capacity.
-inline std::string_view ColumnText(std::span<const std::byte, tapedb::TapeRecordLength> record,
-                                   std::size_t column) {
+inline std::string_view ColumnText(std::span<const std::byte, tapedb::TapeRecordLength> record, std::size_t column) {
   const ColumnPlace& place = ColumnPlaces[column];
-  const std::size_t length =
-      std::min<std::size_t>(static_cast<std::uint8_t>(record[place.offset]), place.capacity);
+  const std::size_t length = std::min<std::size_t>(static_cast<std::uint8_t>(record[place.offset]), place.capacity);
   return {reinterpret_cast<const char*>(record.data() + place.offset + 1), length};
 }
 inline std::string_view ColumnText(const tapedb::TapeRecord& tape, std::size_t column) {

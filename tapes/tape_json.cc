@@ -9,8 +9,7 @@ nlohmann::ordered_json TapeJson(const tapedb::TapeRecord& tape) {
   for (std::size_t c = 0; c < HeadColumnCount; ++c) object[Columns()[c].name] = ColumnUtf8(tape, c);
   for (int side = 0; side < 2; ++side) {
     nlohmann::ordered_json tracks = nlohmann::ordered_json::array();
-    for (std::size_t t = 0; t < tapedb::TracksPerSide; ++t)
-      tracks.push_back(ColumnUtf8(tape, TrackColumn(side, t)));
+    for (std::size_t t = 0; t < tapedb::TracksPerSide; ++t) tracks.push_back(ColumnUtf8(tape, TrackColumn(side, t)));
     object[TrackArrayNames[side]] = std::move(tracks);
   }
   return object;

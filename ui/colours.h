@@ -48,18 +48,18 @@ inline constexpr DialogColourSet kDialogColours = {{{
 
 // What the toolkit draws with each pair of the common set.
 namespace pair {
-inline constexpr int kText = 1;           // window text, menu items, list items
-inline constexpr int kSelected = 6;       // the highlighted line
-inline constexpr int kFrame = 7;          // frame characters
-inline constexpr int kHeader = 8;         // headers on the frame
-inline constexpr int kPrompt = 10;        // field prompts
-inline constexpr int kField = 11;         // entry fields
-inline constexpr int kLetter = 16;        // a menu item's selection letter
-inline constexpr int kScrollBar = 17;     // scroll bar arrows and track
+inline constexpr int kText = 1;             // window text, menu items, list items
+inline constexpr int kSelected = 6;         // the highlighted line
+inline constexpr int kFrame = 7;            // frame characters
+inline constexpr int kHeader = 8;           // headers on the frame
+inline constexpr int kPrompt = 10;          // field prompts
+inline constexpr int kField = 11;           // entry fields
+inline constexpr int kLetter = 16;          // a menu item's selection letter
+inline constexpr int kScrollBar = 17;       // scroll bar arrows and track
 inline constexpr int kSelectedLetter = 20;  // the selection letter of the highlighted item
-inline constexpr int kBold = 23;          // emphasised text (help pages)
-inline constexpr int kSlider = 25;        // scroll bar slider
-inline constexpr int kMouse = 31;         // the mouse pointer
+inline constexpr int kBold = 23;            // emphasised text (help pages)
+inline constexpr int kSlider = 25;          // scroll bar slider
+inline constexpr int kMouse = 31;           // the mouse pointer
 }  // namespace pair
 
 // What dialogs draw with each pair of the dialog set.

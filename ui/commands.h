@@ -17,9 +17,9 @@ enum class Command : std::uint8_t {
   kSelect = 3,  // Enter, a default button, Ok
   kQuit = 4,    // Esc, Cancel
   kError = 5,
-  kClick = 6,   // a mouse click the component did not use
+  kClick = 6,  // a mouse click the component did not use
   kHelp = 31,
-  kAccept = 47,  // the entry screen is done
+  kAccept = 47,     // the entry screen is done
   kClickAlt = 134,  // a click to be matched against hot spots, like kClick
   // Moving and editing inside components.
   kLeft = 10,

@@ -374,12 +374,11 @@ Command EntryScreen::Impl::HandleChar(std::uint16_t k) {
       Show(static_cast<std::size_t>(current));
       return cmd::kNone;
     }
-    case FieldKind::kPick:
-      OpenPick(k);
-      return cmd::kNone;
+    case FieldKind::kPick: OpenPick(k); return cmd::kNone;
     case FieldKind::kText: {
       const int offset = fresh ? 0 : CursorOffset();
-      const char picture = offset < static_cast<int>(f.picture.size()) ? f.picture[static_cast<std::size_t>(offset)] : 'X';
+      const char picture =
+          offset < static_cast<int>(f.picture.size()) ? f.picture[static_cast<std::size_t>(offset)] : 'X';
       const auto admitted = Admit(picture, ch);
       if (admitted && fresh) form_driver(form, REQ_CLR_FIELD);
       fresh = false;

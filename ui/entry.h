@@ -48,8 +48,7 @@ class EntryScreen {
   // Rows and columns below are 1-based positions on the form.
   void AddText(int row, int col, std::string_view cp437, AttrPair attr);
   // A line element: first character, middle characters, last character.
-  void AddLine(int row, int col, int length, std::uint8_t first, std::uint8_t middle, std::uint8_t last,
-               AttrPair attr);
+  void AddLine(int row, int col, int length, std::uint8_t first, std::uint8_t middle, std::uint8_t last, AttrPair attr);
   // Fields return their number, counted from 0 in the order they are added.
   // A picture has one character per position: 'X' any character, '9' a
   // digit, '!' any character turned to upper case.
@@ -59,13 +58,13 @@ class EntryScreen {
   int AddChoiceField(std::string_view prompt, int prompt_row, int prompt_col, int row, int col, int width,
                      std::uint16_t help, std::span<std::uint8_t> bound, ChoiceStepper stepper);
   // Shows Y or N; bound to a byte that is 1 for yes, 0 for no.
-  int AddYesNoField(std::string_view prompt, int prompt_row, int prompt_col, int row, int col,
-                    std::uint16_t help, std::uint8_t& bound);
+  int AddYesNoField(std::string_view prompt, int prompt_row, int prompt_col, int row, int col, std::uint16_t help,
+                    std::uint8_t& bound);
   // Filled from a pick list that opens from the field (space, a typed
   // character, or a click), starting on the item equal to the value.
   int AddPickField(std::string_view prompt, int prompt_row, int prompt_col, int row, int col, int width,
-                   std::uint16_t help, std::span<std::uint8_t> bound, Rect list_inner,
-                   std::vector<std::string> choices, int item_width);
+                   std::uint16_t help, std::span<std::uint8_t> bound, Rect list_inner, std::vector<std::string> choices,
+                   int item_width);
 
   // The order in which the fields are visited; moving back follows it
   // backwards. Without it, fields are visited in the order they were added.

@@ -79,9 +79,9 @@ std::optional<std::uint16_t> TakeMouse(const platform::MouseEvent& event) {
 // A key or a click while the terminal shows the size notice would act on a
 // screen that the user cannot see: it is refused with the bell.
 bool WouldActUnseen(const platform::Input& input) {
-  const bool acts = input.kind == platform::InputKind::kKey || input.kind == platform::InputKind::kRefused ||
-                    (input.kind == platform::InputKind::kMouse &&
-                     input.mouse.kind != platform::MouseEventKind::kMotion);
+  const bool acts =
+      input.kind == platform::InputKind::kKey || input.kind == platform::InputKind::kRefused ||
+      (input.kind == platform::InputKind::kMouse && input.mouse.kind != platform::MouseEventKind::kMotion);
   return acts && !detail::TerminalBigEnough();
 }
 
@@ -92,18 +92,11 @@ std::optional<std::uint16_t> Take(const platform::Input& input) {
     return std::nullopt;
   }
   switch (input.kind) {
-    case platform::InputKind::kKey:
-      return input.key;
-    case platform::InputKind::kRefused:
-      Bell();
-      return std::nullopt;
-    case platform::InputKind::kMouse:
-      return TakeMouse(input.mouse);
-    case platform::InputKind::kResize:
-      detail::RepaintAll();
-      return std::nullopt;
-    case platform::InputKind::kNone:
-      break;
+    case platform::InputKind::kKey: return input.key;
+    case platform::InputKind::kRefused: Bell(); return std::nullopt;
+    case platform::InputKind::kMouse: return TakeMouse(input.mouse);
+    case platform::InputKind::kResize: detail::RepaintAll(); return std::nullopt;
+    case platform::InputKind::kNone: break;
   }
   return std::nullopt;
 }

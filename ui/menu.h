@@ -32,8 +32,7 @@ class Menu {
 
   // 0, or why the menu cannot be made. The items stand on consecutive rows
   // of the inner area; their texts start at column 2.
-  std::uint16_t Init(Rect inner, const ColourSet& colours, unsigned window_options,
-                     std::span<const MenuItem> items);
+  std::uint16_t Init(Rect inner, const ColourSet& colours, unsigned window_options, std::span<const MenuItem> items);
   std::uint16_t Status() const;
   Window& Frame();
 

@@ -24,8 +24,8 @@ class PickList {
   // Items are code page 437 texts shown item_width cells wide; a list
   // longer than the window scrolls (and moves a right-edge scroll bar when
   // the window has one).
-  std::uint16_t Init(Rect inner, const ColourSet& colours, unsigned window_options,
-                     std::span<const std::string> items, int item_width);
+  std::uint16_t Init(Rect inner, const ColourSet& colours, unsigned window_options, std::span<const std::string> items,
+                     int item_width);
   std::uint16_t Status() const;
   Window& Frame();
 

@@ -18,9 +18,7 @@ struct Rect {
   int left = 1, top = 1, right = kScreenCols, bottom = kScreenRows;
   constexpr int Width() const { return right - left + 1; }
   constexpr int Height() const { return bottom - top + 1; }
-  constexpr bool Contains(int col, int row) const {
-    return col >= left && col <= right && row >= top && row <= bottom;
-  }
+  constexpr bool Contains(int col, int row) const { return col >= left && col <= right && row >= top && row <= bottom; }
   constexpr bool operator==(const Rect&) const = default;
 };
 

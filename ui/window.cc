@@ -216,9 +216,7 @@ void Window::AddHotSpot(Corner corner, int offset, int width, int code) {
 
 void Window::ClearHotSpots() { impl_->hot_spots.clear(); }
 
-void Window::AddScrollBar(Edge edge, int inset, int min, int max) {
-  impl_->BarOn(edge) = {true, inset, min, max, min};
-}
+void Window::AddScrollBar(Edge edge, int inset, int min, int max) { impl_->BarOn(edge) = {true, inset, min, max, min}; }
 
 void Window::SetSlider(Edge edge, int value) {
   Impl::Bar& bar = impl_->BarOn(edge);
@@ -302,7 +300,8 @@ int Window::HotSpotAt(int col, int row) const {
     const BarCells cells = CellsOf(w.outer, edge, bar.inset);
     const bool vertical = edge == Edge::kRight;
     const int along = vertical ? row : col;
-    if ((vertical ? col != w.outer.right : row != w.outer.bottom) || along < cells.first || along > cells.last) continue;
+    if ((vertical ? col != w.outer.right : row != w.outer.bottom) || along < cells.first || along > cells.last)
+      continue;
     if (along == cells.first) return vertical ? kBarUpArrow : kBarLeftArrow;
     if (along == cells.last) return vertical ? kBarDownArrow : kBarRightArrow;
     return kBarTrack;

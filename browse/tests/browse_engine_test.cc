@@ -135,8 +135,8 @@ class BrowseEngineTest : public ::testing::Test {
     char rec[RecLen] = {};
     std::uint16_t rec_len = RecLen;
     Outcome out;
-    out.result = Browse(fb_, 1, args.low, args.high, 3, args.rows, args.selected, args.offset, rec, rec_len,
-                        args.ref, args.key, args.command, Build(), Show());
+    out.result = Browse(fb_, 1, args.low, args.high, 3, args.rows, args.selected, args.offset, rec, rec_len, args.ref,
+                        args.key, args.command, Build(), Show());
     out.command = args.command;
     out.selected = args.selected;
     out.offset = args.offset;
@@ -216,7 +216,7 @@ TEST_F(BrowseEngineTest, HighlightMovesWithinThePageAndPagesStepFromItsEdges) {
   Run({key::kDown, key::kDown, key::kPgDn, key::kPgDn, key::kUp, key::kPgUp, key::kEnd, key::kHome});
   EXPECT_EQ(frames_.at(1), Rows(1, 5, 2));
   EXPECT_EQ(frames_.at(2), Rows(1, 5, 3));
-  EXPECT_EQ(frames_.at(3), Rows(6, 5, 3));   // a page down keeps the highlight's row
+  EXPECT_EQ(frames_.at(3), Rows(6, 5, 3));  // a page down keeps the highlight's row
   EXPECT_EQ(frames_.at(4), Rows(11, 5, 3));
   EXPECT_EQ(frames_.at(5), Rows(11, 5, 2));
   EXPECT_EQ(frames_.at(6), Rows(6, 5, 2));
@@ -228,8 +228,8 @@ TEST_F(BrowseEngineTest, EdgeStepScrollsByOneKeyAtTheEdgesAndNothingPastTheEnds)
   AddKeys(1, 12);
   BrowseSettings.EdgeStep = 1;
   BrowseSettings.RangeEndChecks = true;
-  Run({key::kUp, key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kUp, key::kUp, key::kUp,
-       key::kUp, key::kUp, key::kEnd, key::kDown, key::kPgDn});
+  Run({key::kUp, key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kUp, key::kUp, key::kUp, key::kUp,
+       key::kUp, key::kEnd, key::kDown, key::kPgDn});
   EXPECT_EQ(frames_.at(1), Rows(1, 5, 1));  // Up at the first key does nothing
   EXPECT_EQ(frames_.at(5), Rows(1, 5, 5));
   EXPECT_EQ(frames_.at(6), Rows(2, 5, 5));  // one key in at the bottom
@@ -468,8 +468,8 @@ TEST_F(BrowseEngineTest, WheelMovesLikeUpAndDownAndButtonsNeedMouseSupport) {
 TEST_F(BrowseEngineTest, ClicksOnRowsAndOnTheScrollBar) {
   AddKeys(1, 30);
   BrowseSettings.MouseSupport = true;
-  const Outcome out = Run({ClickAt(10, 6), ClickAt(80, 8), ClickAt(80, 7), ClickAt(80, 2), ClickAt(80, 3),
-                           ClickAt(80, 5), ClickAt(10, 4)});
+  const Outcome out = Run(
+      {ClickAt(10, 6), ClickAt(80, 8), ClickAt(80, 7), ClickAt(80, 2), ClickAt(80, 3), ClickAt(80, 5), ClickAt(10, 4)});
   EXPECT_EQ(frames_.at(1), Rows(1, 5, 3));   // another row: the highlight goes there
   EXPECT_EQ(frames_.at(2), Rows(1, 5, 4));   // down arrow
   EXPECT_EQ(frames_.at(3), Rows(26, 5, 5));  // the last track row: the last key

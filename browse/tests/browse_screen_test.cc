@@ -88,7 +88,8 @@ struct Look {
 
 TEST_F(BrowseScreenTest, WindowHeadersLinesRowsAndBarsInColourAndMonochrome) {
   MakeNumberedDatabase(TapeCount);
-  for (const Look& look : {Look{"xterm-256color", 0x30, 0x1F, 0x30, 0x3F}, Look{"xterm-mono", 0x07, 0x70, 0x0F, 0x07}}) {
+  for (const Look& look :
+       {Look{"xterm-256color", 0x30, 0x1F, 0x30, 0x3F}, Look{"xterm-mono", 0x07, 0x70, 0x0F, 0x07}}) {
     SCOPED_TRACE(look.term);
     StartAtMenu(look.term);
     ASSERT_TRUE(OpenBrowser());
@@ -179,7 +180,7 @@ TEST_F(BrowseScreenTest, KeysMoveTheHighlightAndPageThroughTheList) {
     const char* name;
     std::function<void(Terminal&)> send;
     int place, tape;
-  // clang-format off
+    // clang-format off
   } steps[] = {
       {"Down", [](Terminal& t) { t.Key(VTERM_KEY_DOWN); }, 2, 2},
       {"Ctrl-X", [](Terminal& t) { t.Char('x', VTERM_MOD_CTRL); }, 3, 3},
@@ -421,8 +422,7 @@ TEST_F(BrowseScreenTest, ScrollBarAndRowClicksMoveTheHighlight) {
   const int tape = std::stoi(ArtistInRow(1).substr(7));
   EXPECT_GT(tape, TapeCount / 3);
   EXPECT_LT(tape, TapeCount * 2 / 3);
-  EXPECT_TRUE(T().At(80, 12).text == "▓" || T().At(80, 13).text == "▓" || T().At(80, 14).text == "▓")
-      << T().Dump();
+  EXPECT_TRUE(T().At(80, 12).text == "▓" || T().At(80, 13).text == "▓" || T().At(80, 14).text == "▓") << T().Dump();
   // A click on the highlighted row opens its tape in the form.
   ClickAt(30, FirstListRow);
   ASSERT_TRUE(FormOn(ArtistOf(tape)));

@@ -47,7 +47,8 @@ TEST(KeyTableTest, DefaultTableHoldsTheTwentyEightEntriesByteForByte) {
 
 TEST(KeyTableTest, ProgramFileHoldsTheTableAfterItsLabel) {
   const std::string file = testsupport::ReadWholeFile("/proc/self/exe");
-  std::string image = "\x11" "browser key array";
+  std::string image = "\x11"
+                      "browser key array";
   image.append(DefaultBrowserKeys.begin(), DefaultBrowserKeys.end());
   const std::size_t at = file.find(image);
   ASSERT_NE(at, std::string::npos);
@@ -90,8 +91,7 @@ struct Refusal {
 
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
 
-class AddBrowseCommandRefusalTest : public AddBrowseCommandTest,
-                                    public ::testing::WithParamInterface<Refusal> {};
+class AddBrowseCommandRefusalTest : public AddBrowseCommandTest, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(AddBrowseCommandRefusalTest, ChangesNothing) {
   const Refusal& r = GetParam();
@@ -99,12 +99,11 @@ TEST_P(AddBrowseCommandRefusalTest, ChangesNothing) {
   EXPECT_EQ(Image(table_), DefaultWith({}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AddBrowseCommandRefusalTest,
-    ::testing::Values(Refusal{"CtrlQAloneStartsTwoEntries", 1, 0x1011, 0},
-                      Refusal{"EscThenXHasABoundPrefix", 2, 0x011B, 0x2D58},
-                      Refusal{"NoKeys", 0, 0x3C00, 0}, Refusal{"ThreeKeys", 3, 0x3C00, 0x3D00}),
-    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, AddBrowseCommandRefusalTest,
+                         ::testing::Values(Refusal{"CtrlQAloneStartsTwoEntries", 1, 0x1011, 0},
+                                           Refusal{"EscThenXHasABoundPrefix", 2, 0x011B, 0x2D58},
+                                           Refusal{"NoKeys", 0, 0x3C00, 0}, Refusal{"ThreeKeys", 3, 0x3C00, 0x3D00}),
+                         [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 TEST_F(AddBrowseCommandTest, CommandZeroSwitchesAnEntryOffForGoodAndItsBytesAreReused) {
   EXPECT_TRUE(AddBrowseCommand(table_, BKnone, 1, 0x3B00 /* F1 */, 0));
@@ -174,20 +173,22 @@ TEST_P(GetBrowseCommandTest, GivesTheCommandOfTheKeys) {
   EXPECT_EQ(last, t.keys[t.keys_read - 1]);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GetBrowseCommandTest,
-    ::testing::Values(Typing{"CtrlQThenC", {0x1011, 0x2E43}, BKlast, 2}, Typing{"CtrlQThenc", {0x1011, 0x2E63}, BKlast, 2},
-                      Typing{"CtrlQThenCtrlC", {0x1011, 0x2E03}, BKlast, 2},
-                      Typing{"CtrlQThenr", {0x1011, 0x1372}, BKfirst, 2},
-                      Typing{"CtrlQThenUnboundKey", {0x1011, 0x2D78, 0x011B}, BKnone, 2},
-                      Typing{"CtrlQThenExtendedKey", {0x1011, 0x4800}, BKnone, 2},
-                      Typing{"LetterA", {0x1E61}, BKchar, 1}, Typing{"Space", {0x3920}, BKchar, 1},
-                      Typing{"DelCharacter", {0x0E7F}, BKnone, 1}, Typing{"UnboundFunctionKey", {0x3D00}, BKnone, 1},
-                      Typing{"Esc", {0x011B}, BKquit, 1}, Typing{"CtrlBreak", {0x0000}, BKquit, 1},
-                      Typing{"Down", {0x5000}, BKdown, 1}, Typing{"CtrlZ", {0x2C1A}, BKdown, 1},
-                      Typing{"Plus", {0x0D2B}, BKrefresh, 1}, Typing{"LeftButton", {0xEF00}, BKmouse, 1},
-                      Typing{"CtrlPgUp", {0x8400}, BKfirst, 1}),
-    [](const ::testing::TestParamInfo<Typing>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, GetBrowseCommandTest,
+                         ::testing::Values(Typing{"CtrlQThenC", {0x1011, 0x2E43}, BKlast, 2},
+                                           Typing{"CtrlQThenc", {0x1011, 0x2E63}, BKlast, 2},
+                                           Typing{"CtrlQThenCtrlC", {0x1011, 0x2E03}, BKlast, 2},
+                                           Typing{"CtrlQThenr", {0x1011, 0x1372}, BKfirst, 2},
+                                           Typing{"CtrlQThenUnboundKey", {0x1011, 0x2D78, 0x011B}, BKnone, 2},
+                                           Typing{"CtrlQThenExtendedKey", {0x1011, 0x4800}, BKnone, 2},
+                                           Typing{"LetterA", {0x1E61}, BKchar, 1}, Typing{"Space", {0x3920}, BKchar, 1},
+                                           Typing{"DelCharacter", {0x0E7F}, BKnone, 1},
+                                           Typing{"UnboundFunctionKey", {0x3D00}, BKnone, 1},
+                                           Typing{"Esc", {0x011B}, BKquit, 1}, Typing{"CtrlBreak", {0x0000}, BKquit, 1},
+                                           Typing{"Down", {0x5000}, BKdown, 1}, Typing{"CtrlZ", {0x2C1A}, BKdown, 1},
+                                           Typing{"Plus", {0x0D2B}, BKrefresh, 1},
+                                           Typing{"LeftButton", {0xEF00}, BKmouse, 1},
+                                           Typing{"CtrlPgUp", {0x8400}, BKfirst, 1}),
+                         [](const ::testing::TestParamInfo<Typing>& info) { return std::string(info.param.name); });
 
 TEST(GetBrowseCommandSettingTest, WithoutUpperCaseSecondKeyOnlyTheControlCharacterCompletes) {
   UpperCaseSecondKey = false;

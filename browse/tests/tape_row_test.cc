@@ -38,8 +38,10 @@ TEST(TapeRowTest, EachTextStandsInItsColumnBetweenBars) {
   tape.SideBTitle.Set("");
   BrowseRow row;
   BuildTapeRow(row, 1, &tape, tapedb::TapeRecordLength);
-  const std::string expected = "September 30, 1991\xB3" "Dolby B\xB3" + Padded("FeCr", 7) + "\xB3" +
-                               std::string(55, 'a') + "\xB3" + Padded("Side A", 55) + "\xB3" + std::string(55, ' ');
+  const std::string expected = "September 30, 1991\xB3"
+                               "Dolby B\xB3" +
+                               Padded("FeCr", 7) + "\xB3" + std::string(55, 'a') + "\xB3" + Padded("Side A", 55) +
+                               "\xB3" + std::string(55, ' ');
   EXPECT_EQ(row.Text, expected);
   EXPECT_EQ(row.Text.size(), 202u);
 }
@@ -49,7 +51,8 @@ TEST(TapeRowTest, BlankTapeGivesBlanksAndBarsOnly) {
   BrowseRow row;
   BuildTapeRow(row, 1, &tape, tapedb::TapeRecordLength);
   EXPECT_EQ(ColumnsOf(row.Text, '\xB3'), BarColumns);
-  EXPECT_EQ(row.Text.size() - BarColumns.size(), static_cast<std::size_t>(std::count(row.Text.begin(), row.Text.end(), ' ')));
+  EXPECT_EQ(row.Text.size() - BarColumns.size(),
+            static_cast<std::size_t>(std::count(row.Text.begin(), row.Text.end(), ' ')));
 }
 
 TEST(TapeRowTest, HeaderAndSeparatorLinesHaveTheirBarsWhereTheRowsHave) {

@@ -47,8 +47,7 @@ int CodePoints(std::string_view utf8) {
 // merges a rename with an unread identical one before it.)
 class SaveCounter {
  public:
-  explicit SaveCounter(const std::string& folder)
-      : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+  explicit SaveCounter(const std::string& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
     if (fd_ >= 0) inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO | IN_CREATE);
   }
   ~SaveCounter() {
@@ -211,7 +210,6 @@ class ConfigScreenTest : public ::testing::Test {
                                        << ", first difference at " << at;
 }
 
-
 // What a screen shows at a cell: the text from there and its attribute in
 // colour and on monochrome (0 where the attribute is not looked at).
 struct CellCase {
@@ -303,7 +301,6 @@ TEST_F(ConfigScreenTest, TheScreensInColourAndMonochrome) {
   EXPECT_TRUE(SameFile(ProgramFile(), original_));
 }
 
-
 // Ways of leaving the screens, one after another in one run: none of them
 // may write the program file or touch the database files.
 TEST_F(ConfigScreenTest, LeavingOrChangingNothingLeavesTheProgramFileAlone) {
@@ -374,7 +371,6 @@ TEST_F(ConfigScreenTest, LeavingOrChangingNothingLeavesTheProgramFileAlone) {
   }
   QuitProgram();
 }
-
 
 // The port list: its own window at columns 55-60, rows 5-12, items " LPT1 "
 // and on; the highlighted item in 0x1F, the others in 0x30.
@@ -537,7 +533,6 @@ TEST_F(ConfigScreenTest, HelpOnTheFieldWithTheCursor) {
   EXPECT_TRUE(T().WaitFor([&] { return T().At(10, 5).text == "\u2666"; })) << T().Dump();
   QuitProgram();
 }
-
 
 TEST_F(ConfigScreenTest, ANewNameMakesAnEmptyDatabaseAndTheOldNameBringsBackItsTapes) {
   MakeDatabaseWithTape("SONDRIX", "Old Tapes");

@@ -159,7 +159,8 @@ class RefusedSaveTest : public ::testing::Test {
 
 TEST_F(RefusedSaveTest, FilesThatCannotBeRewrittenAreLeftAlone) {
   dir_.CopyIn(SETTINGS_PROBE, "other");  // another program's layout
-  dir_.Write("short", "\x7f" "ELF");
+  dir_.Write("short", "\x7f"
+                      "ELF");
   // This program, but with a program header changed: another link.
   const auto headers = ImageHeaderTable();
   ASSERT_TRUE(headers.has_value());
@@ -182,7 +183,8 @@ TEST_F(RefusedSaveTest, FilesThatCannotBeRewrittenAreLeftAlone) {
   // clang-format on
   for (const std::string& path : paths) ExpectRefused(path);
   EXPECT_TRUE(SameBytes(dir_.Read("other"), other));
-  EXPECT_EQ(dir_.Read("short"), "\x7f" "ELF");
+  EXPECT_EQ(dir_.Read("short"), "\x7f"
+                                "ELF");
   EXPECT_TRUE(SameBytes(dir_.Read("relinked"), relinked));
   EXPECT_EQ(dir_.List(), entries);
 }
@@ -190,8 +192,7 @@ TEST_F(RefusedSaveTest, FilesThatCannotBeRewrittenAreLeftAlone) {
 // Runs the save as a user without privileges in a child process; its exit
 // code is 0 when the save succeeded, 1 when it was refused.
 void SaveAsUnprivilegedUser(const std::string& path) {
-  if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-    _exit(2);
+  if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
   _exit(SaveSettingsInto(path) ? 0 : 1);
 }
 

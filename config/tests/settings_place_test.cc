@@ -64,8 +64,8 @@ TEST(SettingsPlaceTest, ProgramFileHoldsTheValuesOfANewProgramFile) {
     std::size_t offset;
     std::string_view text;
   };
-  const Field fields[] = {{1, "LPT1"},     {6, "015"},     {37, "018"},     {68, "012"},
-                          {99, "027048"},  {130, "027064"}, {161, "SONDRIX"}};
+  const Field fields[] = {{1, "LPT1"},    {6, "015"},      {37, "018"},     {68, "012"},
+                          {99, "027048"}, {130, "027064"}, {161, "SONDRIX"}};
   std::string expected(PrinterSetupSize, '\0');
   expected[0] = 1;
   for (const Field& f : fields) {

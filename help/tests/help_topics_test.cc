@@ -71,8 +71,7 @@ TEST(HelpTopics, EveryPageFitsTheWindow) {
     ASSERT_FALSE(topic.pages.empty()) << "topic " << topic.number;
     for (std::size_t p = 0; p < topic.pages.size(); ++p) {
       const auto lines = PageLines(topic.pages[p]);
-      const std::string where =
-          "topic " + std::to_string(topic.number) + " page " + std::to_string(p + 1);
+      const std::string where = "topic " + std::to_string(topic.number) + " page " + std::to_string(p + 1);
       EXPECT_LE(lines.size(), kHelpPageLines) << where;
       EXPECT_FALSE(lines.front().empty()) << where << " starts with a blank line";
       EXPECT_FALSE(lines.back().empty()) << where << " ends with a blank line";

@@ -65,17 +65,11 @@ void ApplyDamage(Input& in, DamagedFiles& damaged) {
       damaged.journal = in.Bytes(in.Byte());
       damaged.has_journal = true;
       break;
-    case DamageKind::Bytes:
-      Overwrite(file, offset, in.Bytes(in.Byte() % 8 + 1));
-      break;
-    case DamageKind::Cut:
-      file.resize(offset % (file.size() + 1));
-      break;
+    case DamageKind::Bytes: Overwrite(file, offset, in.Bytes(in.Byte() % 8 + 1)); break;
+    case DamageKind::Cut: file.resize(offset % (file.size() + 1)); break;
     case DamageKind::Header: {
       const uint32_t at =
-          (kind & 1) != 0
-              ? kSectionOffset[offset / 7 % 2] + kIndexFields[offset % 7]
-              : kDataFields[offset % 6];
+          (kind & 1) != 0 ? kSectionOffset[offset / 7 % 2] + kIndexFields[offset % 7] : kDataFields[offset % 6];
       if (at + 4 <= file.size()) file.replace(at, 4, in.Bytes(4));
       break;
     }
@@ -112,8 +106,7 @@ class Script {
   void CheckEntry(int k, const std::string& key) {
     if (!IsamStatus.Ok || !GoodKey(k)) return;
     if (key.size() > static_cast<size_t>(KeyLenOf(fb_, k))) {
-      Finding("a key of " + std::to_string(key.size()) +
-              " characters from index " + std::to_string(k));
+      Finding("a key of " + std::to_string(key.size()) + " characters from index " + std::to_string(k));
     }
   }
   // NextKey or PrevKey from the entry last handed out on index k.
@@ -144,8 +137,7 @@ class Script {
 
 void Script::Step() {
   const auto op = static_cast<Op>(in_.Byte() % kOps);
-  if (op <= Op::ApproxKeyAt || op == Op::SeqSearch || op == Op::Walk ||
-      op == Op::DeleteAt) {
+  if (op <= Op::ApproxKeyAt || op == Op::SeqSearch || op == Op::Walk || op == Op::DeleteAt) {
     return Keys(op);
   }
   if (op == Op::Reopen) {
@@ -183,8 +175,7 @@ void Script::Keys(Op op) {
     case Op::PrevKeys:
       for (int n = in_.Byte() % 16; n >= 0; --n) Move(k, op == Op::NextKeys);
       return;
-    case Op::ClearKey:
-      return ClearKey(fb_, k);
+    case Op::ClearKey: return ClearKey(fb_, k);
     case Op::ApproxKeyPos: {
       const std::string key = KeyArg(k, rec);
       uint16_t position = 0;
@@ -199,8 +190,7 @@ void Script::Keys(Op op) {
       ApproxKeyAt(fb_, k, position, in_.U16(), key, rec);
       return CheckEntry(k, key);
     }
-    case Op::SeqSearch:
-      return in_.Byte() % 2 != 0 ? EnableSeqSearch(fb_, k) : DisableSeqSearch(fb_, k);
+    case Op::SeqSearch: return in_.Byte() % 2 != 0 ? EnableSeqSearch(fb_, k) : DisableSeqSearch(fb_, k);
     case Op::Walk: {
       ClearKey(fb_, k);
       const int steps = (in_.Byte() + 1) * kWalkUnit;
@@ -213,20 +203,15 @@ void Script::Keys(Op op) {
       if (IsamStatus.Ok) DeleteKey(fb_, k, last_rec_[k], last_key_[k]);
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }
 
 void Script::Records(Op op) {
   int32_t rec = 0;
   switch (op) {
-    case Op::AddRec:
-      AddRec(fb_, rec, RecordArg().data());
-      break;
-    case Op::GetRec:
-      GetRec(fb_, static_cast<int32_t>(in_.U32()), record_.data());
-      break;
+    case Op::AddRec: AddRec(fb_, rec, RecordArg().data()); break;
+    case Op::GetRec: GetRec(fb_, static_cast<int32_t>(in_.U32()), record_.data()); break;
     case Op::PutRec: {
       rec = static_cast<int32_t>(in_.U32());
       PutRec(fb_, rec, RecordArg().data());
@@ -242,8 +227,7 @@ void Script::Records(Op op) {
         DeleteRec(fb_, rec);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   if (UsedRecCount(fb_) < 0) Finding("a negative UsedRecCount");
 }
@@ -273,8 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Run run(BuffersFor(in.Byte()), 1 << 20);
   DamagedFiles files{sound, {}, false};
   for (int n = in.Byte() % (kMaxDamages + 1); n > 0; --n) ApplyDamage(in, files);
-  const bool damaged = files.files.data != sound.data ||
-                       files.files.index != sound.index || files.has_journal;
+  const bool damaged = files.files.data != sound.data || files.files.index != sound.index || files.has_journal;
   WriteFile(kDataFile, files.files.data);
   WriteFile(kIndexFile, files.files.index);
   if (files.has_journal) WriteFile(kJournalFile, files.journal);

@@ -33,23 +33,23 @@ inline constexpr int kDamageKinds = 4;
 
 // Script operations; each reads the arguments named, in order.
 enum class Op : uint8_t {
-  AddKey,         // k, key
-  DeleteKey,      // k, key
-  FindKey,        // k, key, direction byte (signed)
-  SearchKey,      // k, key
-  NextKeys,       // k, count byte
-  PrevKeys,       // k, count byte
-  ClearKey,       // k
-  ApproxKeyPos,   // k, key, 16-bit scale
-  ApproxKeyAt,    // k, 16-bit position, 16-bit scale
-  AddRec,         // 16-bit n (the record made as RecordOf(n))
-  GetRec,         // record number
-  PutRec,         // record number, 16-bit n
-  DeleteRec,      // record number (only a live one is deleted)
-  SeqSearch,      // k, on byte
-  Reopen,         // (none)
-  Walk,           // k (every entry from the first)
-  DeleteAt,       // k, steps byte (the entry reached is deleted)
+  AddKey,        // k, key
+  DeleteKey,     // k, key
+  FindKey,       // k, key, direction byte (signed)
+  SearchKey,     // k, key
+  NextKeys,      // k, count byte
+  PrevKeys,      // k, count byte
+  ClearKey,      // k
+  ApproxKeyPos,  // k, key, 16-bit scale
+  ApproxKeyAt,   // k, 16-bit position, 16-bit scale
+  AddRec,        // 16-bit n (the record made as RecordOf(n))
+  GetRec,        // record number
+  PutRec,        // record number, 16-bit n
+  DeleteRec,     // record number (only a live one is deleted)
+  SeqSearch,     // k, on byte
+  Reopen,        // (none)
+  Walk,          // k (every entry from the first)
+  DeleteAt,      // k, steps byte (the entry reached is deleted)
 };
 inline constexpr int kOps = 17;
 
@@ -66,8 +66,7 @@ struct Damage {
 };
 
 // One input of the Fileblock target.
-std::string FileblockInput(uint8_t shape, uint8_t buffers,
-                           const std::vector<Damage>& damages,
+std::string FileblockInput(uint8_t shape, uint8_t buffers, const std::vector<Damage>& damages,
                            const std::string& script);
 
 // Little-endian bytes, and script pieces for the seeds.

@@ -36,8 +36,7 @@ struct ShapeRecipe {
   uint32_t records;
   uint32_t deleted_every;
 };
-constexpr ShapeRecipe kRecipes[kShapes] = {
-    {0, 0}, {40, 0}, {400, 7}, {4000, 0}};
+constexpr ShapeRecipe kRecipes[kShapes] = {{0, 0}, {40, 0}, {400, 7}, {4000, 0}};
 
 fs::path scratch;
 
@@ -58,8 +57,7 @@ class InScratch {
 };
 
 void Require(bool ok, const char* step) {
-  if (!ok) Finding(std::string("the engine's own copy of F: ") + step + " " +
-                   std::to_string(IsamStatus.Error));
+  if (!ok) Finding(std::string("the engine's own copy of F: ") + step + " " + std::to_string(IsamStatus.Error));
 }
 
 // Builds the sound copy of a shape through the engine, in random key
@@ -86,8 +84,7 @@ FileblockFiles MakeShape(Shape shape) {
       Require(IsamStatus.Ok, "AddKey");
     }
   }
-  for (uint32_t rec = 1; recipe.deleted_every != 0 && rec <= recipe.records;
-       rec += recipe.deleted_every) {
+  for (uint32_t rec = 1; recipe.deleted_every != 0 && rec <= recipe.records; rec += recipe.deleted_every) {
     std::string bytes(kRecLen, '\0');
     GetRec(fb, static_cast<int32_t>(rec), bytes.data());
     for (int k = 1; k <= kKeyCount; ++k) {
@@ -107,8 +104,7 @@ FileblockFiles MakeShape(Shape shape) {
 }
 
 void RemoveFilesOfF() {
-  for (const char* name : {kDataFile, kIndexFile, kDialogFile, kSaveFile,
-                           kReportFile, kJournalFile}) {
+  for (const char* name : {kDataFile, kIndexFile, kDialogFile, kSaveFile, kReportFile, kJournalFile}) {
     ::unlink(name);
   }
 }
@@ -134,8 +130,7 @@ std::string KeyOf(int k, uint32_t n) {
     for (int i = 2; i >= 0; --i, n /= 26) key[i] = static_cast<char>('A' + n % 26);
     return key;
   }
-  static constexpr const char* kArtists[] = {"ABBA", "BEATLES", "CAN", "DEVO",
-                                             "EAGLES", "FAUST", "GENESIS"};
+  static constexpr const char* kArtists[] = {"ABBA", "BEATLES", "CAN", "DEVO", "EAGLES", "FAUST", "GENESIS"};
   return kArtists[n % std::size(kArtists)];
 }
 
@@ -202,12 +197,9 @@ std::string Input::Bytes(size_t n) {
   return bytes;
 }
 
-int BuffersFor(uint8_t selector) {
-  return kBuffers[selector % kBuffers.size()];
-}
+int BuffersFor(uint8_t selector) { return kBuffers[selector % kBuffers.size()]; }
 
-Run::Run(int buffers, uint64_t heap)
-    : previous_folder_(fs::current_path().string()), heap_(heap) {
+Run::Run(int buffers, uint64_t heap) : previous_folder_(fs::current_path().string()), heap_(heap) {
   fs::current_path(scratch);
   RemoveFilesOfF();
   ClearIsamStatus();
@@ -224,16 +216,14 @@ Run::~Run() {
   Expect(LowestFreeHandle() == lowest_free_handle_, "a file was left open");
   const std::string fault = test::PageStackFault(true);
   Expect(fault.empty(), "PageStack after the run: " + fault);
-  Expect(platform::FreeMemory() == heap_,
-         "the notional heap holds " + std::to_string(platform::FreeMemory()) +
-             " bytes free, not " + std::to_string(heap_));
+  Expect(platform::FreeMemory() == heap_, "the notional heap holds " + std::to_string(platform::FreeMemory()) +
+                                              " bytes free, not " + std::to_string(heap_));
   RemoveFilesOfF();
   fs::current_path(previous_folder_);
 }
 
 void MakeScratchFolder() {
-  const fs::path base =
-      fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+  const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
   std::string pattern = (base / "sondrix-fuzz-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) Finding("no scratch folder");
   scratch = pattern;
@@ -258,8 +248,7 @@ void ExpectOpensAgain(bool damaged) {
   OpenFileblock(fb, kBase);
   const int16_t error = IsamStatus.Error;
   const bool as_damaged = damaged && IsDamage(error);
-  Expect(IsamStatus.Ok || as_damaged,
-         "F closed without a failure does not open again: " + std::to_string(error));
+  Expect(IsamStatus.Ok || as_damaged, "F closed without a failure does not open again: " + std::to_string(error));
   CloseFileblock(fb);
 }
 
@@ -280,8 +269,8 @@ void ExpectSound() {
       before = key;
       rec_before = rec;
     }
-    Expect(IsamStatus.Error == isam::kNoLargerKey, "walking index " + std::to_string(k) +
-                                          " after a rebuild: " + std::to_string(IsamStatus.Error));
+    Expect(IsamStatus.Error == isam::kNoLargerKey,
+           "walking index " + std::to_string(k) + " after a rebuild: " + std::to_string(IsamStatus.Error));
   }
   CloseFileblock(fb);
   Expect(IsamStatus.Ok, "F does not close after a rebuild");

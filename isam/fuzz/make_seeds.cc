@@ -32,9 +32,7 @@ constexpr int32_t kIndexRecLen = (62 * 3 + 564) + (62 * 8 + 564);
 
 class SeedFolder {
  public:
-  SeedFolder(const fs::path& root, const char* target) : folder_(root / target) {
-    fs::create_directories(folder_);
-  }
+  SeedFolder(const fs::path& root, const char* target) : folder_(root / target) { fs::create_directories(folder_); }
   void Add(const std::string& seed) {
     char name[16];
     std::snprintf(name, sizeof name, "seed-%03d", count_++);
@@ -53,9 +51,7 @@ std::string Chr(int v) { return std::string(1, static_cast<char>(v)); }
 
 std::string KeyOp(Op op, int k, uint16_t n) { return OpBytes(op) + Chr(k) + StoredKey(n); }
 // Whole walks of both indexes (up to 4096 steps each).
-std::string Walks() {
-  return OpBytes(Op::Walk) + Chr(1) + Chr(255) + OpBytes(Op::Walk) + Chr(2) + Chr(255);
-}
+std::string Walks() { return OpBytes(Op::Walk) + Chr(1) + Chr(255) + OpBytes(Op::Walk) + Chr(2) + Chr(255); }
 
 std::string WalkAndReopen() { return Walks() + OpBytes(Op::Reopen) + Walks(); }
 
@@ -117,8 +113,8 @@ int32_t FieldValue(const FileblockFiles& f, int k, int at) {
   return GetInt32(reinterpret_cast<const uint8_t*>(f.index.data()) + kSectionOffset[k] + at);
 }
 Damage HeaderDamage(int k, int field, int32_t value) {
-  return {static_cast<uint8_t>(static_cast<int>(DamageKind::Header) * 2 + 1),
-          FieldOffset(k, field), U32Bytes(static_cast<uint32_t>(value))};
+  return {static_cast<uint8_t>(static_cast<int>(DamageKind::Header) * 2 + 1), FieldOffset(k, field),
+          U32Bytes(static_cast<uint32_t>(value))};
 }
 
 // The journal of a write to record 5, with the data file marked in use:
@@ -136,10 +132,10 @@ std::vector<std::vector<Damage>> DamagesOf(const FileblockFiles& f) {
   const uint8_t index_bytes = static_cast<uint8_t>(static_cast<int>(DamageKind::Bytes) * 2 + 1);
   const uint8_t index_cut = static_cast<uint8_t>(static_cast<int>(DamageKind::Cut) * 2 + 1);
   return {
-      {HeaderDamage(1, 0, root), HeaderDamage(1, 1, 1)},      // free chain at the root
-      {{index_bytes, root_at + 6 + 4, leftmost}},              // item 1's child = Leftmost
+      {HeaderDamage(1, 0, root), HeaderDamage(1, 1, 1)},  // free chain at the root
+      {{index_bytes, root_at + 6 + 4, leftmost}},         // item 1's child = Leftmost
       {{index_bytes, root_at + 6 + 12 + 4, U32Bytes(static_cast<uint32_t>(root))}},
-      {HeaderDamage(2, 2, INT32_MAX)},                          // no page can be added
+      {HeaderDamage(2, 2, INT32_MAX)},  // no page can be added
       {{index_cut, static_cast<uint32_t>(f.index.size() / 2), ""}},
   };
 }
@@ -203,8 +199,7 @@ void RebuildSeeds(SeedFolder& out) {
 std::string HeaderRecord(int k, const std::string& image) {
   std::string padded = image;
   padded.resize(26, '\0');
-  return U16Bytes(1000) + U16Bytes(static_cast<uint16_t>(k)) + padded +
-         U32Bytes(static_cast<uint32_t>(-2));
+  return U16Bytes(1000) + U16Bytes(static_cast<uint16_t>(k)) + padded + U32Bytes(static_cast<uint32_t>(-2));
 }
 
 // Every page of f's indexes that holds items, then every header.
@@ -218,9 +213,9 @@ std::string LogOf(const FileblockFiles& f) {
       const auto* page = reinterpret_cast<const uint8_t*>(f.index.data()) + at;
       const int count = GetInt16(page);
       if (count < 1 || count > 62) continue;
-      log += U16Bytes(static_cast<uint16_t>(count)) + U16Bytes(static_cast<uint16_t>(k)) +
-             U16Bytes(0) + f.index.substr(at + 6, static_cast<size_t>(count * stride)) +
-             U32Bytes(static_cast<uint32_t>(p)) + f.index.substr(at + 2, 4);
+      log += U16Bytes(static_cast<uint16_t>(count)) + U16Bytes(static_cast<uint16_t>(k)) + U16Bytes(0) +
+             f.index.substr(at + 6, static_cast<size_t>(count * stride)) + U32Bytes(static_cast<uint32_t>(p)) +
+             f.index.substr(at + 2, 4);
     }
   }
   log += HeaderRecord(0, f.data.substr(0, 21));

@@ -45,8 +45,7 @@ enum class Placement : uint8_t {
 };
 // Room for the record runs; only for the two record buffers; not even for
 // those; and room to hold every key while the records are copied.
-constexpr uint64_t kHeaps[] = {1 << 20, 2 * kRecLen, kRecLen + kRecLen / 2,
-                               8 << 20};
+constexpr uint64_t kHeaps[] = {1 << 20, 2 * kRecLen, kRecLen + kRecLen / 2, 8 << 20};
 
 using Entry = std::pair<std::string, int32_t>;
 
@@ -120,10 +119,8 @@ void ExpectRebuilt(const Expected& e) {
 
 // The old data as the rebuild takes it: a data file of F is first
 // completed from the journal beside it.
-std::string AsJournalLeavesIt(Placement placement, const std::string& old,
-                              const std::string* journal) {
-  if (journal == nullptr ||
-      (placement != Placement::DataFile && placement != Placement::DataAndOldIndex)) {
+std::string AsJournalLeavesIt(Placement placement, const std::string& old, const std::string* journal) {
+  if (journal == nullptr || (placement != Placement::DataFile && placement != Placement::DataAndOldIndex)) {
     return old;
   }
   WriteFile("G.DAT", old);
@@ -152,19 +149,15 @@ std::string SetAside(std::string old) {
 
 void Place(Placement placement, const std::string& old) {
   switch (placement) {
-    case Placement::DataFile:
-      return WriteFile(kDataFile, old);
-    case Placement::SaveFile:
-      return WriteFile(kSaveFile, old);
+    case Placement::DataFile: return WriteFile(kDataFile, old);
+    case Placement::SaveFile: return WriteFile(kSaveFile, old);
     case Placement::SaveAndNewerData: {
       WriteFile(kSaveFile, old);
       std::string newer = SoundFiles(Shape::OneLeaf).data;
       newer[20] = 1;  // the data file a rebuild was filling
       return WriteFile(kDataFile, newer);
     }
-    case Placement::DataAndOldIndex:
-      WriteFile(kDataFile, old);
-      return WriteFile(kIndexFile, old);
+    case Placement::DataAndOldIndex: WriteFile(kDataFile, old); return WriteFile(kIndexFile, old);
   }
 }
 
@@ -189,8 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string data_bytes = in.Rest();
   if ((flags & 0x20) != 0 && InSaveFile(placement)) data_bytes = SetAside(data_bytes);
   const Run run(BuffersFor(3), heap);
-  const std::string old =
-      AsJournalLeavesIt(placement, data_bytes, journal_len != 0 ? &journal : nullptr);
+  const std::string old = AsJournalLeavesIt(placement, data_bytes, journal_len != 0 ? &journal : nullptr);
   Place(placement, data_bytes);
   if (journal_len != 0) WriteFile(kJournalFile, journal);
   const bool foreign = isam::FindSaveFile(kBase, kRecLen) == isam::SaveFile::Foreign;

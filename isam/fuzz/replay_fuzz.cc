@@ -88,8 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   isam::CloseFileblock(fb);
   Expect(isam::IsamStatus.Ok, "a replayed F does not close");
   isam::OpenFileblock(fb, kBase);
-  Expect(isam::IsamStatus.Ok, "a replayed F does not open again: " +
-                                  std::to_string(isam::IsamStatus.Error));
+  Expect(isam::IsamStatus.Ok, "a replayed F does not open again: " + std::to_string(isam::IsamStatus.Error));
   WorkOn(fb, steps);
   isam::CloseFileblock(fb);
   if (isam::IsamStatus.Ok) ExpectOpensAgain(true);

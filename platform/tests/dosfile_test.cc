@@ -25,9 +25,7 @@ class DosFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_ = std::filesystem::current_path();
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "sondrix-dos-XXXXXX")
-            .string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "sondrix-dos-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     std::filesystem::current_path(dir_);
@@ -37,9 +35,7 @@ class DosFileTest : public ::testing::Test {
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(dir_);
   }
-  static void Put(const char* name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
+  static void Put(const char* name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
   std::filesystem::path dir_, previous_;
 };
 
@@ -63,35 +59,27 @@ DosResult Create(const char* name) {
   return r;
 }
 
-class DosMissingNameTest : public DosFileTest,
-                    public ::testing::WithParamInterface<MissingCase> {};
+class DosMissingNameTest : public DosFileTest, public ::testing::WithParamInterface<MissingCase> {};
 
 TEST_P(DosMissingNameTest, GivesTheDosCode) {
-  EXPECT_EQ(GetParam().call(GetParam().name).error, GetParam().dos)
-      << GetParam().what;
+  EXPECT_EQ(GetParam().call(GetParam().name).error, GetParam().dos) << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DosMissingNameTest,
-    ::testing::Values(
-        MissingCase{"open file", Open, "NONE.DAT", DosFileNotFound},
-        MissingCase{"open dir", Open, "NODIR/NONE.DAT", DosPathNotFound},
-        MissingCase{"create dir", Create, "NODIR/NONE.DAT", DosPathNotFound},
-        MissingCase{"erase file", DosErase, "NONE.DAT", DosFileNotFound},
-        MissingCase{"erase dir", DosErase, "NODIR/NONE.DAT", DosPathNotFound},
-        MissingCase{"attributes", DosGetAttributes, "NONE.DAT",
-                    DosFileNotFound}));
+INSTANTIATE_TEST_SUITE_P(Table, DosMissingNameTest,
+                         ::testing::Values(MissingCase{"open file", Open, "NONE.DAT", DosFileNotFound},
+                                           MissingCase{"open dir", Open, "NODIR/NONE.DAT", DosPathNotFound},
+                                           MissingCase{"create dir", Create, "NODIR/NONE.DAT", DosPathNotFound},
+                                           MissingCase{"erase file", DosErase, "NONE.DAT", DosFileNotFound},
+                                           MissingCase{"erase dir", DosErase, "NODIR/NONE.DAT", DosPathNotFound},
+                                           MissingCase{"attributes", DosGetAttributes, "NONE.DAT", DosFileNotFound}));
 
 TEST_F(DosFileTest, AccessCodesDosDoesNotKnowGive12) {
   Put("T.DAT", "x");
-  for (uint8_t access : {uint8_t{0x03}, uint8_t{0x07}, uint8_t{0x0A},
-                         uint8_t{0x52}, uint8_t{0x72}}) {
+  for (uint8_t access : {uint8_t{0x03}, uint8_t{0x07}, uint8_t{0x0A}, uint8_t{0x52}, uint8_t{0x72}}) {
     int h = -1;
-    EXPECT_EQ(DosOpen("T.DAT", access, h).error, DosInvalidAccess)
-        << int{access};
+    EXPECT_EQ(DosOpen("T.DAT", access, h).error, DosInvalidAccess) << int{access};
   }
-  for (uint8_t access : {DosReadWrite, DosReadWriteDenyNone, uint8_t{0x00},
-                         uint8_t{0x82}}) {
+  for (uint8_t access : {DosReadWrite, DosReadWriteDenyNone, uint8_t{0x00}, uint8_t{0x82}}) {
     int h = -1;
     ASSERT_TRUE(DosOpen("T.DAT", access, h).Ok()) << int{access};
     EXPECT_TRUE(DosClose(h).Ok());
@@ -383,7 +371,7 @@ TEST_F(DosFileTest, ErrnoBecomesTheDosCode) {
   const struct {
     int error;
     uint16_t dos;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {EMFILE, DosTooManyOpenFiles}, {ENFILE, DosTooManyOpenFiles},
       {EACCES, DosAccessDenied},     {EPERM, DosAccessDenied},

@@ -179,7 +179,8 @@ TEST(PrinterTest, EachPortNameWritesToItsNode) {
     const char* port;
     const char* node;
   };
-  constexpr Case kCases[] = {{"LPT1", "/dev/lp0"}, {"LPT3", "/dev/lp2"}, {"COM1", "/dev/ttyS0"}, {"COM2", "/dev/ttyS1"}};
+  constexpr Case kCases[] = {
+      {"LPT1", "/dev/lp0"}, {"LPT3", "/dev/lp2"}, {"COM1", "/dev/ttyS0"}, {"COM2", "/dev/ttyS1"}};
   for (const Case& c : kCases) {
     FakePrinterNodes nodes;
     nodes.Node(c.node);

@@ -6,7 +6,7 @@
 namespace {
 
 TEST(TerminalAttributes, PcColoursInCursesOrder) {
-  const int expected[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+  const int expected[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                            COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
   for (int pc = 0; pc < 8; ++pc) EXPECT_EQ(platform::CursesColour(pc), expected[pc]) << pc;
 }

@@ -110,7 +110,8 @@ TEST_P(LabelPdfFrameTest, HasItsCornersAndBordersInPlace) {
 // at 10 characters and 8 lines per inch, with nothing between the rails.
 TEST(LabelPdfStrokesTest, DoubleLinesHaveTwoRailsThatCloseAtTheCorners) {
   testsupport::ScratchDir dir;
-  const std::string box = "\x1b" "0\xC9\xCD\xBB\r\n\xBA \xBA\r\n\xC8\xCD\xBC\r\n";
+  const std::string box = "\x1b"
+                          "0\xC9\xCD\xBB\r\n\xBA \xBA\r\n\xC8\xCD\xBC\r\n";
   const Paper paper = {20, 20};
   const PlacedLabel placed = CentredLabel(box, true, paper);
   const std::optional<std::string> pdf = LabelPdf(std::vector<LabelPage>{{placed}}, paper, "Box");
@@ -155,15 +156,18 @@ TEST(LabelPdfPaperTest, TheSystemPaperComesFromLibpaperAndIsA4WhenNoneIsSet) {
     const char* file;  // nullptr: no file at all
     double width, height;
   };
-  for (const Case& c : {Case{"letter\n", 215.9, 279.4}, Case{"a5\n", 148, 210}, Case{"a4\n", 210, 297},
-                        Case{nullptr, 210, 297}}) {
+  for (const Case& c :
+       {Case{"letter\n", 215.9, 279.4}, Case{"a5\n", 148, 210}, Case{"a4\n", 210, 297}, Case{nullptr, 210, 297}}) {
     const std::string path = c.file ? dir.Write("papersize", c.file) : dir.File("none");
     setenv("PAPERCONF", path.c_str(), 1);
     const Paper paper = SystemPaper();
     EXPECT_NEAR(paper.width_mm, c.width, 0.1) << (c.file ? c.file : "no file");
     EXPECT_NEAR(paper.height_mm, c.height, 0.1) << (c.file ? c.file : "no file");
   }
-  if (before) setenv("PAPERCONF", saved.c_str(), 1); else unsetenv("PAPERCONF");
+  if (before)
+    setenv("PAPERCONF", saved.c_str(), 1);
+  else
+    unsetenv("PAPERCONF");
 }
 
 // A letter page centres the same card elsewhere; a page with two labels

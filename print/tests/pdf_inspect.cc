@@ -21,8 +21,8 @@ constexpr double kNormalMm = kMmPerInch / 10;
 constexpr double kLineMm = kMmPerInch / 8;
 
 std::string Unescaped(std::string s) {
-  const std::pair<std::string, std::string> entities[] = {
-      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&#39;", "'"}, {"&amp;", "&"}};
+  const std::pair<std::string, std::string> entities[] = {{"&lt;", "<"},   {"&gt;", ">"},  {"&quot;", "\""},
+                                                          {"&apos;", "'"}, {"&#39;", "'"}, {"&amp;", "&"}};
   for (const auto& [from, to] : entities) {
     for (std::size_t at; (at = s.find(from)) != std::string::npos;) s.replace(at, from.size(), to);
   }
@@ -77,13 +77,14 @@ std::vector<std::string> PdfFonts(const std::string& path) {
 std::vector<PdfWord> PdfWords(const std::string& path, int page) {
   const std::string html =
       Output("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + Quoted(path) + " -");
-  const std::regex word(R"rx(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)rx");
+  const std::regex word(
+      R"rx(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)rx");
   std::vector<PdfWord> words;
   const double mm = kMmPerInch / 72;
   for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it) {
     const std::smatch& m = *it;
-    words.push_back({std::stod(m[1]) * mm, std::stod(m[2]) * mm, std::stod(m[3]) * mm, std::stod(m[4]) * mm,
-                     Unescaped(m[5])});
+    words.push_back(
+        {std::stod(m[1]) * mm, std::stod(m[2]) * mm, std::stod(m[3]) * mm, std::stod(m[4]) * mm, Unescaped(m[5])});
   }
   return words;
 }
@@ -168,7 +169,8 @@ double PageImage::Darkness(double x_mm, double y_mm) const {
   const int x = static_cast<int>(std::floor(x_mm / mm_per_pixel_));
   const int y = static_cast<int>(std::floor(y_mm / mm_per_pixel_));
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-  return 1 - grey_[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_) + static_cast<std::size_t>(x)] / 255.0;
+  return 1 -
+         grey_[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_) + static_cast<std::size_t>(x)] / 255.0;
 }
 
 // The darkness-weighted middle of the pixels from `from_mm` to `to_mm` along

@@ -81,7 +81,7 @@ TEST_F(PrintLabelScreen, CancelOrEscSendsNothingAndOpensNoDevice) {
   const struct {
     const char* what;
     std::function<void(Terminal&)> send;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"Esc", [](Terminal& t) { t.Key(VTERM_KEY_ESCAPE); }},
       {"Tab to Cancel, Enter", [](Terminal& t) { t.Key(VTERM_KEY_TAB); t.Key(VTERM_KEY_ENTER); }},
@@ -104,8 +104,7 @@ TEST_F(PrintLabelScreen, NoPrinterShowsTheErrorDialogAndOkTriesAgain) {
   T().Key(VTERM_KEY_ENTER);
   ASSERT_TRUE(ErrorShown());
   const char* lines[] = {"Your printer is not responding.", "Check to be sure that it is",
-                         "turned on and that all cables", "are properly connected.",
-                         "Printer port does not exist."};
+                         "turned on and that all cables", "are properly connected.", "Printer port does not exist."};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(T().Text(25, 10 + i, 31), Padded(lines[i], 31)) << i;
   EXPECT_EQ(T().Text(34, 8, 13), " Print Error ");
   EXPECT_EQ(T().At(22, 8).text, "╒");
@@ -168,8 +167,8 @@ TEST_F(PrintLabelScreen, ARetryAfterTheErrorPrintsTheLabelAndPrintingTwiceSendsT
   ASSERT_TRUE(UtilityShown());
   T().Key(VTERM_KEY_ENTER);
   ASSERT_TRUE(Returned("returned 1 opens=3"));  // two checks and the label
-  const std::string label = print::ComposeLabel(printtest::SampleTape(), true,
-                                                print::DecodePrinterCodes(config::NewProgramFileSettings));
+  const std::string label =
+      print::ComposeLabel(printtest::SampleTape(), true, print::DecodePrinterCodes(config::NewProgramFileSettings));
   EXPECT_EQ(dir_.Read("lp0.out"), label);
 
   T().Type("P");

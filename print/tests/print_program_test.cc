@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -115,8 +115,7 @@ TEST_F(PrintProgramTest, AFilePortReceivesExactlyTheLabelOfTheAddedTape) {
   Quit();
   const tapedb::TapeRecord tape = StoredTape();
   EXPECT_EQ(tape.Artist.View(), "Miles Davis");
-  const std::string label =
-      print::ComposeLabel(tape, true, print::DecodePrinterCodes(config::NewProgramFileSettings));
+  const std::string label = print::ComposeLabel(tape, true, print::DecodePrinterCodes(config::NewProgramFileSettings));
   EXPECT_EQ(dir_.Read("OUT"), label);
   EXPECT_NE(label.find("Miles Davis"), std::string::npos);
 }
@@ -227,7 +226,8 @@ TEST_F(PrintProgramTest, TheCupsPortPrintsTheLabelOnTheDefaultDestination) {
   T().Key(VTERM_KEY_ENTER);  // Ok
   ASSERT_TRUE(AtMenu());
   ASSERT_TRUE(T().WaitFor([&] { return cups.JobAttribute(1, "job-state") == "completed"; }, std::chrono::seconds(30)))
-      << "job-state " << cups.JobAttribute(1, "job-state") << "\n" << cups.Log();
+      << "job-state " << cups.JobAttribute(1, "job-state") << "\n"
+      << cups.Log();
   EXPECT_EQ(cups.JobAttribute(1, "print-scaling"), "none");
   EXPECT_EQ(cups.JobAttribute(1, "job-name"), "Miles Davis");
 
@@ -244,7 +244,8 @@ TEST_F(PrintProgramTest, TheCupsPortPrintsTheLabelOnTheDefaultDestination) {
   const std::vector<std::string> documents = cups.Documents();
   ASSERT_EQ(documents.size(), 1u) << "one job reached the printer";
   const std::string& received = documents[0];
-  const std::string label = print::ComposeLabel(StoredTape(), true, print::DecodePrinterCodes(config::NewProgramFileSettings));
+  const std::string label =
+      print::ComposeLabel(StoredTape(), true, print::DecodePrinterCodes(config::NewProgramFileSettings));
   // The printer's own paper may differ from the system's (the scheduler puts
   // the page on it unscaled and centred): the card lies centred on it all the
   // same, at its true size.

@@ -88,9 +88,7 @@ std::string CupsFilesConf(const std::string& f) {
 
 }  // namespace
 
-PrivateCups::PrivateCups(const std::string& folder) : folder_(folder + "/cups") {
-  ready_ = Start();
-}
+PrivateCups::PrivateCups(const std::string& folder) : folder_(folder + "/cups") { ready_ = Start(); }
 
 PrivateCups::~PrivateCups() {
   for (auto it = daemons_.rbegin(); it != daemons_.rend(); ++it) {
@@ -148,10 +146,10 @@ bool PrivateCups::Start() {
 
   // "localhost" so that it listens on both loopback addresses, as it
   // insists; a print command that does nothing finishes each job at once.
-  const pid_t printer = Spawn({"ippeveprinter", "-p", std::to_string(printer_port_), "-n", "localhost", "-d",
-                               folder_ + "/documents", "-k", "-f", "application/pdf", "-r", "off", "-c", "/bin/true",
-                               "Label"},
-                              {"DBUS_SYSTEM_BUS_ADDRESS=" + bus, "DBUS_SESSION_BUS_ADDRESS=" + bus}, log);
+  const pid_t printer =
+      Spawn({"ippeveprinter", "-p", std::to_string(printer_port_), "-n", "localhost", "-d", folder_ + "/documents",
+             "-k", "-f", "application/pdf", "-r", "off", "-c", "/bin/true", "Label"},
+            {"DBUS_SYSTEM_BUS_ADDRESS=" + bus, "DBUS_SESSION_BUS_ADDRESS=" + bus}, log);
   if (printer < 0) return failure_ = "cannot start ippeveprinter", false;
   daemons_.push_back(printer);
   if (!WaitUntil([&] { return Listening(printer_port_); }, [&] { return Ended(printer); })) {

@@ -49,7 +49,7 @@ TEST(ConfirmScreen, OkIsTrueCancelAndEscAreFalse) {
     const char* name;
     std::function<void()> send;
     const char* answer;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"Enter on Ok", [&] { t.Key(VTERM_KEY_ENTER); }, "answer 1: ok"},
       {"Esc", [&] { t.Key(VTERM_KEY_ESCAPE); }, "answer 2: cancel"},
@@ -74,8 +74,7 @@ TEST(ConfirmScreen, HelpShowsTheButtonsTopicAndTheDialogStays) {
   ASSERT_TRUE(t.Appears("A dialog asks you to confirm"));
   ASSERT_TRUE(t.WaitForQuiet());
   t.Key(VTERM_KEY_ESCAPE);
-  ASSERT_TRUE(t.WaitFor([&] { return !t.Contains("<F1>Index") && t.Contains("finished editing."); }))
-      << t.Dump();
+  ASSERT_TRUE(t.WaitFor([&] { return !t.Contains("<F1>Index") && t.Contains("finished editing."); })) << t.Dump();
   EXPECT_NE(t.Text(1, 1, 6), "answer") << "help ended the dialog";
   t.Click(26, 13);
   EXPECT_TRUE(Answered(t, "answer 1: ok")) << t.Dump();

@@ -18,10 +18,10 @@ class TapeSearch : public SondrixSession {
  protected:
   void SetUp() override {
     MakeDatabase({
-        TapeOf("The Beatles", "Abbey Road", "Let It Be"),     // 1
-        TapeOf("Beach Boys", "Pet Sounds", "Smiley Smile"),   // 2
-        TapeOf("Bob Marley", "Exodus", "Kaya"),               // 3
-        TapeOf("the beatles", "Revolver", "Rubber Soul"),     // 4
+        TapeOf("The Beatles", "Abbey Road", "Let It Be"),    // 1
+        TapeOf("Beach Boys", "Pet Sounds", "Smiley Smile"),  // 2
+        TapeOf("Bob Marley", "Exodus", "Kaya"),              // 3
+        TapeOf("the beatles", "Revolver", "Rubber Soul"),    // 4
     });
   }
 
@@ -241,8 +241,7 @@ TEST_F(TapeSearch, AnEditThatClearsTheArtistIsRefusedAndSaysSo) {
   T().Key(FKey(5));
   Accept();
   const std::string message = "Unable to update record";
-  ASSERT_TRUE(T().WaitFor([&] { return T().Text(10, 12, static_cast<int>(message.size())) == message; }))
-      << T().Dump();
+  ASSERT_TRUE(T().WaitFor([&] { return T().Text(10, 12, static_cast<int>(message.size())) == message; })) << T().Dump();
   ASSERT_TRUE(BackAtMenu());
   EXPECT_TRUE(T().WaitFor([&] { return T().Text(10, 12, 16) == std::string(16, ' '); })) << T().Dump();
   Quit();

@@ -19,8 +19,7 @@ using testsupport::Terminal;
 using namespace programsteps;
 
 constexpr char kInUse[] = "The database is in use by another copy of Sondrix.";
-constexpr char kAccessDenied[] =
-    "Access denied: this user may not change the database files or their folder.";
+constexpr char kAccessDenied[] = "Access denied: this user may not change the database files or their folder.";
 
 // Another copy of the program in the same folder, under its own name (the
 // first copy's file is busy while it runs).
@@ -192,8 +191,7 @@ TEST(FirstUseTest, TypingIntoAFilledFieldReplacesItsValue) {
   // database stays as it was.
   const std::vector<std::string> files = dir.List();
   TypeDatabaseName(t, "no/x");
-  ASSERT_TRUE(t.WaitFor([&] { return t.Output().find("Invalid path specified") != std::string::npos; }))
-      << t.Dump();
+  ASSERT_TRUE(t.WaitFor([&] { return t.Output().find("Invalid path specified") != std::string::npos; })) << t.Dump();
   ASSERT_TRUE(t.WaitFor([&] { return !t.Contains("Invalid path specified") && t.Contains("Quit program"); }));
   Quit(t);
   EXPECT_EQ(dir.List(), files);

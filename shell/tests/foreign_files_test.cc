@@ -83,8 +83,7 @@ TEST(ForeignFilesTest, AStraySaveFileIsToldAndTheDatabaseGoesOnAsItIs) {
   dir.Write("SONDRIX.SAV", stray);
   Terminal t = testsupport::StartSondrix(dir);
   PassTitleScreen(t);
-  ASSERT_TRUE(Wrote(t, "SONDRIX.SAV was found beside the database, but no rebuild of it was under way."))
-      << t.Dump();
+  ASSERT_TRUE(Wrote(t, "SONDRIX.SAV was found beside the database, but no rebuild of it was under way.")) << t.Dump();
   ASSERT_TRUE(Wrote(t, "It was left as it is: move it away before rebuilding the database."));
   ASSERT_TRUE(t.Appears("Quit program"));
   ASSERT_TRUE(t.WaitForQuiet());
@@ -114,8 +113,7 @@ TEST(ForeignFilesTest, AnIndexFileTheUserMayNotWriteIsToldAndNothingChanges) {
   const auto code = t.WaitExit();
   ASSERT_TRUE(code.has_value()) << t.Dump();
   EXPECT_EQ(*code, 0);
-  EXPECT_TRUE(t.Contains("Access denied: this user may not change the database files or their folder."))
-      << t.Dump();
+  EXPECT_TRUE(t.Contains("Access denied: this user may not change the database files or their folder.")) << t.Dump();
   EXPECT_FALSE(t.Contains("lock violation"));
   EXPECT_EQ(dir.List(), files);
   EXPECT_EQ(dir.Read("SONDRIX.DAT"), data);

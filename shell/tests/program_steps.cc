@@ -64,8 +64,6 @@ std::vector<std::string> StoredTexts(const testsupport::ScratchDir& dir, std::si
   return texts;
 }
 
-std::vector<std::string> StoredArtists(const testsupport::ScratchDir& dir) {
-  return StoredTexts(dir, kArtistAt);
-}
+std::vector<std::string> StoredArtists(const testsupport::ScratchDir& dir) { return StoredTexts(dir, kArtistAt); }
 
 }  // namespace programsteps

@@ -123,7 +123,8 @@ TEST_F(ShellTest, TitleScreenInColourAndMonochrome) {
     for (const int row : {4, 10}) EXPECT_EQ(term.Row(row), std::string(80, ' ')) << row;
     for (int letter = 0; letter < 7; ++letter) {
       for (int row = 5; row <= 9; ++row) {
-        EXPECT_NE(term.Text(3 + letter * 11, row, 9), std::string(9, ' ')) << "letter " << letter + 1 << ", row " << row;
+        EXPECT_NE(term.Text(3 + letter * 11, row, 9), std::string(9, ' '))
+            << "letter " << letter + 1 << ", row " << row;
       }
     }
     EXPECT_TRUE(term.At(55, 24).Blank());
@@ -165,9 +166,9 @@ TEST_F(ShellTest, MenuFrameItemsAndHelpLine) {
   EXPECT_EQ(T().At(26, 12).text, "\u2551");
   EXPECT_TRUE(T().Text(27, 8, 27).find(" Sondrix 3.0 ") != std::string::npos);
   EXPECT_EQ(T().Text(43, 18, 11), " <F1> Help ");
-  const char* items[] = {"Add a new record", "Delete an existing record", "Update a record",
-                         "Browse database", "Rebuild database", "Print label",
-                         "Configure printer", "Filename of database", "Quit program"};
+  const char* items[] = {"Add a new record",  "Delete an existing record", "Update a record",
+                         "Browse database",   "Rebuild database",          "Print label",
+                         "Configure printer", "Filename of database",      "Quit program"};
   for (int i = 0; i < 9; ++i) {
     EXPECT_NE(T().Row(9 + i).find(items[i]), std::string::npos) << T().Dump();
   }
@@ -179,8 +180,7 @@ TEST_F(ShellTest, MenuFrameItemsAndHelpLine) {
   EXPECT_EQ(T().AttrAt(30, 19) & 0x0F, 0x08);
 
   T().Key(VTERM_KEY_DOWN);
-  ASSERT_TRUE(T().WaitFor([&] { return HelpLine() == Padded("Delete a record from the database."); }))
-      << HelpLine();
+  ASSERT_TRUE(T().WaitFor([&] { return HelpLine() == Padded("Delete a record from the database."); })) << HelpLine();
   T().Key(VTERM_KEY_DOWN);
   T().Key(VTERM_KEY_DOWN);
   ASSERT_TRUE(T().WaitFor([&] {
@@ -199,7 +199,7 @@ TEST_F(ShellTest, MonochromeBackgroundWindowAndShadowAreToldApart) {
     int col, row;
     bool reverse, bold;
     uint8_t attr;
-  // clang-format off
+    // clang-format off
   } cells[] = {
       {1, 1, true, false, 0x70},    // background
       {5, 20, true, false, 0x70},   // background
@@ -445,7 +445,8 @@ TEST_F(ShellTest, AShrunkTerminalShowsTheNoticeAndRefusesKeys) {
   StartAtMenu();
   T().Resize(60, 20);
   ASSERT_TRUE(T().WaitFor([&] {
-    return T().Text(1, 1, 54) == "Sondrix needs a terminal of at least 80 columns and 25" && T().Text(1, 2, 5) == "rows.";
+    return T().Text(1, 1, 54) == "Sondrix needs a terminal of at least 80 columns and 25" &&
+           T().Text(1, 2, 5) == "rows.";
   })) << T().Dump();
   ASSERT_TRUE(T().WaitForQuiet());
   EXPECT_EQ(T().Row(3), std::string(60, ' ')) << T().Dump();

@@ -13,8 +13,7 @@ TEST(CountedStringTest, SetKeepsAtMostItsCapacity) {
     std::string text;
     std::string stored;
   };
-  const Case cases[] = {
-      {"", ""}, {"LPT1", "LPT1"}, {"COM12", "COM1"}, {std::string(300, 'x'), "xxxx"}};
+  const Case cases[] = {{"", ""}, {"LPT1", "LPT1"}, {"COM12", "COM1"}, {std::string(300, 'x'), "xxxx"}};
   for (const Case& c : cases) {
     auto s = MakeCountedString<4>("zzzz");
     s.Set(c.text);

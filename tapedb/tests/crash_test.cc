@@ -75,8 +75,12 @@ struct Step {
   std::function<void(Tapes&)> effect = [](Tapes&) {};
 };
 
-Step Open() { return {[] { return OpenTapeFiles("SONDRIX"); }}; }
-Step Close() { return {[] { return CloseTapeDatabase(); }}; }
+Step Open() {
+  return {[] { return OpenTapeFiles("SONDRIX"); }};
+}
+Step Close() {
+  return {[] { return CloseTapeDatabase(); }};
+}
 Step Add(const TapeRecord& tape) {
   return {[tape] { return AddTape(tape); }, [tape](Tapes& s) { s.insert(BytesOf(tape)); }};
 }
@@ -88,8 +92,7 @@ Step Update(int n, const TapeRecord& to) {
           }};
 }
 Step Delete(int n) {
-  return {[n] { return DeleteTape(Nth(n), n); },
-          [n](Tapes& s) { s.erase(s.find(BytesOf(Nth(n)))); }};
+  return {[n] { return DeleteTape(Nth(n), n); }, [n](Tapes& s) { s.erase(s.find(BytesOf(Nth(n)))); }};
 }
 Step Rebuild() {
   return {[] {
@@ -206,8 +209,8 @@ class CrashTest : public TapeDatabaseTest, public ::testing::WithParamInterface<
   void ExpectSoundHolding(const std::vector<const Tapes*>& allowed) {
     std::vector<std::string> files = dir_.List();
     std::erase(files, "sondrix");
-    EXPECT_EQ(files, (std::vector<std::string>{std::string(DataFile), std::string(IndexFile),
-                                               std::string(JournalFile)}));
+    EXPECT_EQ(files,
+              (std::vector<std::string>{std::string(DataFile), std::string(IndexFile), std::string(JournalFile)}));
     ASSERT_TRUE(OpenTapeFiles("SONDRIX")) << "not closed properly: " << isam::IsamStatus.Error;
     const Tapes live = LiveTapesWithTheirKeys();
     EXPECT_TRUE(std::any_of(allowed.begin(), allowed.end(), [&](const Tapes* s) { return *s == live; }))
@@ -254,8 +257,8 @@ TEST_P(CrashTest, TheProgramReachesItsMenuAfterAKill) {
   Restore();
   const auto kills = testsupport::KillPoints(testsupport::ChangingCallsOf(Work));
   const auto shown = std::find_if(kills.begin(), kills.end(), [](const testsupport::Kill& k) {
-    const bool torn = k.what.op == platform::IoOp::Write && k.what.name == DataFile &&
-                      k.bytes_through > 1 && k.bytes_through + 1 < k.what.bytes;
+    const bool torn = k.what.op == platform::IoOp::Write && k.what.name == DataFile && k.bytes_through > 1 &&
+                      k.bytes_through + 1 < k.what.bytes;
     return torn || (k.what.op == platform::IoOp::Rename && k.what.name == "SONDRIX.NEW");
   });
   ASSERT_NE(shown, kills.end());

@@ -12,7 +12,6 @@
 namespace tapedb::test {
 namespace {
 
-
 class FatalPathTest : public TapeDatabaseTest {};
 
 // The page cache is taken once per run, so the death test runs in a fresh

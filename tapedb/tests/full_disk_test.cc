@@ -21,8 +21,7 @@ namespace {
 
 // A full leaf in every index: the next add splits all three.
 constexpr int TapeCount = 62;
-constexpr std::string_view UndoFailedLine =
-    "Unable to undo the change: the next start rebuilds the database.";
+constexpr std::string_view UndoFailedLine = "Unable to undo the change: the next start rebuilds the database.";
 
 TapeRecord Renamed() {
   TapeRecord t = NumberedTape(0);
@@ -58,8 +57,7 @@ struct Fault {
 void PrintTo(const Fault& fault, std::ostream* os) { *os << fault.name; }
 constexpr Fault Faults[] = {{"DiskFull", ENOSPC}, {"ReadOnly", EROFS}, {"Refused", EACCES}};
 
-class FullDiskTest : public TapeDatabaseTest,
-                     public testing::WithParamInterface<std::tuple<Operation, Fault>> {
+class FullDiskTest : public TapeDatabaseTest, public testing::WithParamInterface<std::tuple<Operation, Fault>> {
  protected:
   void SetUp() override {
     TapeDatabaseTest::SetUp();
@@ -122,8 +120,8 @@ TEST_P(FullDiskTest, NoTapeIsLostOrHiddenAndTheUserIsTold) {
       EXPECT_TRUE(now == before || now == after);
     } else {
       EXPECT_TRUE(now == (o.done ? after : before))
-          << (o.done ? "done" : "not done") << (o.ended ? ", ended" : "") << ": "
-          << now.size() << " tapes, " << testing::PrintToString(o.lines);
+          << (o.done ? "done" : "not done") << (o.ended ? ", ended" : "") << ": " << now.size() << " tapes, "
+          << testing::PrintToString(o.lines);
     }
     EXPECT_TRUE(AddTape(NumberedTape(100 + static_cast<int>(k % 100)))) << isam::IsamStatus.Error;
     ASSERT_TRUE(CloseTapeDatabase());
@@ -133,8 +131,7 @@ TEST_P(FullDiskTest, NoTapeIsLostOrHiddenAndTheUserIsTold) {
 INSTANTIATE_TEST_SUITE_P(Calls, FullDiskTest,
                          testing::Combine(testing::ValuesIn(Operations), testing::ValuesIn(Faults)),
                          [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  std::get<1>(info.param).name;
+                           return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
 
 }  // namespace

@@ -14,8 +14,6 @@
 namespace tapedb::test {
 namespace {
 
-
-
 std::string Int32Bytes(int32_t value) {
   std::string bytes(4, '\0');
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(static_cast<uint32_t>(value) >> (8 * i));
@@ -64,14 +62,15 @@ TEST_F(TapeOpenTest, FirstStartCreatesAnEmptyDatabaseOfTheTapeShape) {
 
   ASSERT_TRUE(CloseTapeDatabase());
   // FirstFree, NumberFree, NumRec, RecLen, KeyCount, InUse.
-  data.replace(0, 21, Int32Bytes(-1) + Int32Bytes(0) + Int32Bytes(0) + Int32Bytes(TapeRecLen) +
-                          Int32Bytes(3) + std::string(1, '\0'));
+  data.replace(
+      0, 21,
+      Int32Bytes(-1) + Int32Bytes(0) + Int32Bytes(0) + Int32Bytes(TapeRecLen) + Int32Bytes(3) + std::string(1, '\0'));
   EXPECT_EQ(dir_.Read(DataFile), data);
   std::string index(IndexRecLen, '\0');
   for (size_t k = 0; k < 3; ++k)  // FirstFree, NumberFree, NumPages, PageLen, Root, AllowDup
-    index.replace(k * IndexPageLen, 21, Int32Bytes(-1) + Int32Bytes(0) + Int32Bytes(0) +
-                                            Int32Bytes(IndexPageLen) + Int32Bytes(0) +
-                                            std::string(1, '\1'));
+    index.replace(k * IndexPageLen, 21,
+                  Int32Bytes(-1) + Int32Bytes(0) + Int32Bytes(0) + Int32Bytes(IndexPageLen) + Int32Bytes(0) +
+                      std::string(1, '\1'));
   EXPECT_EQ(dir_.Read(IndexFile), index);
 }
 
@@ -92,8 +91,8 @@ TEST_F(TapeOpenTest, NamesAreCutToEightCharacters) {
 
 TEST_F(TapeOpenTest, FilesThatCannotBeCreatedEndTheProgram) {
   EXPECT_EQ(Open("nodir/T"), 0);
-  EXPECT_EQ(Lines(), (TextLines{"Unable to find files", "Creating new data and index files",
-                             "Unable to create file", "Invalid path specified"}));
+  EXPECT_EQ(Lines(), (TextLines{"Unable to find files", "Creating new data and index files", "Unable to create file",
+                                "Invalid path specified"}));
   EXPECT_EQ(TapeFileblock, nullptr);
 }
 
@@ -132,8 +131,8 @@ TEST_F(TapeOpenTest, RefusedFilesAreToldAsAccessDenied) {
     EXPECT_EQ(Lines(), (TextLines{denied}));
     platform::FailIo("NEW.IX", platform::IoOp::Create, 1, error);
     EXPECT_EQ(Open("NEW"), 0);
-    EXPECT_EQ(Lines(), (TextLines{"Unable to find files", "Creating new data and index files",
-                                  "Unable to create file", denied}));
+    EXPECT_EQ(Lines(), (TextLines{"Unable to find files", "Creating new data and index files", "Unable to create file",
+                                  denied}));
     platform::RecordIo(false);
     EXPECT_EQ(TapeFileblock, nullptr);
   }
@@ -446,8 +445,7 @@ TEST_F(TapeOpenTest, ARepairThatFailsEndsTheProgramAfterTheEnginesMessage) {
   platform::RecordIo(true);
   platform::FailIo(DataFile, platform::IoOp::Rename, 1, EACCES);
   EXPECT_EQ(Open(), 0);
-  EXPECT_EQ(Lines(), (TextLines{"Index file not properly closed last session",
-                             "10410 : Data file not found"}));
+  EXPECT_EQ(Lines(), (TextLines{"Index file not properly closed last session", "10410 : Data file not found"}));
   EXPECT_EQ(last_pause, platform::PauseLength(100'000));
   EXPECT_EQ(TapeFileblock, nullptr);
 }
@@ -510,8 +508,8 @@ TEST_F(TapeOpenTest, RebuildPacksTheRecordsAndEntersOnlyNonEmptyKeys) {
   EXPECT_FALSE(dir_.Exists(SaveFile));
   ASSERT_TRUE(OpenTapeFiles("SONDRIX"));
   const DatabaseContents contents = Contents();
-  EXPECT_EQ(contents.records, (std::map<int32_t, std::string>{
-                                  {1, BytesOf(tapes[0])}, {2, BytesOf(tapes[2])}, {3, BytesOf(tapes[4])}}));
+  EXPECT_EQ(contents.records,
+            (std::map<int32_t, std::string>{{1, BytesOf(tapes[0])}, {2, BytesOf(tapes[2])}, {3, BytesOf(tapes[4])}}));
   using Entries = std::vector<DatabaseContents::Entry>;
   EXPECT_EQ(contents.indexes[1], (Entries{{"FIVE", 3}, {"ONE", 1}, {"THREE", 2}}));
   EXPECT_EQ(contents.indexes[3], (Entries{{"Side B", 1}, {"Side B", 2}}));

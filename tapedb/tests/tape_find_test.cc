@@ -6,7 +6,6 @@
 namespace tapedb::test {
 namespace {
 
-
 class FindNextTapeTest : public TapeDatabaseTest {
  protected:
   void SetUp() override {
@@ -14,8 +13,7 @@ class FindNextTapeTest : public TapeDatabaseTest {
     // Artist index order: "" 3, ABBA 1, ABBA 4, BEATLES 2, BLACK SABBATH 5,
     // M\x81LLER 6 (\x81 is ü).
     MakeDatabase({TapeOf("Abba", "Waterloo"), TapeOf("Beatles", "Abbey Road"), TapeOf("", "Untitled"),
-                  TapeOf("ABBA", "Arrival"), TapeOf("Black Sabbath", "Paranoid"),
-                  TapeOf("M\x81ller", "Lieder")});
+                  TapeOf("ABBA", "Arrival"), TapeOf("Black Sabbath", "Paranoid"), TapeOf("M\x81ller", "Lieder")});
   }
 
   struct Found {
@@ -55,8 +53,7 @@ TEST_F(FindNextTapeTest, OffersEachTapeWhoseArtistHoldsTheSearchTextInIndexOrder
       // Along the side A titles the key found is the title.
       {2, "ABBA", {{4, "Arrival"}, {5, "Paranoid"}, {1, "Waterloo"}}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(Walk(c.k, c.pattern), c.found) << "index " << c.k << " pattern " << c.pattern;
+  for (const Case& c : cases) EXPECT_EQ(Walk(c.k, c.pattern), c.found) << "index " << c.k << " pattern " << c.pattern;
 }
 
 TEST_F(FindNextTapeTest, AlongTheArtistIndexOnlyMatchingTapesAreRead) {
@@ -102,7 +99,7 @@ TEST_F(FindNextTapeTest, ARecordThatCannotBeReadWritesTheEnginesMessage) {
   const int16_t error = isam::IsamStatus.Error;
   EXPECT_NE(error, 0);
   EXPECT_EQ(Lines(), (TextLines{"Error getting GetRec",
-                             std::to_string(error) + " : " + std::string(isam::IsamErrorMessage(error))}));
+                                std::to_string(error) + " : " + std::string(isam::IsamErrorMessage(error))}));
   EXPECT_EQ(rec_num, 1);  // the first match: tape 3's empty artist is not read
   EXPECT_EQ(search, "ABBA");
 }

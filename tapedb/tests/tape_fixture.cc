@@ -65,9 +65,7 @@ std::vector<TapeRecord> NumberedTapes(int count) {
   return tapes;
 }
 
-std::string BytesOf(const TapeRecord& tape) {
-  return std::string(reinterpret_cast<const char*>(&tape), sizeof tape);
-}
+std::string BytesOf(const TapeRecord& tape) { return std::string(reinterpret_cast<const char*>(&tape), sizeof tape); }
 
 TapeRecord StoredTape(int32_t rec_num) {
   TapeRecord tape{};
@@ -119,8 +117,7 @@ void TapeDatabaseTest::ForgetLines() { lines_mark_ = reporter_.lines.size(); }
 
 void TapeDatabaseTest::MakeDatabase(const std::vector<TapeRecord>& tapes) {
   ASSERT_TRUE(CreateTapeFiles("SONDRIX")) << isam::IsamStatus.Error;
-  for (const TapeRecord& tape : tapes)
-    ASSERT_TRUE(AddTape(tape)) << isam::IsamStatus.Error;
+  for (const TapeRecord& tape : tapes) ASSERT_TRUE(AddTape(tape)) << isam::IsamStatus.Error;
 }
 
 DatabaseContents TapeDatabaseTest::Contents() {

@@ -32,9 +32,7 @@ inline constexpr std::string_view JournalFile = "SONDRIX.JNL";
 inline constexpr int32_t IndexPageLen = 3974;
 inline constexpr int32_t IndexRecLen = TapeKeyCount * IndexPageLen;
 // The index whose section holds a position of the index file.
-inline int IndexAt(int64_t position) {
-  return static_cast<int>(position % IndexRecLen / IndexPageLen) + 1;
-}
+inline int IndexAt(int64_t position) { return static_cast<int>(position % IndexRecLen / IndexPageLen) + 1; }
 // The little-endian 32-bit value at an offset of a file's bytes.
 int32_t Int32At(const std::string& bytes, size_t offset);
 
@@ -66,8 +64,7 @@ struct DatabaseContents {
 void PrintTo(const DatabaseContents& contents, std::ostream* os);
 
 // A blank tape with these texts and a first track on each side.
-TapeRecord TapeOf(std::string_view artist, std::string_view side_a = "Side A",
-                  std::string_view side_b = "Side B");
+TapeRecord TapeOf(std::string_view artist, std::string_view side_a = "Side A", std::string_view side_b = "Side B");
 std::string BytesOf(const TapeRecord& tape);
 // Tape i of a run: "Artist 07", "Title A 07", "Title B 07", in key order.
 TapeRecord NumberedTape(int i);

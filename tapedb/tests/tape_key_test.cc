@@ -9,9 +9,7 @@
 namespace tapedb {
 namespace {
 
-
-TapeRecord TapeOf(std::string_view artist, std::string_view side_a = "",
-                  std::string_view side_b = "") {
+TapeRecord TapeOf(std::string_view artist, std::string_view side_a = "", std::string_view side_b = "") {
   TapeRecord tape{};
   tape.Artist.Set(artist);
   tape.SideATitle.Set(side_a);
@@ -74,8 +72,7 @@ TEST(TapeMatchesArtistTest, LooksForTheSearchTextInTheUpperCasedArtist) {
       {"M\x81ller", "M\x9aLLER", false},  // \x9a is Ü: no folding outside a-z
   };
   for (const Case& c : cases)
-    EXPECT_EQ(TapeMatchesArtist(TapeOf(c.artist), c.search), c.matches)
-        << c.artist << " / " << c.search;
+    EXPECT_EQ(TapeMatchesArtist(TapeOf(c.artist), c.search), c.matches) << c.artist << " / " << c.search;
 }
 
 TEST(TapeChangedTest, TrueWhenAnyFieldDiffersAndTheNewArtistIsNotEmpty) {
@@ -143,8 +140,7 @@ TEST(TapeMessageTest, GivesTheProgramsTextForAnErrorInAColumn) {
       {Open, 0, ""},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(TapeMessage(c.column, c.error), c.text) << static_cast<int>(c.column) << " "
-                                                      << c.error;
+    EXPECT_EQ(TapeMessage(c.column, c.error), c.text) << static_cast<int>(c.column) << " " << c.error;
 }
 
 }  // namespace

@@ -31,9 +31,7 @@ TEST(DateTextTest, FormatsMonthDayAndYear) {
   for (const Case& c : cases) EXPECT_EQ(DateText(c.date), c.text);
 }
 
-TEST(DateTextTest, NeverExceedsTheField) {
-  EXPECT_EQ(DateText({12345, 9, 30}).size(), DateRecordedText::Capacity);
-}
+TEST(DateTextTest, NeverExceedsTheField) { EXPECT_EQ(DateText({12345, 9, 30}).size(), DateRecordedText::Capacity); }
 
 TEST_F(FixedTodayTest, BlankTapeIsDatedTodayWithDefaultsAndNothingElse) {
   FixToday(CalendarDate{1991, 3, 5});
@@ -108,8 +106,7 @@ TEST(CycleChoiceTest, UnknownValueBecomesTheNewTapeValue) {
       {"Dolby B", 2, +1, "Chrome"},  // a value of the other list
   };
   // clang-format on
-  for (const Case& c : cases)
-    EXPECT_EQ(Stepped(c.start, c.field, c.step), c.result) << c.start << " " << c.step;
+  for (const Case& c : cases) EXPECT_EQ(Stepped(c.start, c.field, c.step), c.result) << c.start << " " << c.step;
 }
 
 TEST(CycleChoiceTest, OtherStepsAndFieldsChangeNothing) {
@@ -120,8 +117,7 @@ TEST(CycleChoiceTest, OtherStepsAndFieldsChangeNothing) {
   };
   const Case cases[] = {{"xyz", 1, 0}, {"DBX", 1, 0}, {"FeCr", 2, 0}, {"No", 1, 2},
                         {"No", 1, -2}, {"No", 0, 1},  {"No", 3, -1},  {"", 2, 0}};
-  for (const Case& c : cases)
-    EXPECT_EQ(Stepped(c.start, c.field, c.step), c.start) << c.field << " " << c.step;
+  for (const Case& c : cases) EXPECT_EQ(Stepped(c.start, c.field, c.step), c.start) << c.field << " " << c.step;
 }
 
 }  // namespace

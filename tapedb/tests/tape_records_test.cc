@@ -8,7 +8,6 @@
 namespace tapedb::test {
 namespace {
 
-
 // The indexes whose pages or headers were written since the record began.
 std::set<int> IndexSectionsWritten() {
   std::set<int> sections;
@@ -156,8 +155,7 @@ TEST_F(TapeRecordsTest, UpdateTapeRewritesTheRecordAndReplacesOnlyChangedKeys) {
     EXPECT_EQ(BytesOf(StoredTape(2)), BytesOf(expected));
     for (int k = 1; k <= TapeKeyCount; ++k) {
       const auto entries = IndexEntries(k);
-      EXPECT_NE(std::ranges::find(entries, DatabaseContents::Entry{TapeKey(expected, k), 2}),
-                entries.end())
+      EXPECT_NE(std::ranges::find(entries, DatabaseContents::Entry{TapeKey(expected, k), 2}), entries.end())
           << "index " << k;
     }
     ASSERT_TRUE(CloseTapeDatabase());

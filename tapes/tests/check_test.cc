@@ -35,8 +35,8 @@ class CheckTest : public TapesTest {
     TapesTest::SetUp();
     std::vector<tapedb::TapeRecord> tapes;
     for (int i = 0; i < 200; ++i)
-      tapes.push_back(TapeOf("Artist " + std::to_string(i * 7919 % 200), "A" + std::to_string(i),
-                             "B" + std::to_string(i)));
+      tapes.push_back(
+          TapeOf("Artist " + std::to_string(i * 7919 % 200), "A" + std::to_string(i), "B" + std::to_string(i)));
     MakeDatabase(tapes);
     ASSERT_TRUE(tapedb::OpenTapeFiles("SONDRIX"));
     for (int32_t n : {3, 7}) {

@@ -39,8 +39,8 @@ TEST(CsvReaderTest, EveryPlaceOfASeparatorOrAWideByteInAField) {
         const std::string before(place, 'a'), after(length - place, 'b');
         const std::string text = before + odd + after + ",z\r\n";
         const std::vector<Read> rows = ReadAll(text);
-        const std::string where = "length " + std::to_string(length) + " place " + std::to_string(place) +
-                                  " byte " + std::to_string(static_cast<unsigned char>(odd[0]));
+        const std::string where = "length " + std::to_string(length) + " place " + std::to_string(place) + " byte " +
+                                  std::to_string(static_cast<unsigned char>(odd[0]));
         if (odd == ",") {
           ASSERT_EQ(rows.size(), 1u) << where;
           EXPECT_EQ(rows[0].fields, (std::vector<std::string>{before, after, "z"})) << where;

@@ -34,8 +34,7 @@ TEST_F(TapesTest, BadRowsAreAllReportedAndNothingIsAdded) {
   const std::string before = Files();
   for (const Case& c : cases) {
     // The bad row between two good ones: neither of those is added either.
-    dir_.Write("in.csv",
-               "Artist,NoiseReduction,Bias,A1\r\nGood,Yes,Chrome,x\r\n" + c.row + "\r\nAlso,No,Metal,y\r\n");
+    dir_.Write("in.csv", "Artist,NoiseReduction,Bias,A1\r\nGood,Yes,Chrome,x\r\n" + c.row + "\r\nAlso,No,Metal,y\r\n");
     const ToolRun run = Tool({"import", "in.csv"});
     std::string report = c.report;
     report.replace(report.find(":2:"), 3, ":3:");
@@ -47,9 +46,8 @@ TEST_F(TapesTest, BadRowsAreAllReportedAndNothingIsAdded) {
 }
 
 TEST_F(TapesTest, EveryBadRowIsReportedWithItsLine) {
-  dir_.Write("in.json",
-             "[\n  {\"Artist\": \"One\", \"Bias\": \"Plastic\"},\n  {\"Artist\": \"Two\"},\n"
-             "  {\"Artist\": \"Three\",\n   \"SideATracks\": [\"ok\", 7]}\n]\n");
+  dir_.Write("in.json", "[\n  {\"Artist\": \"One\", \"Bias\": \"Plastic\"},\n  {\"Artist\": \"Two\"},\n"
+                        "  {\"Artist\": \"Three\",\n   \"SideATracks\": [\"ok\", 7]}\n]\n");
   const ToolRun run = Tool({"import", "in.json", "NEW"});
   EXPECT_EQ(run.code, 1);
   EXPECT_THAT(run.err, HasSubstr("in.json:2: Bias: \"Plastic\" is not a bias")) << run;
@@ -59,15 +57,13 @@ TEST_F(TapesTest, EveryBadRowIsReportedWithItsLine) {
 
 TEST_F(TapesTest, ASpreadsheetsCsvIsRead) {
   // A byte-order mark, CRLF, columns in another order, some left out, quoted fields.
-  dir_.Write("sheet.csv",
-             "\xEF\xBB\xBF"
-             "B2,Artist,DateRecorded\r\n\"two, \"\"2\"\"\",Caf\xC3\xA9,\"May 1, 1990\"\r\n\r\n");
+  dir_.Write("sheet.csv", "\xEF\xBB\xBF"
+                          "B2,Artist,DateRecorded\r\n\"two, \"\"2\"\"\",Caf\xC3\xA9,\"May 1, 1990\"\r\n\r\n");
   const ToolRun run = Tool({"import", "sheet.csv"});
   ASSERT_EQ(run.code, 0) << run;
   const ToolRun out = Tool({"export", "--format", "jsonl"});
-  EXPECT_THAT(out.out,
-              HasSubstr("\"DateRecorded\":\"May 1, 1990\",\"NoiseReduction\":\"Yes\",\"Bias\":\"Chrome\","
-                        "\"Artist\":\"Caf\xC3\xA9\""));
+  EXPECT_THAT(out.out, HasSubstr("\"DateRecorded\":\"May 1, 1990\",\"NoiseReduction\":\"Yes\",\"Bias\":\"Chrome\","
+                                 "\"Artist\":\"Caf\xC3\xA9\""));
   EXPECT_THAT(out.out, HasSubstr("\"SideBTracks\":[\"\",\"two, \\\"2\\\"\"")) << out.out;
   // A quoted field left open is reported where it began.
   dir_.Write("open.csv", "Artist,A1\nfine,\"x\"\"y\"\nopen,\"never\nclosed\n");
@@ -82,17 +78,15 @@ TEST_F(TapesTest, TapesAlreadyThereAreSkippedUnlessAllowed) {
   dir_.Write("in.csv", "Artist,SideATitle\nStored,A\nNew,B\nNew,B\nStored,other\n");
   const ToolRun dry = Tool({"import", "--dry-run", "in.csv"});
   EXPECT_EQ(dry.code, 0) << dry;
-  EXPECT_EQ(dry.out,
-            "would add: in.csv:3: New / B / \nwould add: in.csv:5: Stored / other / \n"
-            "2 tapes would be added to SONDRIX (2 equal to tapes already there skipped)\n");
+  EXPECT_EQ(dry.out, "would add: in.csv:3: New / B / \nwould add: in.csv:5: Stored / other / \n"
+                     "2 tapes would be added to SONDRIX (2 equal to tapes already there skipped)\n");
   EXPECT_THAT(dry.err, HasSubstr("in.csv:2: the same tape as record 1 of the database; skipped"));
   EXPECT_THAT(dry.err, HasSubstr("in.csv:4: the same tape as line 3; skipped"));
   const std::string before = Files();
   EXPECT_EQ(Tool({"import", "-n", "in.csv"}).code, 0);
   EXPECT_EQ(Files(), before) << "a dry run writes nothing";
 
-  EXPECT_EQ(Tool({"import", "in.csv"}).out,
-            "2 tapes added to SONDRIX (2 equal to tapes already there skipped)\n");
+  EXPECT_EQ(Tool({"import", "in.csv"}).out, "2 tapes added to SONDRIX (2 equal to tapes already there skipped)\n");
   EXPECT_EQ(Tool({"import", "--allow-duplicates", "in.csv"}).out, "4 tapes added to SONDRIX\n");
   const ToolRun list = Tool({"find", "new"});
   EXPECT_EQ(list.out, "New | B /  | \nNew | B /  | \nNew | B /  | \n");
@@ -104,8 +98,7 @@ TEST_F(TapesTest, AFullDiskPartWayLeavesTheDatabaseAsItWas) {
   std::vector<tapedb::TapeRecord> stored;
   for (int i = 0; i < 70; ++i) stored.push_back(TapeOf("Stored " + std::to_string(i), "A", "B"));
   std::string file = "Artist,SideATitle,A1\n";
-  for (int i = 0; i < 150; ++i)
-    file += "Imported " + std::to_string(i) + ",T" + std::to_string(i) + ",track\n";
+  for (int i = 0; i < 150; ++i) file += "Imported " + std::to_string(i) + ",T" + std::to_string(i) + ",track\n";
   dir_.Write("in.csv", file);
   std::size_t taken_back = 0;
   for (uint32_t k = 1;; k += k / 2 + 1) {

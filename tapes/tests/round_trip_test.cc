@@ -13,10 +13,9 @@ using tapedb::TapeRecord;
 std::vector<TapeRecord> EdgeTapes() {
   std::vector<TapeRecord> tapes;
   // Code page letters above 0x80, the glyphs of control bytes, the frame.
-  TapeRecord letters = TapeOf(
-      "Bj\x94rk & \x9A"
-      "ber \x82t\xA4 \xE1",
-      "\xAB \xB0\xB1\xB2 \xC9\xCD\xBB", "\x01\x02\x7F\xFB");
+  TapeRecord letters = TapeOf("Bj\x94rk & \x9A"
+                              "ber \x82t\xA4 \xE1",
+                              "\xAB \xB0\xB1\xB2 \xC9\xCD\xBB", "\x01\x02\x7F\xFB");
   letters.SideATracks[0].Set("Caf\x82 \x84 la \x87");
   tapes.push_back(letters);
   // Separators and quotes of every kind.
@@ -90,10 +89,9 @@ TEST_F(TapesTest, JsonExportKeepsEmptyTrackSlots) {
     a += std::string(t ? "," : "") + "\"\"";
     b += std::string(t ? "," : "") + (t == 35 ? "\"last\"" : "\"\"");
   }
-  EXPECT_EQ(run.out,
-            "{\"DateRecorded\":\"\",\"NoiseReduction\":\"Yes\",\"Bias\":\"Chrome\",\"Artist\":\"Solo\","
-            "\"SideATitle\":\"\",\"SideBTitle\":\"\",\"SideATracks\":" +
-                a + "],\"SideBTracks\":" + b + "]}\n");
+  EXPECT_EQ(run.out, "{\"DateRecorded\":\"\",\"NoiseReduction\":\"Yes\",\"Bias\":\"Chrome\",\"Artist\":\"Solo\","
+                     "\"SideATitle\":\"\",\"SideBTitle\":\"\",\"SideATracks\":" +
+                         a + "],\"SideBTracks\":" + b + "]}\n");
   EXPECT_EQ(Tool({"export", "--format", "json", "EMPTY"}).code, 1) << "no such database";
 }
 

@@ -23,8 +23,7 @@ struct ToolRun {
 std::ostream& operator<<(std::ostream& os, const ToolRun& run);
 
 // A tape with these texts (code page 437), the rest blank: "Yes", "Chrome".
-tapedb::TapeRecord TapeOf(std::string_view artist, std::string_view side_a = "",
-                          std::string_view side_b = "");
+tapedb::TapeRecord TapeOf(std::string_view artist, std::string_view side_a = "", std::string_view side_b = "");
 
 class TapesTest : public ::testing::Test {
  protected:

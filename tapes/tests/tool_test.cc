@@ -22,8 +22,7 @@ class ToolTest : public TapesTest {
   // Runs `command` by the shell in the test's folder, standard output and
   // error kept apart.
   ToolRun Shell(const std::string& command) {
-    const int status =
-        std::system(("cd '" + dir_.Path() + "' && " + command + " >tool.out 2>tool.err").c_str());
+    const int status = std::system(("cd '" + dir_.Path() + "' && " + command + " >tool.out 2>tool.err").c_str());
     ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir_.Read("tool.out"), dir_.Read("tool.err")};
     std::filesystem::remove(dir_.File("tool.out"));
     std::filesystem::remove(dir_.File("tool.err"));
@@ -88,12 +87,8 @@ TEST_F(ToolTest, NothingChangesWhileTheProgramHasTheDatabaseOpen) {
   testsupport::ProgramSession session(dir_);
   ASSERT_TRUE(session.StartAtMenu());
   const std::string before = Files();
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"export"},
-                                             {"import", "in.csv"},
-                                             {"check"},
-                                             {"find", "held"},
-                                             {"labels", "--all", "-o", "x.pdf"}}) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"export"}, {"import", "in.csv"}, {"check"}, {"find", "held"}, {"labels", "--all", "-o", "x.pdf"}}) {
     const ToolRun run = Tool(args);
     EXPECT_EQ(run.code, 1) << args[0] << run;
     EXPECT_THAT(run.err, HasSubstr("SONDRIX: in use by another program; nothing was changed")) << args[0];
@@ -149,18 +144,16 @@ TEST_F(ToolTest, ADatabaseAKilledProgramLeftOpenIsRepairedFirst) {
   const ToolRun run = Shell(Tapes() + " find survivor");
   EXPECT_EQ(run.code, 0) << run;
   EXPECT_EQ(run.out, "Survivor |  /  | \n");
-  EXPECT_THAT(run.err,
-              HasSubstr("SONDRIX: was not closed properly: repairing it as Sondrix does at start-up"));
+  EXPECT_THAT(run.err, HasSubstr("SONDRIX: was not closed properly: repairing it as Sondrix does at start-up"));
   EXPECT_THAT(run.err, HasSubstr("SONDRIX: repaired"));
   EXPECT_EQ(dir_.Read("SONDRIX.DAT")[20], 0);
 }
 
 TEST_F(ToolTest, InstallPutsBothProgramsAndTheManualPageInPlace) {
-  const ToolRun install = Shell("cmake --install '" + std::string(SONDRIX_BUILD_DIR) + "' --prefix '" +
-                                dir_.File("prefix") + "'");
+  const ToolRun install =
+      Shell("cmake --install '" + std::string(SONDRIX_BUILD_DIR) + "' --prefix '" + dir_.File("prefix") + "'");
   ASSERT_EQ(install.code, 0) << install;
-  for (const char* file :
-       {"prefix/bin/sondrix", "prefix/bin/sondrix-tapes", "prefix/share/man/man1/sondrix-tapes.1"})
+  for (const char* file : {"prefix/bin/sondrix", "prefix/bin/sondrix-tapes", "prefix/share/man/man1/sondrix-tapes.1"})
     EXPECT_TRUE(dir_.Exists(file)) << file;
   const ToolRun page = Shell("groff -man -Tutf8 -ww -z prefix/share/man/man1/sondrix-tapes.1");
   EXPECT_EQ(page.code, 0);

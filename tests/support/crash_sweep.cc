@@ -119,17 +119,15 @@ std::set<uint32_t> TearPoints(const platform::ChangingCall& c) {
   return points;
 }
 
-constexpr const char* kOpNames[] = {"create", "open",  "close", "read",  "write",
+constexpr const char* kOpNames[] = {"create", "open",  "close",  "read",  "write",
                                     "seek",   "erase", "rename", "flush", "attributes"};
 
 }  // namespace
 
 std::ostream& operator<<(std::ostream& os, const Kill& kill) {
-  os << "killed at call " << kill.call << " (" << kOpNames[static_cast<int>(kill.what.op)] << " "
-     << kill.what.name;
+  os << "killed at call " << kill.call << " (" << kOpNames[static_cast<int>(kill.what.op)] << " " << kill.what.name;
   if (kill.what.op == platform::IoOp::Write) {
-    os << " at " << kill.what.position << ", " << kill.bytes_through << " of " << kill.what.bytes
-       << " bytes through";
+    os << " at " << kill.what.position << ", " << kill.bytes_through << " of " << kill.what.bytes << " bytes through";
   }
   return os << ")";
 }

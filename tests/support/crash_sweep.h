@@ -45,8 +45,8 @@ std::vector<platform::ChangingCall> ChangingCallsOf(const std::function<void()>&
 std::vector<Kill> KillPoints(const std::vector<platform::ChangingCall>& calls);
 
 struct Run {
-  bool killed = false;    // died by SIGKILL
-  bool finished = false;  // returned from the work (threw nothing)
+  bool killed = false;          // died by SIGKILL
+  bool finished = false;        // returned from the work (threw nothing)
   std::vector<uint32_t> marks;  // what the work had reported by then
 };
 // Runs the work in a child process killed at `kill`.

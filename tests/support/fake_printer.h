@@ -27,10 +27,10 @@ namespace testsupport {
 
 struct FakeNode {
   // What the node answers.
-  int open_error = 0;    // errno of every open, 0 to open
-  int status = 0;        // the parallel status register, or the TIOCM_* modem lines
+  int open_error = 0;              // errno of every open, 0 to open
+  int status = 0;                  // the parallel status register, or the TIOCM_* modem lines
   std::deque<int> first_statuses;  // answered, one each, before `status`
-  int status_error = 0;  // errno of the status question
+  int status_error = 0;            // errno of the status question
   // How it takes bytes: errnos of the next writes, one each, before it takes
   // any; at most `chunk` bytes a write (0: all asked); nothing after
   // `capacity` bytes (a write then finds no room); after each write that

@@ -94,12 +94,12 @@ struct Terminal::Impl {
   std::vector<std::pair<int, int>> resize_requests;
 
   // The test build's marks (settle_marks.h).
-  std::string unfed;         // read from the pty, not yet given to the emulator
-  bool settles = false;      // the program answers pings
-  int last_ping = -1;        // the last ping sent
-  int answered_ping = -1;    // the last ping answered
-  long long pauses = 0;      // pauses begun
-  bool in_pause = false;     // the last thing taken in was a pause's mark
+  std::string unfed;       // read from the pty, not yet given to the emulator
+  bool settles = false;    // the program answers pings
+  int last_ping = -1;      // the last ping sent
+  int answered_ping = -1;  // the last ping answered
+  long long pauses = 0;    // pauses begun
+  bool in_pause = false;   // the last thing taken in was a pause's mark
 
   explicit Impl(Options o) : opt(std::move(o)) {
     if (opt.cols < 1 || opt.rows < 1 || opt.cols > kMaxSide || opt.rows > kMaxSide) {
@@ -288,8 +288,7 @@ struct Terminal::Impl {
     kept.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
       if (static_cast<unsigned char>(text[i]) == 0xF3 && i + 3 < text.size() &&
-          static_cast<unsigned char>(text[i + 1]) == 0xB0 &&
-          (static_cast<unsigned char>(text[i + 2]) & 0xFC) == 0x80) {
+          static_cast<unsigned char>(text[i + 1]) == 0xB0 && (static_cast<unsigned char>(text[i + 2]) & 0xFC) == 0x80) {
         i += 3;  // an echoed ping: U+F0000 ... U+F00FF
         continue;
       }
@@ -323,20 +322,24 @@ struct Terminal::Impl {
       out.append(in, i, esc - i);
       i = esc;
       size_t k = i + 1;
-      if (k < in.size() && in[k] == '[') ++k;
+      if (k < in.size() && in[k] == '[')
+        ++k;
       else if (k < in.size()) {  // not a CSI
         out += in[i++];
         continue;
       }
-      if (k < in.size() && in[k] == '?') ++k;
+      if (k < in.size() && in[k] == '?')
+        ++k;
       else if (k < in.size()) {
         out += in[i++];
         continue;
       }
       while (k < in.size() && ((in[k] >= '0' && in[k] <= '9') || in[k] == ';')) ++k;
       if (k == in.size()) {  // cut short: wait for the rest (unless it is absurdly long)
-        if (k - i < 256) carry.assign(in, i, std::string::npos);
-        else out.append(in, i, std::string::npos);
+        if (k - i < 256)
+          carry.assign(in, i, std::string::npos);
+        else
+          out.append(in, i, std::string::npos);
         break;
       }
       std::string_view params(in.data() + i + 3, k - i - 3);
@@ -727,9 +730,9 @@ std::string Terminal::Dump() {
   Impl& m = *impl_;
   auto [cols, rows] = Size();
   auto [ccol, crow] = Cursor();
-  std::string s = "screen " + std::to_string(cols) + "x" + std::to_string(rows) + ", cursor (" +
-                  std::to_string(ccol) + "," + std::to_string(crow) + ")" +
-                  (m.cursor_visible ? "" : " hidden") + (m.altscreen ? ", alternate screen" : "") + ", program ";
+  std::string s = "screen " + std::to_string(cols) + "x" + std::to_string(rows) + ", cursor (" + std::to_string(ccol) +
+                  "," + std::to_string(crow) + ")" + (m.cursor_visible ? "" : " hidden") +
+                  (m.altscreen ? ", alternate screen" : "") + ", program ";
   if (!m.started)
     s += "not started";
   else if (!m.reaped)
@@ -816,7 +819,7 @@ bool Terminal::WaitForQuiet(std::chrono::milliseconds quiet, std::chrono::millis
   for (;;) {
     m.Pump(milliseconds(0));
     if (!m.started || m.Drained()) return true;  // no more output can come
-    if (m.in_pause) return true;  // a message held for reading: as quiet as the program gets
+    if (m.in_pause) return true;                 // a message held for reading: as quiet as the program gets
     if (m.settles) return m.WaitForAnswer(deadline);
     auto now = Clock::now();
     auto since = std::max(start, m.last_output);

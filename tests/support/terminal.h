@@ -48,12 +48,12 @@ namespace testsupport {
 
 // One screen cell.
 struct Cell {
-  std::string text;   // the glyph as UTF-8 (with combining marks); "" for an erased cell
-  char32_t ch = 0;    // first code point (0 for an erased cell)
+  std::string text;      // the glyph as UTF-8 (with combining marks); "" for an erased cell
+  char32_t ch = 0;       // first code point (0 for an erased cell)
   int fg = -1, bg = -1;  // ANSI palette index (0-15, or 16-255 for 256-colour
                          // codes), -1 for the default colour, -2 for direct RGB
   bool bold = false, blink = false, reverse = false, underline = false, italic = false;
-  int width = 1;      // 2 for a double-width glyph, 0 for the cell to its right
+  int width = 1;  // 2 for a double-width glyph, 0 for the cell to its right
   // Erased, or a space.
   bool Blank() const { return ch == 0 || ch == U' '; }
 };
@@ -76,11 +76,27 @@ struct Options {
   // Chainable setters: Terminal t(Options().Size(60, 20).Cwd(dir.Path()));
   // (C++20 designated initializers that leave members out trip GCC 12's
   // -Wmissing-field-initializers, an error in this project's build.)
-  Options& Size(int c, int r) { cols = c; rows = r; return *this; }
-  Options& Term(std::string t) { term = std::move(t); return *this; }
-  Options& HonourResizeRequests(bool on) { honour_resize_requests = on; return *this; }
-  Options& Env(std::string name_value) { env.push_back(std::move(name_value)); return *this; }
-  Options& Cwd(std::string dir) { cwd = std::move(dir); return *this; }
+  Options& Size(int c, int r) {
+    cols = c;
+    rows = r;
+    return *this;
+  }
+  Options& Term(std::string t) {
+    term = std::move(t);
+    return *this;
+  }
+  Options& HonourResizeRequests(bool on) {
+    honour_resize_requests = on;
+    return *this;
+  }
+  Options& Env(std::string name_value) {
+    env.push_back(std::move(name_value));
+    return *this;
+  }
+  Options& Cwd(std::string dir) {
+    cwd = std::move(dir);
+    return *this;
+  }
 };
 
 // Function key n (1-12 and beyond) for Key().
@@ -138,12 +154,12 @@ class Terminal {
   std::string DumpAttrs();
   std::pair<int, int> Cursor();  // (col, row)
   bool CursorVisible();
-  bool AltScreen();              // the alternate screen is shown
+  bool AltScreen();  // the alternate screen is shown
   // The pty reads lines and echoes them (ICANON and ECHO), as a shell
   // expects to find it; false when it cannot be told.
   bool CookedMode();
-  int MouseMode();               // VTERM_PROP_MOUSE_NONE/CLICK/DRAG/MOVE
-  std::pair<int, int> Size();    // (cols, rows)
+  int MouseMode();             // VTERM_PROP_MOUSE_NONE/CLICK/DRAG/MOVE
+  std::pair<int, int> Size();  // (cols, rows)
 
   // --- Waiting. Each returns as soon as its condition holds.
   // `pred` is checked after every piece of output and at least every 10 ms,

@@ -161,14 +161,13 @@ class InputTest : public ::testing::TestWithParam<InputCase> {};
 TEST_P(InputTest, ArrivesAsARealTerminalSendsIt) {
   const InputCase& c = GetParam();
   Terminal t;
-  t.Start(Sh("stty raw -echo; " + c.setup + "; printf READY; x=$(dd bs=1 count=" +
-             std::to_string(c.expected.size()) +
+  t.Start(Sh("stty raw -echo; " + c.setup + "; printf READY; x=$(dd bs=1 count=" + std::to_string(c.expected.size()) +
              " 2>/dev/null | od -An -v -tx1 | tr -d ' \\n'); printf '\\r\\n[%s]\\r\\n' \"$x\""));
   ASSERT_TRUE(t.Appears("READY"));
   c.send(t);
   ASSERT_EQ(t.WaitExit(), 0) << t.Dump();
-  EXPECT_NE(t.Output().find("[" + Hex(c.expected) + "]"), std::string::npos)
-      << "expected [" << Hex(c.expected) << "]\n" << t.Dump();
+  EXPECT_NE(t.Output().find("[" + Hex(c.expected) + "]"), std::string::npos) << "expected [" << Hex(c.expected) << "]\n"
+                                                                             << t.Dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InputTest, ::testing::ValuesIn(kInputCases),

@@ -59,8 +59,8 @@ TEST(MonochromeScreen, TheMonochromeValuesShowAsTheAdapterShowedThem) {
   const struct {
     int attr;
     bool bold, reverse, underline;
-  } cases[] = {{0x07, false, false, false}, {0x0F, true, false, false}, {0x70, false, true, false},
-               {0x01, false, false, true}};
+  } cases[] = {
+      {0x07, false, false, false}, {0x0F, true, false, false}, {0x70, false, true, false}, {0x01, false, false, true}};
   for (const auto& c : cases) {
     const testsupport::Cell cell = t.At(ColOf(c.attr), RowOf(c.attr));
     EXPECT_EQ(cell.text, "A") << std::hex << c.attr;

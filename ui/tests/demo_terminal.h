@@ -22,8 +22,8 @@ inline std::string TextAt(testsupport::Terminal& t, int col, int row, int width)
 }
 
 // Waits until the report (columns 1-38 of a row) reads `text`.
-inline ::testing::AssertionResult Reports(testsupport::Terminal& t, const std::string& text, int row = 25,
-                                          int col = 1, int width = 38) {
+inline ::testing::AssertionResult Reports(testsupport::Terminal& t, const std::string& text, int row = 25, int col = 1,
+                                          int width = 38) {
   if (t.WaitFor([&] { return TextAt(t, col, row, width) == text; })) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "report \"" << text << "\" not seen; row " << row << " reads \""
                                        << TextAt(t, col, row, width) << "\"\n"

@@ -41,7 +41,7 @@ TEST_F(DialogScreen, ButtonsChosenByKeyOrClick) {
     const char* name;
     std::function<void(Terminal&)> send;
     const char* report;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"Enter on Ok", [](Terminal& t) { t.Key(VTERM_KEY_ENTER); }, "result 1: 3"},
       {"Tab, Enter", [](Terminal& t) { t.Key(VTERM_KEY_TAB); t.Key(VTERM_KEY_ENTER); }, "result 2: 4"},

@@ -17,9 +17,7 @@ using testsupport::Terminal;
 ::testing::AssertionResult InField(Terminal& t, int field) {
   return uitest::Reports(t, "field " + std::to_string(field), 25, 1, 9);
 }
-::testing::AssertionResult Handed(Terminal& t, const std::string& text) {
-  return uitest::Reports(t, text, 25, 10, 29);
-}
+::testing::AssertionResult Handed(Terminal& t, const std::string& text) { return uitest::Reports(t, text, 25, 10, 29); }
 // After an accept the demo shows the bound values on row 1.
 ::testing::AssertionResult Stored(Terminal& t, const std::string& values) {
   return uitest::Reports(t, values, 1, 1, 80);
@@ -158,7 +156,7 @@ TEST_F(TapeForm, EditingKeys) {
     const char* name;
     std::function<void(Terminal&)> send;
     const char* artist;
-  // clang-format off
+    // clang-format off
   } steps[] = {
       {"typing", [](Terminal& t) { t.Type("abcdef"); }, "abcdef"},
       {"F3 deletes to the end", [](Terminal& t) { t.Key(VTERM_KEY_HOME); Press(t, VTERM_KEY_RIGHT, 2); t.Key(FKey(3)); }, "ab"},
@@ -184,7 +182,7 @@ TEST_F(TapeForm, QuitKeysHelpAndHotSpots) {
     const char* name;
     std::function<void(Terminal&)> send;
     const char* report;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"Esc", [](Terminal& t) { t.Key(VTERM_KEY_ESCAPE); }, "command 4"},
       {"F4", [](Terminal& t) { t.Key(FKey(4)); }, "command 4"},

@@ -43,7 +43,7 @@ TEST_F(MenuScreen, HighlightAndSelectionLetters) {
   EXPECT_EQ(t.AttrAt(27, 9), 0x1F);
   EXPECT_EQ(t.AttrAt(53, 9), 0x1F);
   EXPECT_EQ(t.AttrAt(29, 9), 0x1F);
-  EXPECT_EQ(t.AttrAt(28, 9), 0x1E);  // letter A, highlighted
+  EXPECT_EQ(t.AttrAt(28, 9), 0x1E);   // letter A, highlighted
   EXPECT_EQ(t.AttrAt(28, 10), 0x3E);  // letter D
   EXPECT_EQ(t.AttrAt(29, 10), 0x30);
   t.Key(VTERM_KEY_DOWN);

@@ -33,7 +33,7 @@ TEST_F(PickListScreen, ChoosingByKeysTypingAndClicks) {
     const char* name;
     std::function<void(Terminal&)> send;
     const char* report;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"Enter", [](Terminal& t) { t.Key(VTERM_KEY_ENTER); }, "result 1: 3 LPT3"},
       {"Down, Enter", [](Terminal& t) { t.Key(VTERM_KEY_DOWN); t.Key(VTERM_KEY_ENTER); }, "result 2: 3 COM1"},

@@ -72,7 +72,7 @@ TEST_F(Frames, ShadowKeepsTheCharactersBeneathDimmed) {
 
 TEST_F(Frames, ScrollBarsWithArrowsTrackAndSlider) {
   // A: right edge rows 5-9, value 59 of 0-59 puts the slider on the last track cell.
-  const CellCase bar[] = {{41, 5, "↑"}, {41, 6, "░"}, {41, 7, "░"}, {41, 8, "▓"}, {41, 9, "↓"}, {41, 10, "│"},
+  const CellCase bar[] = {{41, 5, "↑"},  {41, 6, "░"},  {41, 7, "░"},  {41, 8, "▓"},  {41, 9, "↓"}, {41, 10, "│"},
                           {47, 21, "←"}, {48, 21, "▓"}, {49, 21, "░"}, {73, 21, "░"}, {74, 21, "→"}};
   for (const CellCase& c : bar) EXPECT_EQ(t.At(c.col, c.row).text, c.text) << c.col << "," << c.row;
 }

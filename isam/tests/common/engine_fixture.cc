@@ -17,9 +17,7 @@ namespace isam::test {
 
 void EngineTest::SetUp() {
   previous_ = std::filesystem::current_path();
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "sondrix-engine-XXXXXX")
-          .string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "sondrix-engine-XXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
   scratch_ = pattern;
   std::filesystem::current_path(scratch_);
@@ -41,8 +39,7 @@ void EngineTest::TearDown() {
 
 uint32_t InitPageStackOf(int buffers) {
   ReleasePageStack();
-  platform::SetFreeMemoryForTests(static_cast<uint64_t>(buffers) *
-                                  PageBufferLen);
+  platform::SetFreeMemoryForTests(static_cast<uint64_t>(buffers) * PageBufferLen);
   return InitPageStack(0);
 }
 
@@ -60,8 +57,7 @@ std::string FileBytes(const std::filesystem::path& path) {
 int32_t Int32At(const std::string& bytes, size_t offset) {
   uint32_t v = 0;
   for (size_t i = 0; i < 4; ++i) {
-    v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes.at(offset + i)))
-         << (8 * i);
+    v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes.at(offset + i))) << (8 * i);
   }
   return static_cast<int32_t>(v);
 }
@@ -77,8 +73,7 @@ void SetUpDataDescriptor(FileblockDescriptor& fb, int32_t rec_len) {
   fb.InUseWritten = true;
 }
 
-void SetUpIndexDescriptor(FileblockDescriptor& fb, int k,
-                          KeyListEntry entry) {
+void SetUpIndexDescriptor(FileblockDescriptor& fb, int k, KeyListEntry entry) {
   KeyDescriptor& d = fb.Key(k);
   d.KeyLen = entry.KeyLen;
   d.PageLen() = PageLenFor(entry.KeyLen);
@@ -92,8 +87,7 @@ void SetUpIndexDescriptor(FileblockDescriptor& fb, int k,
 
 }  // namespace
 
-HandMadeFileblock::HandMadeFileblock(std::string_view base, int32_t rec_len,
-                                     std::initializer_list<KeyListEntry> keys)
+HandMadeFileblock::HandMadeFileblock(std::string_view base, int32_t rec_len, std::initializer_list<KeyListEntry> keys)
     : data_name(std::string(base) + ".DAT"),
       index_name(std::string(base) + ".IX"),
       fb_(std::make_unique<FileblockDescriptor>()) {

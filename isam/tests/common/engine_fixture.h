@@ -53,8 +53,7 @@ int32_t Int32At(const std::string& bytes, size_t offset);
 // and closes its files, writing nothing.
 class HandMadeFileblock {
  public:
-  HandMadeFileblock(std::string_view base, int32_t rec_len,
-                    std::initializer_list<KeyListEntry> keys = {});
+  HandMadeFileblock(std::string_view base, int32_t rec_len, std::initializer_list<KeyListEntry> keys = {});
   ~HandMadeFileblock();
   HandMadeFileblock(const HandMadeFileblock&) = delete;
   HandMadeFileblock& operator=(const HandMadeFileblock&) = delete;

@@ -46,17 +46,14 @@ class StatusKept {
 
 void WriteDirtyPages(FileblockDescriptor& fb) {
   FlushFileblockPages(fb, false);
-  EXPECT_TRUE(IsamStatus.Ok)
-      << "flush before reading pages: " << IsamStatus.Error;
+  EXPECT_TRUE(IsamStatus.Ok) << "flush before reading pages: " << IsamStatus.Error;
 }
 
-std::vector<uint8_t> ReadBytes(FileblockDescriptor& fb, int64_t at,
-                               size_t len) {
+std::vector<uint8_t> ReadBytes(FileblockDescriptor& fb, int64_t at, size_t len) {
   std::vector<uint8_t> bytes(len);
   const ssize_t got = ::pread(fb.IndexFile.Handle, bytes.data(), len, at);
   if (got != static_cast<ssize_t>(len)) {
-    ADD_FAILURE() << "cannot read " << len << " bytes at " << at
-                  << " of the index file";
+    ADD_FAILURE() << "cannot read " << len << " bytes at " << at << " of the index file";
     bytes.assign(len, 0);
   }
   return bytes;
@@ -73,24 +70,20 @@ DiskPage DecodePage(const std::vector<uint8_t>& b, int key_len) {
     const int len = std::min<int>(item[KeyAt], key_len);
     page.items.push_back(
         DiskItem{GetInt32(item), GetInt32(item + 4),
-                 std::string(reinterpret_cast<const char*>(item + KeyAt + 1),
-                             static_cast<size_t>(len))});
+                 std::string(reinterpret_cast<const char*>(item + KeyAt + 1), static_cast<size_t>(len))});
   }
   return page;
 }
 
 DiskPage ReadPageNoFlush(FileblockDescriptor& fb, int k, int32_t p) {
   const KeyDescriptor& kd = fb.Key(k);
-  return DecodePage(
-      ReadBytes(fb, PagePosition(fb, k, p), static_cast<size_t>(kd.RecLen)),
-      kd.KeyLen);
+  return DecodePage(ReadBytes(fb, PagePosition(fb, k, p), static_cast<size_t>(kd.RecLen)), kd.KeyLen);
 }
 
 std::vector<int32_t> ChainNoFlush(FileblockDescriptor& fb, int k) {
   KeyDescriptor& kd = fb.Key(k);
   std::vector<int32_t> chain;
-  for (int32_t p = kd.FirstFree;
-       p != -1 && static_cast<int32_t>(chain.size()) <= kd.NumPages();) {
+  for (int32_t p = kd.FirstFree; p != -1 && static_cast<int32_t>(chain.size()) <= kd.NumPages();) {
     chain.push_back(p);
     if (p < 1 || p > kd.NumPages()) break;
     const std::vector<uint8_t> link = ReadBytes(fb, PagePosition(fb, k, p), 4);
@@ -171,14 +164,13 @@ class Walk {
     if (leaf) {
       if (leaf_depth_ == 0) leaf_depth_ = depth;
       if (depth != leaf_depth_) {
-        Fault() << "leaf " << p << " at depth " << depth << ", another at "
-                << leaf_depth_;
+        Fault() << "leaf " << p << " at depth " << depth << ", another at " << leaf_depth_;
       }
     }
     for (size_t i = 0; i < page.items.size(); ++i) {
       if ((page.items[i].page_ref == 0) != leaf) {
-        Fault() << "page " << p << " item " << i + 1 << " PageRef "
-                << page.items[i].page_ref << " with Leftmost " << page.leftmost;
+        Fault() << "page " << p << " item " << i + 1 << " PageRef " << page.items[i].page_ref << " with Leftmost "
+                << page.leftmost;
       }
     }
   }
@@ -186,14 +178,10 @@ class Walk {
   void CheckEntry(int32_t p, size_t i, const DiskItem& item) {
     const Entry e{item.key, item.data_ref};
     if (e.key.size() > kd_.KeyLen) {
-      Fault() << "page " << p << " item " << i << " key longer than "
-              << int{kd_.KeyLen};
+      Fault() << "page " << p << " item " << i << " key longer than " << int{kd_.KeyLen};
     }
-    if (!entries_.empty() &&
-        CompareKeys(entries_.back().key, e.key, entries_.back().rec, e.rec,
-                    kd_.AllowDup) >= 0) {
-      Fault() << "page " << p << " item " << i << ": " << Show(e) << " after "
-              << Show(entries_.back());
+    if (!entries_.empty() && CompareKeys(entries_.back().key, e.key, entries_.back().rec, e.rec, kd_.AllowDup) >= 0) {
+      Fault() << "page " << p << " item " << i << ": " << Show(e) << " after " << Show(entries_.back());
     }
     entries_.push_back(e);
   }
@@ -232,8 +220,7 @@ std::vector<int32_t> FreeChain(FileblockDescriptor& fb, int k) {
   }
   const std::vector<int32_t> chain = ChainNoFlush(fb, k);
   if (static_cast<int32_t>(chain.size()) != kd.NumberFree) {
-    walk.Fault() << "free chain of " << chain.size() << " pages, NumberFree "
-                 << kd.NumberFree;
+    walk.Fault() << "free chain of " << chain.size() << " pages, NumberFree " << kd.NumberFree;
   }
   std::set<int32_t> all = walk.Pages();
   for (int32_t p : chain) {
@@ -243,8 +230,7 @@ std::vector<int32_t> FreeChain(FileblockDescriptor& fb, int k) {
     if (!all.count(p)) walk.Fault() << "page " << p << " lost";
   }
   if (walk.Sound()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "index " << k << ": " << walk.Violation();
+  return ::testing::AssertionFailure() << "index " << k << ": " << walk.Violation();
 }
 
 std::vector<Entry> TreeEntries(FileblockDescriptor& fb, int k) {

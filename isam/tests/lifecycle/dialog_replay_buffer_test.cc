@@ -22,8 +22,7 @@ using platform::IoOp;
 std::string LogOfOnePage() {
   std::string item = Le32(1) + Le32(0) + '\x03' + "one";
   item.resize(9 + 20, '\0');
-  const std::string page =
-      Le16(1) + Le16(2) + Le16(0) + item + Le32(1) + Le32(0);
+  const std::string page = Le16(1) + Le16(2) + Le16(0) + item + Le32(1) + Le32(0);
   return '\0' + page + Le16(2000);
 }
 

@@ -34,29 +34,24 @@ std::string EndRecord() { return Le16(2000); }
 
 // One item of index 2 as on disk: DataRef, PageRef, key of KeyLen 20.
 std::string Item2(int32_t data_ref, int32_t page_ref, const std::string& key) {
-  std::string item = Le32(data_ref) + Le32(page_ref) +
-                     static_cast<char>(key.size()) + key;
+  std::string item = Le32(data_ref) + Le32(page_ref) + static_cast<char>(key.size()) + key;
   item.resize(9 + 20, '\0');
   return item;
 }
 
-std::string PageRecord(uint16_t items, uint16_t k, const std::string& bytes,
-                       int32_t page, int32_t leftmost) {
-  return Le16(items) + Le16(k) + Le16(0xBEEF) + bytes + Le32(page) +
-         Le32(leftmost);
+std::string PageRecord(uint16_t items, uint16_t k, const std::string& bytes, int32_t page, int32_t leftmost) {
+  return Le16(items) + Le16(k) + Le16(0xBEEF) + bytes + Le32(page) + Le32(leftmost);
 }
 
-std::string IndexImage(int32_t first_free, int32_t number_free,
-                       int32_t num_pages, int32_t page_len, int32_t root,
+std::string IndexImage(int32_t first_free, int32_t number_free, int32_t num_pages, int32_t page_len, int32_t root,
                        char allow_dup, int32_t num_keys) {
-  return Le32(first_free) + Le32(number_free) + Le32(num_pages) +
-         Le32(page_len) + Le32(root) + allow_dup + '\x77' + Le32(num_keys);
+  return Le32(first_free) + Le32(number_free) + Le32(num_pages) + Le32(page_len) + Le32(root) + allow_dup + '\x77' +
+         Le32(num_keys);
 }
 
-std::string DataImage(int32_t first_free, int32_t number_free,
-                      int32_t num_rec, int32_t rec_len, char key_count) {
-  return Le32(first_free) + Le32(number_free) + Le32(num_rec) +
-         Le32(rec_len) + key_count + std::string("\0\0\0\x01\x33\x33\x33\x33\x33", 9);
+std::string DataImage(int32_t first_free, int32_t number_free, int32_t num_rec, int32_t rec_len, char key_count) {
+  return Le32(first_free) + Le32(number_free) + Le32(num_rec) + Le32(rec_len) + key_count +
+         std::string("\0\0\0\x01\x33\x33\x33\x33\x33", 9);
 }
 
 std::string HeaderRecord(uint16_t k, const std::string& image, int32_t link) {
@@ -125,8 +120,7 @@ TEST_F(DialogReplayTest, AnEndRecordWritesTheDataHeaderClosed) {
 }
 
 TEST_F(DialogReplayTest, APageRecordLandsPackedAtItsPlace) {
-  const std::string items =
-      Item2(3, 0, "alpha") + Item2(1, 0, "beta") + Item2(2, 0, "gamma");
+  const std::string items = Item2(3, 0, "alpha") + Item2(1, 0, "beta") + Item2(2, 0, "gamma");
   OpenWith(Log(PageRecord(3, 2, items, 4, 7) + EndRecord()));
   ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
   const int64_t place = 4 * IndexRecLen + PageLen1;
@@ -148,11 +142,9 @@ TEST_F(DialogReplayTest, APageRecordLandsPackedAtItsPlace) {
 // A logged page beyond the end of the index file is readable afterwards,
 // as a page the engine adds itself: the file holds its whole index record.
 TEST_F(DialogReplayTest, APageBeyondTheEndCanBeReadAfterwards) {
-  const std::string items =
-      Item2(3, 0, "alpha") + Item2(1, 0, "beta") + Item2(2, 0, "gamma");
-  OpenWith(Log(PageRecord(3, 2, items, 4, 0) +
-               HeaderRecord(2, IndexImage(-1, 0, 4, PageLen2, 4, 1, 3), -2) +
-               EndRecord()));
+  const std::string items = Item2(3, 0, "alpha") + Item2(1, 0, "beta") + Item2(2, 0, "gamma");
+  OpenWith(
+      Log(PageRecord(3, 2, items, 4, 0) + HeaderRecord(2, IndexImage(-1, 0, 4, PageLen2, 4, 1, 3), -2) + EndRecord()));
   ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
   EXPECT_EQ(FileBytes("SONDRIX.IX").size(), size_t{5 * IndexRecLen});
   ClearKey(fb_, 2);
@@ -190,8 +182,7 @@ TEST_F(DialogReplayTest, TheBufferTakenIsWrittenBackFirstWhenDirty) {
   const std::string item = Item2(1, 0, "one");
   OpenWith(Log(PageRecord(1, 2, item, 1, 0) + EndRecord()));
   ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
-  const std::string page1 = Le16(1) + Le32(0) + Le32(40) + Le32(0) + '\x02' +
-                            "k0" + std::string(8, '\0');
+  const std::string page1 = Le16(1) + Le32(0) + Le32(40) + Le32(0) + '\x02' + "k0" + std::string(8, '\0');
   EXPECT_EQ(FileBytes("OTHER.IX").substr(1184, page1.size()), page1);
   CloseFileblock(other);
   EXPECT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
@@ -219,8 +210,7 @@ TEST_F(DialogReplayTest, HeaderRecordsLoadTheDescriptorsAndLinkTheFreeSlot) {
   const std::string image1 = IndexImage(2, 1, 3, PageLen1, 1, 1, 5);
   const std::string image0 = DataImage(3, 1, 4, RecLen, 2);
   OpenWith(Log(HeaderRecord(1, image1, -1) + HeaderRecord(0, image0, 9) +
-               HeaderRecord(2, IndexImage(-1, 0, 0, PageLen2, 0, 1, 0), -2) +
-               EndRecord()));
+               HeaderRecord(2, IndexImage(-1, 0, 0, PageLen2, 0, 1, 0), -2) + EndRecord()));
   ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
   EXPECT_EQ(fb_->Key(1).FirstFree, 2);
   EXPECT_EQ(fb_->Key(1).Root, 1);
@@ -247,8 +237,7 @@ TEST_F(DialogReplayTest, ALogCutShortIsAppliedAsFarAsItGoes) {
   ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
   EXPECT_FALSE(fs::exists("SONDRIX.DIA"));
   const std::string index = FileBytes("SONDRIX.IX");
-  EXPECT_EQ(index.substr(IndexRecLen + PageLen1, 6 + 29),
-            Le16(1) + Le32(0) + Item2(1, 0, "one"));
+  EXPECT_EQ(index.substr(IndexRecLen + PageLen1, 6 + 29), Le16(1) + Le32(0) + Item2(1, 0, "one"));
   EXPECT_EQ(index.size(), size_t{2 * IndexRecLen});
 }
 

@@ -86,21 +86,17 @@ TEST_F(FileblockMakeTest, NamesGiveTheseFiles) {
     EXPECT_TRUE(fs::exists(scratch_ / c.index_file)) << c.name;
   }
   EXPECT_FALSE(fs::exists(scratch_ / "db.DAT"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(scratch_ / "db.v2"),
-                          fs::directory_iterator()),
+  EXPECT_EQ(std::distance(fs::directory_iterator(scratch_ / "db.v2"), fs::directory_iterator()),
             3);  // the data and index files and the record journal
 }
 
-std::string DataHeader(int32_t first_free, int32_t number_free,
-                       int32_t num_rec, int32_t rec_len, int32_t key_count,
+std::string DataHeader(int32_t first_free, int32_t number_free, int32_t num_rec, int32_t rec_len, int32_t key_count,
                        char in_use) {
-  return Le32(first_free) + Le32(number_free) + Le32(num_rec) +
-         Le32(rec_len) + Le32(key_count) + in_use;
+  return Le32(first_free) + Le32(number_free) + Le32(num_rec) + Le32(rec_len) + Le32(key_count) + in_use;
 }
 
 std::string EmptyIndexHeader(int32_t page_len, char allow_dup) {
-  return Le32(-1) + Le32(0) + Le32(0) + Le32(page_len) + Le32(0) +
-         allow_dup + '\0' + Le32(0);
+  return Le32(-1) + Le32(0) + Le32(0) + Le32(page_len) + Le32(0) + allow_dup + '\0' + Le32(0);
 }
 
 TEST_F(FileblockMakeTest, MadeFilesHoldTheseBytesBeforeAndAfterTheFirstClose) {

@@ -20,8 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::IoOp;
 
-void Patch(const fs::path& path, std::streamoff offset,
-           const std::string& bytes) {
+void Patch(const fs::path& path, std::streamoff offset, const std::string& bytes) {
   std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
   f.seekp(offset);
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -55,8 +54,8 @@ class FileblockOpenTest : public EngineTest {
 };
 
 TEST_F(FileblockOpenTest, OpenReadsTheDescriptorsBack) {
-  Patch("SONDRIX.IX", 8, Le32(3));             // NumPages of index 1
-  Patch("SONDRIX.IX", PageLen1 + 8, Le32(5));  // NumPages of index 2
+  Patch("SONDRIX.IX", 8, Le32(3));                           // NumPages of index 1
+  Patch("SONDRIX.IX", PageLen1 + 8, Le32(5));                // NumPages of index 2
   fs::resize_file("SONDRIX.IX", 6 * (PageLen1 + PageLen2));  // pages 1 … 5
   Fileblock fb = nullptr;
   OpenFileblock(fb, "SONDRIX");
@@ -272,8 +271,7 @@ TEST_F(FileblockOpenTest, AChangedFileblockIsClosedWithItsHeaders) {
   CloseFileblock(fb);
   ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
   const std::string data = FileBytes("SONDRIX.DAT");
-  EXPECT_EQ(data.substr(0, 21), Le32(-1) + Le32(0) + Le32(1) + Le32(40) +
-                                    Le32(2) + '\0');
+  EXPECT_EQ(data.substr(0, 21), Le32(-1) + Le32(0) + Le32(1) + Le32(40) + Le32(2) + '\0');
   EXPECT_EQ(data.substr(40), RecordBytes(40, "first"));
 }
 

@@ -1,5 +1,5 @@
-#include <cstdio>
 #include "isam/tests/lifecycle/lifecycle_support.h"
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -14,14 +14,12 @@ KeyList MakeKeyList(std::initializer_list<KeyListEntry> keys) {
   return list;
 }
 
-std::string Le16(uint16_t v) {
-  return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-}
+std::string Le16(uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
 
 std::string Le32(int32_t v) {
   const auto u = static_cast<uint32_t>(v);
-  return {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
-          static_cast<char>((u >> 16) & 0xFF), static_cast<char>(u >> 24)};
+  return {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF), static_cast<char>((u >> 16) & 0xFF),
+          static_cast<char>(u >> 24)};
 }
 
 void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
@@ -30,8 +28,7 @@ void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
   ASSERT_TRUE(out.good()) << "cannot write " << path;
 }
 
-std::string RecordBytes(int32_t rec_len, std::string_view text,
-                        int32_t deleted_link) {
+std::string RecordBytes(int32_t rec_len, std::string_view text, int32_t deleted_link) {
   std::string rec = Le32(deleted_link);
   rec += text;
   rec.resize(static_cast<size_t>(rec_len), '\0');
@@ -53,8 +50,7 @@ uint32_t Crc(const std::string& bytes) {
 }  // namespace
 
 std::string JournalEntry(int32_t rec_len, int32_t slot, const std::string& bytes) {
-  std::string e = "JNL1" + Le32(rec_len) + Le32(slot) +
-                  Le32(static_cast<int32_t>(bytes.size())) + bytes;
+  std::string e = "JNL1" + Le32(rec_len) + Le32(slot) + Le32(static_cast<int32_t>(bytes.size())) + bytes;
   return e + Le32(static_cast<int32_t>(Crc(e)));
 }
 

@@ -30,7 +30,6 @@ std::string JournalEntry(int32_t rec_len, int32_t slot, const std::string& bytes
 bool JournalHoldsNoEntry(const std::filesystem::path& path, int32_t rec_len);
 
 // A record of rec_len bytes: DeletedLink, then text, then zero bytes.
-std::string RecordBytes(int32_t rec_len, std::string_view text,
-                        int32_t deleted_link = 0);
+std::string RecordBytes(int32_t rec_len, std::string_view text, int32_t deleted_link = 0);
 
 }  // namespace isam::test

@@ -38,8 +38,7 @@ std::string TestKey(const void* rec, int k) {
 // A data file as an earlier run left it, marked in use: a header slot
 // (the copy skips it), then the records.
 std::string DataFileOf(const std::vector<std::string>& records) {
-  std::string file = Le32(-1) + Le32(0) + Le32(static_cast<int32_t>(records.size())) +
-                     Le32(RecLen) + Le32(3) + '\x01';
+  std::string file = Le32(-1) + Le32(0) + Le32(static_cast<int32_t>(records.size())) + Le32(RecLen) + Le32(3) + '\x01';
   file.resize(RecLen, '\0');
   for (const std::string& r : records) file += r;
   return file;
@@ -52,17 +51,13 @@ std::string SetAside(std::string data) {
   return data;
 }
 
-std::string Rec(std::string_view text, int32_t link = 0) {
-  return RecordBytes(RecLen, text, link);
-}
+std::string Rec(std::string_view text, int32_t link = 0) { return RecordBytes(RecLen, text, link); }
 
 // The data file a rebuild leaves: a closed header, then the records.
-std::string RebuiltDataFile(const std::vector<std::string>& records,
-                            int32_t first_free = -1,
-                            int32_t number_free = 0, char in_use = '\0') {
-  std::string file = Le32(first_free) + Le32(number_free) +
-                     Le32(static_cast<int32_t>(records.size())) +
-                     Le32(RecLen) + Le32(3) + in_use;
+std::string RebuiltDataFile(const std::vector<std::string>& records, int32_t first_free = -1, int32_t number_free = 0,
+                            char in_use = '\0') {
+  std::string file = Le32(first_free) + Le32(number_free) + Le32(static_cast<int32_t>(records.size())) + Le32(RecLen) +
+                     Le32(3) + in_use;
   file.resize(RecLen, '\0');
   for (const std::string& r : records) file += r;
   return file;
@@ -123,19 +118,15 @@ TEST_F(RebuildTest, AFileblockWithoutRecordsBecomesAnEmptyValidOne) {
 }
 
 TEST_F(RebuildTest, DeletedRecordsAreDroppedAndTheRestNumberedDensely) {
-  WriteFile("SONDRIX.DAT",
-            DataFileOf({Rec("a|x"), Rec("b|x", -1), Rec("c|y"), Rec("d|x", 2),
-                        Rec("e|x")}));
+  WriteFile("SONDRIX.DAT", DataFileOf({Rec("a|x"), Rec("b|x", -1), Rec("c|y"), Rec("d|x", 2), Rec("e|x")}));
   Rebuild();
   ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
-  EXPECT_EQ(FileBytes("SONDRIX.DAT"),
-            RebuiltDataFile({Rec("a|x"), Rec("c|y"), Rec("e|x")}));
+  EXPECT_EQ(FileBytes("SONDRIX.DAT"), RebuiltDataFile({Rec("a|x"), Rec("c|y"), Rec("e|x")}));
   EXPECT_FALSE(fs::exists("SONDRIX.MSG"));  // duplicates allowed everywhere
   OpenRebuilt();
   EXPECT_EQ(Entries(1), (std::vector<Entry>{{"a", 1}, {"c", 2}, {"e", 3}}));
   EXPECT_EQ(Entries(2), (std::vector<Entry>{{"x", 1}, {"x", 3}, {"y", 2}}));
-  EXPECT_EQ(Entries(3),
-            (std::vector<Entry>{{"a|x", 1}, {"c|y", 2}, {"e|x", 3}}));
+  EXPECT_EQ(Entries(3), (std::vector<Entry>{{"a|x", 1}, {"c|y", 2}, {"e|x", 3}}));
 }
 
 TEST_F(RebuildTest, ManyRecordsGiveSoundIndexesOfEveryLiveRecord) {
@@ -164,8 +155,7 @@ TEST_F(RebuildTest, AnEmptyKeyIsLeftOutOfItsIndexOnly) {
   OpenRebuilt();
   EXPECT_EQ(Entries(1), (std::vector<Entry>{{"a", 1}, {"b", 2}}));
   EXPECT_EQ(Entries(2), (std::vector<Entry>{{"x", 1}, {"z", 3}}));
-  EXPECT_EQ(Entries(3),
-            (std::vector<Entry>{{"a|x", 1}, {"b", 2}, {"|z", 3}}));
+  EXPECT_EQ(Entries(3), (std::vector<Entry>{{"a|x", 1}, {"b", 2}, {"|z", 3}}));
 }
 
 TEST_F(RebuildTest, ASaveFileLeftBehindIsTheOldDataEvenBesideANewerDataFile) {
@@ -173,8 +163,7 @@ TEST_F(RebuildTest, ASaveFileLeftBehindIsTheOldDataEvenBesideANewerDataFile) {
   WriteFile("SONDRIX.DAT", DataFileOf({Rec("newer|3")}));
   Rebuild();
   ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
-  EXPECT_EQ(FileBytes("SONDRIX.DAT"),
-            RebuiltDataFile({Rec("old|1"), Rec("older|2")}));
+  EXPECT_EQ(FileBytes("SONDRIX.DAT"), RebuiltDataFile({Rec("old|1"), Rec("older|2")}));
   EXPECT_FALSE(fs::exists("SONDRIX.SAV"));
 }
 
@@ -241,19 +230,15 @@ TEST_F(RebuildTest, TrailingBytesShorterThanARecordAreIgnored) {
 }
 
 TEST_F(RebuildTest, ADuplicateIsReportedAndTakenOutOfDataAndIndexes) {
-  WriteFile("SONDRIX.DAT",
-            DataFileOf({Rec("a|same"), Rec("b|other"), Rec("c|same")}));
+  WriteFile("SONDRIX.DAT", DataFileOf({Rec("a|same"), Rec("b|other"), Rec("c|same")}));
   Rebuild(UniqueSecond);
   ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
-  EXPECT_EQ(FileBytes("SONDRIX.MSG"),
-            "Key same\r\n"
-            "with the number 2 duplicate!\r\n"
-            "Data record - Dump follows\r\n"
-            "\r\n" +
-                Rec("c|same") + "\r\n");
-  EXPECT_EQ(FileBytes("SONDRIX.DAT"),
-            RebuiltDataFile({Rec("a|same"), Rec("b|other"), Rec("c|same", -1)},
-                            3, 1));
+  EXPECT_EQ(FileBytes("SONDRIX.MSG"), "Key same\r\n"
+                                      "with the number 2 duplicate!\r\n"
+                                      "Data record - Dump follows\r\n"
+                                      "\r\n" +
+                                          Rec("c|same") + "\r\n");
+  EXPECT_EQ(FileBytes("SONDRIX.DAT"), RebuiltDataFile({Rec("a|same"), Rec("b|other"), Rec("c|same", -1)}, 3, 1));
   OpenRebuilt();
   EXPECT_EQ(UsedRecCount(fb_), 2);
   EXPECT_EQ(Entries(1), (std::vector<Entry>{{"a", 1}, {"b", 2}}));
@@ -266,9 +251,9 @@ TEST_F(RebuildTest, EveryDuplicateOfOneRebuildGoesIntoOneReport) {
   WriteFile("SONDRIX.MSG", "an older report, longer than this one will be");
   Rebuild(UniqueSecond);
   ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
-  const std::string report_of_b =
-      "Key k\r\nwith the number 2 duplicate!\r\nData record - Dump follows\r\n"
-      "\r\n" + Rec("b|k") + "\r\n";
+  const std::string report_of_b = "Key k\r\nwith the number 2 duplicate!\r\nData record - Dump follows\r\n"
+                                  "\r\n" +
+                                  Rec("b|k") + "\r\n";
   std::string report_of_c = report_of_b;
   report_of_c.replace(report_of_c.find("b|k"), 3, "c|k");
   EXPECT_EQ(FileBytes("SONDRIX.MSG"), report_of_b + report_of_c);
@@ -449,8 +434,7 @@ TEST_F(RebuildTest, AKillAtAnyMomentLeavesFilesThatRebuildToTheSameResult) {
         CloseFileblock(fb_);
       } else {
         EXPECT_EQ(IsamStatus.Error, 10010);
-        EXPECT_TRUE(left == data || left == SetAside(data) ||
-                    left.substr(RecLen) == rebuilt_data.substr(RecLen));
+        EXPECT_TRUE(left == data || left == SetAside(data) || left.substr(RecLen) == rebuilt_data.substr(RecLen));
       }
     }
     Rebuild();

@@ -33,8 +33,8 @@ TEST(Checksum, BothWaysAgreeAtEveryLengthAndAlignment) {
   std::vector<uint8_t> bytes(2600);
   for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
   for (size_t start = 0; start < 8; ++start) {
-    for (size_t n : {size_t{1}, size_t{4}, size_t{7}, size_t{8}, size_t{9}, size_t{20}, size_t{63},
-                     size_t{2455}, size_t{2591}}) {
+    for (size_t n :
+         {size_t{1}, size_t{4}, size_t{7}, size_t{8}, size_t{9}, size_t{20}, size_t{63}, size_t{2455}, size_t{2591}}) {
       const uint32_t expected = BitByBit(bytes.data() + start, n);
       EXPECT_EQ(Crc32c(bytes.data() + start, n), expected) << start << " " << n;
       EXPECT_EQ(Crc32cPortable(bytes.data() + start, n), expected) << start << " " << n;

@@ -152,9 +152,7 @@ struct RefusedChange {
   void (*change)(Fileblock fb);
 };
 
-class InUseRefusalTest : public DataFileTest,
-                         public ::testing::WithParamInterface<RefusedChange> {
-};
+class InUseRefusalTest : public DataFileTest, public ::testing::WithParamInterface<RefusedChange> {};
 
 TEST_P(InUseRefusalTest, NoChangeReachesTheFileBeforeTheByte) {
   HandMadeFileblock fb("T", kRecLen);
@@ -176,18 +174,16 @@ TEST_P(InUseRefusalTest, NoChangeReachesTheFileBeforeTheByte) {
   EXPECT_EQ(FileBytes("T.DAT")[InUseOffset], 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, InUseRefusalTest,
-    ::testing::Values(
-        RefusedChange{"AddRec",
-                      [](Fileblock fb) {
-                        int32_t n = 0;
-                        AddRec(fb, n, Record('n').data());
-                      }},
-        RefusedChange{"PutRec",
-                      [](Fileblock fb) { PutRec(fb, 1, Record('p').data()); }},
-        RefusedChange{"DeleteRec", [](Fileblock fb) { DeleteRec(fb, 1); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Changes, InUseRefusalTest,
+                         ::testing::Values(RefusedChange{"AddRec",
+                                                         [](Fileblock fb) {
+                                                           int32_t n = 0;
+                                                           AddRec(fb, n, Record('n').data());
+                                                         }},
+                                           RefusedChange{"PutRec",
+                                                         [](Fileblock fb) { PutRec(fb, 1, Record('p').data()); }},
+                                           RefusedChange{"DeleteRec", [](Fileblock fb) { DeleteRec(fb, 1); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DataFileTest, FailedAppendIsUndoneAndAReusedSlotStaysOffTheChain) {
   HandMadeFileblock fb("T", kRecLen);
@@ -279,8 +275,7 @@ TEST_F(DataFileTest, RecordPositionsAreComputedIn64Bits) {
   const int32_t n = 1'000'000;  // 2 439 000 000 bytes in: past 2^31
   PutRec(fb.get(), n, Record('x', 2439).data());
   ASSERT_TRUE(IsamStatus.Ok);
-  EXPECT_EQ(std::filesystem::file_size("BIG.DAT"),
-            static_cast<uintmax_t>(int64_t{n + 1} * 2439));
+  EXPECT_EQ(std::filesystem::file_size("BIG.DAT"), static_cast<uintmax_t>(int64_t{n + 1} * 2439));
 }
 
 TEST_F(DataFileTest, DataHeaderLayout) {
@@ -293,10 +288,9 @@ TEST_F(DataFileTest, DataHeaderLayout) {
   ASSERT_TRUE(IsamStatus.Ok);
   std::string bytes = FileBytes("T.DAT");
   ASSERT_EQ(bytes.size(), 2439u);
-  EXPECT_EQ(bytes.substr(0, 21),
-            std::string("\x07\0\0\0\x02\0\0\0\x04\x03\x02\x01\x87\x09\0\0"
-                        "\x03\0\0\0\0",
-                        21));
+  EXPECT_EQ(bytes.substr(0, 21), std::string("\x07\0\0\0\x02\0\0\0\x04\x03\x02\x01\x87\x09\0\0"
+                                             "\x03\0\0\0\0",
+                                             21));
   EXPECT_EQ(bytes.substr(21), std::string(2439 - 21, '\0'));
 
   d = KeyDescriptor{};

@@ -22,9 +22,7 @@ using test::FileBytes;
 
 class FileLayerTest : public test::EngineTest {
  protected:
-  static void Put(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
+  static void Put(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
   static IsamFile Opened(const std::string& name) {
     IsamFile f;
     AssignIsamFile(f, name);
@@ -98,15 +96,12 @@ struct ErrnoCase {
   IoOp op;
   int error;
   int16_t expected;
-  uint16_t dos_error;   // checked with 10140
+  uint16_t dos_error;  // checked with 10140
   uint8_t dos_function;
 };
-void PrintTo(const ErrnoCase& c, std::ostream* os) {
-  *os << "op " << static_cast<int>(c.op) << " errno " << c.error;
-}
+void PrintTo(const ErrnoCase& c, std::ostream* os) { *os << "op " << static_cast<int>(c.op) << " errno " << c.error; }
 
-class FileLayerErrnoTest : public FileLayerTest,
-                           public ::testing::WithParamInterface<ErrnoCase> {};
+class FileLayerErrnoTest : public FileLayerTest, public ::testing::WithParamInterface<ErrnoCase> {};
 
 // Runs the one operation of the case on T.DAT (which exists and, except for
 // create and open, is open).
@@ -146,31 +141,19 @@ TEST_P(FileLayerErrnoTest, MapsToTheEngineError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FileLayerErrnoTest,
-    ::testing::Values(
-        ErrnoCase{IoOp::Open, EACCES, 10140, 5, 0x3D},
-        ErrnoCase{IoOp::Open, EPERM, 10140, 5, 0x3D},
-        ErrnoCase{IoOp::Open, ETXTBSY, 10140, 5, 0x3D},
-        ErrnoCase{IoOp::Open, EMFILE, 9901, 0, 0},
-        ErrnoCase{IoOp::Open, ENOENT, 9903, 0, 0},
-        ErrnoCase{IoOp::Open, ENOMEDIUM, 10110, 0, 0},
-        ErrnoCase{IoOp::Create, EROFS, 10140, 5, 0x3C},
-        ErrnoCase{IoOp::Create, ENFILE, 9901, 0, 0},
-        ErrnoCase{IoOp::Create, ENOENT, 9900, 0, 0},
-        ErrnoCase{IoOp::Close, EBADF, 9904, 0, 0},
-        ErrnoCase{IoOp::Close, EIO, 10140, 1000 + EIO, 0x3E},
-        ErrnoCase{IoOp::Read, EBADF, 9904, 0, 0},
-        ErrnoCase{IoOp::Read, EIO, 10140, 1000 + EIO, 0x3F},
-        ErrnoCase{IoOp::Read, ENOMEDIUM, 10110, 0, 0},
-        ErrnoCase{IoOp::Write, ENOSPC, 10075, 0, 0},
-        ErrnoCase{IoOp::Write, EBADF, 9904, 0, 0},
-        ErrnoCase{IoOp::Write, EACCES, 10140, 5, 0x40},
-        ErrnoCase{IoOp::Seek, EBADF, 9904, 0, 0},
-        ErrnoCase{IoOp::Erase, EACCES, 10140, 5, 0x41},
-        ErrnoCase{IoOp::Rename, EXDEV, 9900, 0, 0},
-        ErrnoCase{IoOp::Rename, ENOENT, 9903, 0, 0},
-        ErrnoCase{IoOp::Flush, EBADF, 9904, 0, 0},
-        ErrnoCase{IoOp::Flush, EIO, 10140, 1000 + EIO, 0x45},
-        ErrnoCase{IoOp::Attributes, ENOMEDIUM, 10110, 0, 0}));
+    ::testing::Values(ErrnoCase{IoOp::Open, EACCES, 10140, 5, 0x3D}, ErrnoCase{IoOp::Open, EPERM, 10140, 5, 0x3D},
+                      ErrnoCase{IoOp::Open, ETXTBSY, 10140, 5, 0x3D}, ErrnoCase{IoOp::Open, EMFILE, 9901, 0, 0},
+                      ErrnoCase{IoOp::Open, ENOENT, 9903, 0, 0}, ErrnoCase{IoOp::Open, ENOMEDIUM, 10110, 0, 0},
+                      ErrnoCase{IoOp::Create, EROFS, 10140, 5, 0x3C}, ErrnoCase{IoOp::Create, ENFILE, 9901, 0, 0},
+                      ErrnoCase{IoOp::Create, ENOENT, 9900, 0, 0}, ErrnoCase{IoOp::Close, EBADF, 9904, 0, 0},
+                      ErrnoCase{IoOp::Close, EIO, 10140, 1000 + EIO, 0x3E}, ErrnoCase{IoOp::Read, EBADF, 9904, 0, 0},
+                      ErrnoCase{IoOp::Read, EIO, 10140, 1000 + EIO, 0x3F},
+                      ErrnoCase{IoOp::Read, ENOMEDIUM, 10110, 0, 0}, ErrnoCase{IoOp::Write, ENOSPC, 10075, 0, 0},
+                      ErrnoCase{IoOp::Write, EBADF, 9904, 0, 0}, ErrnoCase{IoOp::Write, EACCES, 10140, 5, 0x40},
+                      ErrnoCase{IoOp::Seek, EBADF, 9904, 0, 0}, ErrnoCase{IoOp::Erase, EACCES, 10140, 5, 0x41},
+                      ErrnoCase{IoOp::Rename, EXDEV, 9900, 0, 0}, ErrnoCase{IoOp::Rename, ENOENT, 9903, 0, 0},
+                      ErrnoCase{IoOp::Flush, EBADF, 9904, 0, 0}, ErrnoCase{IoOp::Flush, EIO, 10140, 1000 + EIO, 0x45},
+                      ErrnoCase{IoOp::Attributes, ENOMEDIUM, 10110, 0, 0}));
 
 TEST_F(FileLayerTest, DosErrorOutlivesTheNextSuccessfulCall) {
   Put("T.DAT", "x");
@@ -279,8 +262,7 @@ struct ExtendCase {
 };
 void PrintTo(const ExtendCase& c, std::ostream* os) { *os << c.length; }
 
-class ExtendTest : public FileLayerTest,
-                   public ::testing::WithParamInterface<ExtendCase> {};
+class ExtendTest : public FileLayerTest, public ::testing::WithParamInterface<ExtendCase> {};
 
 TEST_P(ExtendTest, WritesZerosInPiecesOf65520) {
   IsamFile f;
@@ -293,15 +275,12 @@ TEST_P(ExtendTest, WritesZerosInPiecesOf65520) {
   EXPECT_EQ(Sizes("T.DAT", IoOp::Write), GetParam().pieces);
   CloseIsamFile(f);
   std::string bytes = FileBytes("T.DAT");
-  EXPECT_EQ(bytes, "a" + std::string(GetParam().length, '\0') +
-                       (GetParam().length < 2 ? "c" : ""));
+  EXPECT_EQ(bytes, "a" + std::string(GetParam().length, '\0') + (GetParam().length < 2 ? "c" : ""));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ExtendTest,
-    ::testing::Values(ExtendCase{1, {1}}, ExtendCase{11922, {11922}},
-                      ExtendCase{65520, {65520}}, ExtendCase{65521, {65520, 1}},
-                      ExtendCase{140000, {65520, 65520, 8960}}));
+INSTANTIATE_TEST_SUITE_P(Table, ExtendTest,
+                         ::testing::Values(ExtendCase{1, {1}}, ExtendCase{11922, {11922}}, ExtendCase{65520, {65520}},
+                                           ExtendCase{65521, {65520, 1}}, ExtendCase{140000, {65520, 65520, 8960}}));
 
 TEST_F(FileLayerTest, PositionsBeyondFourGigabytesAreExact) {
   IsamFile f;
@@ -315,8 +294,7 @@ TEST_F(FileLayerTest, PositionsBeyondFourGigabytesAreExact) {
   EXPECT_TRUE(IsamStatus.Ok);
   EXPECT_EQ(std::string(back, 4), "tail");
   CloseIsamFile(f);
-  EXPECT_EQ(std::filesystem::file_size("BIG.DAT"),
-            static_cast<uintmax_t>(far + 4));
+  EXPECT_EQ(std::filesystem::file_size("BIG.DAT"), static_cast<uintmax_t>(far + 4));
 }
 
 TEST_F(FileLayerTest, AHandleNotOpenedHereIsNeverTouched) {
@@ -351,8 +329,7 @@ TEST_F(FileLayerTest, CopyUsesTheLargestBufferAndErasesOnRequest) {
   CopyIsamFile("A.DAT", "B.DAT", false);
   ASSERT_TRUE(IsamStatus.Ok);
   EXPECT_EQ(FileBytes("B.DAT"), Pattern(150000));
-  EXPECT_EQ(Sizes("B.DAT", IoOp::Write),
-            (std::vector<uint32_t>{63488, 63488, 23024}));
+  EXPECT_EQ(Sizes("B.DAT", IoOp::Write), (std::vector<uint32_t>{63488, 63488, 23024}));
   CopyIsamFile("B.DAT", "C.DAT", true);
   ASSERT_TRUE(IsamStatus.Ok);
   EXPECT_FALSE(IsamFileExists("B.DAT"));
@@ -365,8 +342,7 @@ TEST_F(FileLayerTest, CopyBufferShrinksToWholeMultiplesOf2048) {
   test::WatchIo();
   CopyIsamFile("A.DAT", "B.DAT", false);
   ASSERT_TRUE(IsamStatus.Ok);
-  EXPECT_EQ(Sizes("A.DAT", IoOp::Read),
-            (std::vector<uint32_t>{4096, 4096, 4096, 4096}));
+  EXPECT_EQ(Sizes("A.DAT", IoOp::Read), (std::vector<uint32_t>{4096, 4096, 4096, 4096}));
   EXPECT_EQ(FileBytes("B.DAT"), Pattern(10000));
   EXPECT_EQ(platform::FreeMemory(), 5000u);
 }

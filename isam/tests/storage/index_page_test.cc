@@ -23,18 +23,14 @@ void PrintTo(const PageLenCase& c, std::ostream* os) { *os << c.page_len; }
 
 class PageLenTest : public ::testing::TestWithParam<PageLenCase> {};
 
-TEST_P(PageLenTest, DerivesKeyLen) {
-  EXPECT_EQ(KeyLenFromPageLen(GetParam().page_len), GetParam().key_len);
-}
+TEST_P(PageLenTest, DerivesKeyLen) { EXPECT_EQ(KeyLenFromPageLen(GetParam().page_len), GetParam().key_len); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PageLenTest,
-    ::testing::Values(PageLenCase{3974, 55}, PageLenCase{626, 1},
-                      PageLenCase{564, 0}, PageLenCase{3975, 0},
-                      PageLenCase{4036, 0}, PageLenCase{688, 2},
-                      PageLenCase{1184, 10}, PageLenCase{0, 0},
-                      PageLenCase{6, 0}, PageLenCase{-3974, 0},
-                      PageLenCase{INT32_MAX, 0}, PageLenCase{INT32_MIN, 0}));
+INSTANTIATE_TEST_SUITE_P(Table, PageLenTest,
+                         ::testing::Values(PageLenCase{3974, 55}, PageLenCase{626, 1}, PageLenCase{564, 0},
+                                           PageLenCase{3975, 0}, PageLenCase{4036, 0}, PageLenCase{688, 2},
+                                           PageLenCase{1184, 10}, PageLenCase{0, 0}, PageLenCase{6, 0},
+                                           PageLenCase{-3974, 0}, PageLenCase{INT32_MAX, 0},
+                                           PageLenCase{INT32_MIN, 0}));
 
 TEST(PageLenTest, ThePageFormulaHoldsForEveryKeyLen) {
   for (int key_len = 1; key_len <= MaxKeyLen; ++key_len) {
@@ -128,9 +124,7 @@ TEST(PackTest, PacksToTheDiskStrideAndBack) {
   EXPECT_EQ(UsedPageLen(3, 10), 63);
   for (int i = 1; i <= 3; ++i) {
     const uint8_t* disk = page.bytes + 6 + (i - 1) * 19;
-    EXPECT_EQ(std::string(disk, disk + 19),
-              std::string(memory.Item(i), memory.Item(i) + 19))
-        << "item " << i;
+    EXPECT_EQ(std::string(disk, disk + 19), std::string(memory.Item(i), memory.Item(i) + 19)) << "item " << i;
   }
   Unpack(page, 10);
   for (int i = 1; i <= 3; ++i) {

@@ -31,8 +31,7 @@ std::string KeyOf(int32_t page) { return "page" + std::to_string(page); }
 // DataRefs and keys name the page, as an index would hold them.
 void Populate(FileblockDescriptor& fb, int k, int32_t count) {
   const int32_t records = std::max(count, fb.IndexRecsAllocated);
-  ExtendIsamFile(fb.IndexFile, fb.IndexRecLen,
-                 int64_t{records} * fb.IndexRecLen);
+  ExtendIsamFile(fb.IndexFile, fb.IndexRecLen, int64_t{records} * fb.IndexRecLen);
   fb.IndexRecsAllocated = records;
   KeyDescriptor& d = fb.Key(k);
   d.NumPages() = count;
@@ -44,17 +43,14 @@ void Populate(FileblockDescriptor& fb, int k, int32_t count) {
       page.SetKey(i, KeyOf(p));
     }
     Pack(page, d.KeyLen);
-    WriteIsamBlock(fb.IndexFile, PagePosition(fb, k, p), d.PageLen(),
-                   page.bytes);
+    WriteIsamBlock(fb.IndexFile, PagePosition(fb, k, p), d.PageLen(), page.bytes);
   }
   ASSERT_TRUE(IsamStatus.Ok);
 }
 
 class PageStackTest : public test::EngineTest {
  protected:
-  static uint32_t Reads(const std::string& name) {
-    return platform::IoCount(name, IoOp::Read);
-  }
+  static uint32_t Reads(const std::string& name) { return platform::IoCount(name, IoOp::Read); }
   static std::vector<IoEvent> Writes(const std::string& name) {
     std::vector<IoEvent> writes;
     for (const IoEvent& e : platform::IoEvents(name)) {
@@ -475,8 +471,7 @@ class RingModel {
     ring_.push_back(e);
   }
   void Reorder() {
-    std::stable_partition(ring_.begin(), ring_.end(),
-                          [](const Entry& e) { return e.owner == nullptr; });
+    std::stable_partition(ring_.begin(), ring_.end(), [](const Entry& e) { return e.owner == nullptr; });
   }
   std::deque<Entry> ring_;
 };
@@ -503,12 +498,9 @@ struct RingRun {
   int32_t pages;  // per index
 };
 
-void PrintTo(const RingRun& r, std::ostream* os) {
-  *os << r.buffers << " buffers, " << r.pages << " pages";
-}
+void PrintTo(const RingRun& r, std::ostream* os) { *os << r.buffers << " buffers, " << r.pages << " pages"; }
 
-class PageStackRingTest : public PageStackTest,
-                          public ::testing::WithParamInterface<RingRun> {};
+class PageStackRingTest : public PageStackTest, public ::testing::WithParamInterface<RingRun> {};
 
 TEST_P(PageStackRingTest, MatchesTheDescribedRingOverALongRun) {
   const int kBuffers = GetParam().buffers;
@@ -524,10 +516,7 @@ TEST_P(PageStackRingTest, MatchesTheDescribedRingOverALongRun) {
   RingModel model(kBuffers);
   std::mt19937 random(20240601);
   test::WatchIo();
-  auto total_writes = [] {
-    return platform::IoCount("A.IX", IoOp::Write) +
-           platform::IoCount("B.IX", IoOp::Write);
-  };
+  auto total_writes = [] { return platform::IoCount("A.IX", IoOp::Write) + platform::IoCount("B.IX", IoOp::Write); };
 
   for (int step = 0; step < 4000; ++step) {
     FileblockDescriptor& fb = *fbs[random() % 2];
@@ -577,19 +566,15 @@ TEST_P(PageStackRingTest, MatchesTheDescribedRingOverALongRun) {
     if (HasFatalFailure()) return;
     // Page writes as the model has them, plus the free-chain link and the
     // pieces of a grown index record.
-    const uint32_t growth_pieces =
-        static_cast<uint32_t>(fb.IndexRecsAllocated - records_before) *
-        static_cast<uint32_t>((fb.IndexRecLen + 65519) / 65520);
-    ASSERT_EQ(total_writes(),
-              static_cast<uint32_t>(model.writes - model_before) +
-                  link_writes + growth_pieces)
+    const uint32_t growth_pieces = static_cast<uint32_t>(fb.IndexRecsAllocated - records_before) *
+                                   static_cast<uint32_t>((fb.IndexRecLen + 65519) / 65520);
+    ASSERT_EQ(total_writes(), static_cast<uint32_t>(model.writes - model_before) + link_writes + growth_pieces)
         << "step " << step;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PageStackRingTest,
-                         ::testing::Values(RingRun{8, 30}, RingRun{11, 30},
-                                           RingRun{64, 40}, RingRun{200, 20}));
+                         ::testing::Values(RingRun{8, 30}, RingRun{11, 30}, RingRun{64, 40}, RingRun{200, 20}));
 
 }  // namespace
 }  // namespace isam

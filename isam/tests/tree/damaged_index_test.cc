@@ -21,8 +21,8 @@ class DamagedIndex : public TreeTest {
   void Damage(int32_t p, int offset, const std::vector<uint8_t>& bytes) {
     FlushFileblockPages(**fb_, true);
     ASSERT_TRUE(IsamStatus.Ok);
-    WriteIsamBlock((*fb_)->IndexFile, PagePosition(**fb_, Unique, p) + offset,
-                   static_cast<int64_t>(bytes.size()), bytes.data());
+    WriteIsamBlock((*fb_)->IndexFile, PagePosition(**fb_, Unique, p) + offset, static_cast<int64_t>(bytes.size()),
+                   bytes.data());
     ASSERT_TRUE(IsamStatus.Ok);
   }
 
@@ -98,9 +98,8 @@ TEST_F(DamagedIndex, ACycleOfPageReferencesIsRefused) {
 TEST_F(DamagedIndex, APageCountNoPageCanHoldIsRefused) {
   for (int16_t count : {int16_t{0}, int16_t{63}, int16_t{-1}, int16_t{30000}}) {
     fb_.reset();
-    fb_ = std::make_unique<HandMadeFileblock>(
-        "TREE", 64,
-        std::initializer_list<KeyListEntry>{{10, 0}, {10, 1}, {55, 0}});
+    fb_ =
+        std::make_unique<HandMadeFileblock>("TREE", 64, std::initializer_list<KeyListEntry>{{10, 0}, {10, 1}, {55, 0}});
     AddRange(Unique, 100, 6300, 100);
     Damage(1, 0, Int16(count));  // the leaf holding the smallest keys
     SCOPED_TRACE(count);
@@ -131,9 +130,8 @@ TEST_F(DamagedIndex, AMergeWithTheChildOrTheParentAsNeighbourIsRefused) {
   // neighbour, which is then the same page as the child or the parent.
   for (int32_t neighbour : {1, 3}) {
     fb_.reset();
-    fb_ = std::make_unique<HandMadeFileblock>(
-        "TREE", 64,
-        std::initializer_list<KeyListEntry>{{10, 0}, {10, 1}, {55, 0}});
+    fb_ =
+        std::make_unique<HandMadeFileblock>("TREE", 64, std::initializer_list<KeyListEntry>{{10, 0}, {10, 1}, {55, 0}});
     AddRange(Unique, 100, 6300, 100);
     Damage(3, PageRefAt(1), Int32(neighbour));
     DeleteKey(fb(), Unique, 100, NumKey(100));

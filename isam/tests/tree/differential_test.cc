@@ -27,8 +27,7 @@ using Place = Model::const_iterator;  // end() is the reset position
 std::string Show(const Entry& e) {
   std::string text;
   for (unsigned char c : e.key) {
-    text += c >= 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c))
-                                  : "\\" + std::to_string(c);
+    text += c >= 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c)) : "\\" + std::to_string(c);
   }
   return "\"" + text + "\"/" + std::to_string(e.rec);
 }
@@ -68,8 +67,7 @@ class Subject {
     key_ = e.key;
     rec_ = e.rec;
     FindKey(fb_, k_, rec_, key_, direction);
-    const std::string what =
-        "FindKey " + Show(e) + " direction " + std::to_string(direction);
+    const std::string what = "FindKey " + Show(e) + " direction " + std::to_string(direction);
     Place exact = model_.find(e);
     if (exact != model_.end()) return Lands(what, exact, 0);
     if (direction > 0) return Lands(what, model_.upper_bound(e), 10250);
@@ -100,9 +98,7 @@ class Subject {
   }
 
  private:
-  Place Before(Place at) const {
-    return at == model_.begin() ? model_.end() : std::prev(at);
-  }
+  Place Before(Place at) const { return at == model_.begin() ? model_.end() : std::prev(at); }
 
   // The position of the index is gone (and place_ may point at an erased
   // entry).
@@ -121,8 +117,7 @@ class Subject {
     } else {
       PrevKey(fb_, k_, rec_, key_);
     }
-    const char* what =
-        forward ? "NextKey after a change" : "PrevKey after a change";
+    const char* what = forward ? "NextKey after a change" : "PrevKey after a change";
     if (!seq_) {
       // Refused; the caller then sets a position of its own.
       ::testing::AssertionResult r = Failed(what, forward ? 10255 : 10265);
@@ -133,12 +128,10 @@ class Subject {
     return Lands(what, Before(model_.lower_bound(held_)), 10260);
   }
 
-  ::testing::AssertionResult Outcome(const std::string& what, bool ok,
-                                     int16_t refused) {
+  ::testing::AssertionResult Outcome(const std::string& what, bool ok, int16_t refused) {
     if (ok) {
       if (IsamStatus.Ok) return ::testing::AssertionSuccess();
-      return ::testing::AssertionFailure()
-             << what << " failed with " << IsamStatus.Error;
+      return ::testing::AssertionFailure() << what << " failed with " << IsamStatus.Error;
     }
     return Failed(what, refused);
   }
@@ -147,28 +140,22 @@ class Subject {
     if (!IsamStatus.Ok && IsamStatus.Error == error) {
       return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure()
-           << what << ": Ok " << IsamStatus.Ok << " error " << IsamStatus.Error
-           << ", expected " << error;
+    return ::testing::AssertionFailure() << what << ": Ok " << IsamStatus.Ok << " error " << IsamStatus.Error
+                                         << ", expected " << error;
   }
 
   // The call should have returned the entry at `at`, or failed with
   // none_error when `at` is the reset position; the position is there now.
-  ::testing::AssertionResult Lands(const std::string& what, Place at,
-                                   int16_t none_error) {
+  ::testing::AssertionResult Lands(const std::string& what, Place at, int16_t none_error) {
     place_ = at;
     lost_ = false;
     if (at == model_.end()) return Failed(what, none_error);
     held_ = *at;
     if (!IsamStatus.Ok) {
-      return ::testing::AssertionFailure()
-             << what << " failed with " << IsamStatus.Error << ", expected "
-             << Show(*at);
+      return ::testing::AssertionFailure() << what << " failed with " << IsamStatus.Error << ", expected " << Show(*at);
     }
     if (key_ != at->key || rec_ != at->rec) {
-      return ::testing::AssertionFailure()
-             << what << " gave " << Show(Entry{key_, rec_}) << ", expected "
-             << Show(*at);
+      return ::testing::AssertionFailure() << what << " gave " << Show(Entry{key_, rec_}) << ", expected " << Show(*at);
     }
     return ::testing::AssertionSuccess();
   }
@@ -188,8 +175,7 @@ class Subject {
 // keys and prefixes abound; now and then up to the index's 10 characters.
 std::string ShortKey(std::mt19937& rng) {
   static const char letters[] = {'a', 'b', '\xE9'};
-  const int len = rng() % 10 == 0 ? 4 + static_cast<int>(rng() % 7)
-                                  : static_cast<int>(rng() % 4);
+  const int len = rng() % 10 == 0 ? 4 + static_cast<int>(rng() % 7) : static_cast<int>(rng() % 4);
   std::string key;
   for (int i = 0; i < len; ++i) key += letters[rng() % 3];
   return key;
@@ -204,8 +190,7 @@ std::string LongKey(std::mt19937& rng) {
   return key;
 }
 
-class Differential : public TreeTest,
-                     public ::testing::WithParamInterface<uint32_t> {
+class Differential : public TreeTest, public ::testing::WithParamInterface<uint32_t> {
  protected:
   Entry RandomEntry(int k) {
     if (k == Dup) {
@@ -233,16 +218,9 @@ class Differential : public TreeTest,
   ::testing::AssertionResult Read(int k, Subject& s) {
     ::testing::AssertionResult r = ::testing::AssertionSuccess();
     switch (rng_() % 4) {
-      case 0:
-        r = s.Search(RandomEntry(k).key);
-        break;
-      case 1:
-        r = s.Find(SomeEntry(k, s.model()),
-                   static_cast<int16_t>(rng_() % 3) - 1);
-        break;
-      case 2:
-        r = s.Find(RandomEntry(k), static_cast<int16_t>(rng_() % 3) - 1);
-        break;
+      case 0: r = s.Search(RandomEntry(k).key); break;
+      case 1: r = s.Find(SomeEntry(k, s.model()), static_cast<int16_t>(rng_() % 3) - 1); break;
+      case 2: r = s.Find(RandomEntry(k), static_cast<int16_t>(rng_() % 3) - 1); break;
       default:
         if (rng_() % 2) s.Clear();
         break;
@@ -257,13 +235,11 @@ class Differential : public TreeTest,
     ::testing::AssertionResult sound = TreeIsSound(**fb_, k);
     if (!sound) return sound;
     const std::vector<Entry> entries = TreeEntries(**fb_, k);
-    if (std::equal(entries.begin(), entries.end(), s.model().begin(),
-                   s.model().end())) {
+    if (std::equal(entries.begin(), entries.end(), s.model().begin(), s.model().end())) {
       return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure()
-           << "index " << k << " holds " << entries.size()
-           << " entries, the model " << s.model().size();
+    return ::testing::AssertionFailure() << "index " << k << " holds " << entries.size() << " entries, the model "
+                                         << s.model().size();
   }
 
   std::mt19937 rng_;
@@ -306,8 +282,7 @@ TEST_P(Differential, AgreesWithTheModelWhileGrowingAndShrinking) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, Differential,
-                         ::testing::Values(1u, 20260u, 987654321u));
+INSTANTIATE_TEST_SUITE_P(Seeds, Differential, ::testing::Values(1u, 20260u, 987654321u));
 
 }  // namespace
 }  // namespace isam::test

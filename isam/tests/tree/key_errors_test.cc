@@ -23,26 +23,18 @@ std::vector<ErrorCase> Operations() {
   static uint16_t position;
   static bool flag;
   return {
-      {"ApproxKeyPos",
-       [](Fileblock f, int k) { ApproxKeyPos(f, k, position, 10, "A", 0); },
-       10165},
-      {"ApproxKeyAt",
-       [](Fileblock f, int k) { ApproxKeyAt(f, k, 0, 10, key, rec); }, 10166},
-      {"FindKey", [](Fileblock f, int k) { FindKey(f, k, rec, key, 0); },
-       10170},
+      {"ApproxKeyPos", [](Fileblock f, int k) { ApproxKeyPos(f, k, position, 10, "A", 0); }, 10165},
+      {"ApproxKeyAt", [](Fileblock f, int k) { ApproxKeyAt(f, k, 0, 10, key, rec); }, 10166},
+      {"FindKey", [](Fileblock f, int k) { FindKey(f, k, rec, key, 0); }, 10170},
       {"ClearKey", [](Fileblock f, int k) { ClearKey(f, k); }, 10171},
       {"NextKey", [](Fileblock f, int k) { NextKey(f, k, rec, key); }, 10172},
       {"PrevKey", [](Fileblock f, int k) { PrevKey(f, k, rec, key); }, 10173},
-      {"SearchKey", [](Fileblock f, int k) { SearchKey(f, k, rec, key); },
-       10175},
+      {"SearchKey", [](Fileblock f, int k) { SearchKey(f, k, rec, key); }, 10175},
       {"AddKey", [](Fileblock f, int k) { AddKey(f, k, 1, "A"); }, 10178},
       {"DeleteKey", [](Fileblock f, int k) { DeleteKey(f, k, 1, "A"); }, 10179},
-      {"EnableSeqSearch", [](Fileblock f, int k) { EnableSeqSearch(f, k); },
-       10390},
-      {"DisableSeqSearch", [](Fileblock f, int k) { DisableSeqSearch(f, k); },
-       10393},
-      {"SeqSearchEnabled",
-       [](Fileblock f, int k) { SeqSearchEnabled(f, k, flag); }, 10396},
+      {"EnableSeqSearch", [](Fileblock f, int k) { EnableSeqSearch(f, k); }, 10390},
+      {"DisableSeqSearch", [](Fileblock f, int k) { DisableSeqSearch(f, k); }, 10393},
+      {"SeqSearchEnabled", [](Fileblock f, int k) { SeqSearchEnabled(f, k, flag); }, 10396},
   };
 }
 
@@ -73,8 +65,7 @@ TEST_F(KeyErrors, AKeyLongerThanTheIndexAllowsIsRefused) {
   AddOk(Unique, 1, "TENCHARS10");
   // Keys are cut to 55 before the check.
   AddOk(Long, 1, std::string(60, 'x'));
-  EXPECT_EQ(TreeEntries(**fb_, Long),
-            (std::vector<Entry>{{std::string(55, 'x'), 1}}));
+  EXPECT_EQ(TreeEntries(**fb_, Long), (std::vector<Entry>{{std::string(55, 'x'), 1}}));
   AddKey(fb(), Long, 2, std::string(55, 'x') + "y");
   EXPECT_EQ(IsamStatus.Error, 10230);  // the same 55 characters
 }
@@ -87,8 +78,7 @@ TEST_F(KeyErrors, DuplicatesAreRefusedAsTheIndexDefinesThem) {
   };
   AddOk(Unique, 5, "KEY");
   AddOk(Dup, 5, "KEY");
-  for (const Case& c : {Case{Unique, 5, 10230}, Case{Unique, 6, 10230},
-                        Case{Dup, 5, 10230}, Case{Dup, 6, 0}}) {
+  for (const Case& c : {Case{Unique, 5, 10230}, Case{Unique, 6, 10230}, Case{Dup, 5, 10230}, Case{Dup, 6, 0}}) {
     AddKey(fb(), c.k, c.rec, "KEY");
     EXPECT_EQ(IsamStatus.Ok, c.error == 0) << c.k << "/" << c.rec;
     EXPECT_EQ(IsamStatus.Error, c.error) << c.k << "/" << c.rec;
@@ -111,8 +101,7 @@ TEST_F(KeyErrors, DeletingAMissingEntryIsRefused) {
   AddOk(Unique, 5, "KEY");
   AddOk(Dup, 5, "KEY");
   for (const Case& c :
-       {Case{Unique, 5, "KEX", 10220}, Case{Dup, 6, "KEY", 10220},
-        Case{Unique, 6, "KEY", 0},  // the key alone decides
+       {Case{Unique, 5, "KEX", 10220}, Case{Dup, 6, "KEY", 10220}, Case{Unique, 6, "KEY", 0},  // the key alone decides
         Case{Dup, 5, "KEY", 0}}) {
     DeleteKey(fb(), c.k, c.rec, c.key);
     EXPECT_EQ(IsamStatus.Ok, c.error == 0) << c.k << "/" << c.key;
@@ -123,9 +112,7 @@ TEST_F(KeyErrors, DeletingAMissingEntryIsRefused) {
 }
 
 // The data file's InUse byte as the file holds it.
-char InUseOnDisk(const HandMadeFileblock& fb) {
-  return FileBytes(fb.data_name).at(20);
-}
+char InUseOnDisk(const HandMadeFileblock& fb) { return FileBytes(fb.data_name).at(20); }
 
 TEST_F(KeyErrors, TheFirstChangeMarksTheDataFileInUse) {
   struct Case {

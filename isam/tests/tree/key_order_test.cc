@@ -45,11 +45,9 @@ TEST(KeyOrder, BytesThenLengthThenRecordNumberWithDuplicates) {
 // A page holding B/1, D/1, D/4, F/2 (with duplicates).
 PageImage SamplePage() {
   PageImage page;
-  const std::vector<std::pair<std::string, int32_t>> items = {
-      {"B", 1}, {"D", 1}, {"D", 4}, {"F", 2}};
+  const std::vector<std::pair<std::string, int32_t>> items = {{"B", 1}, {"D", 1}, {"D", 4}, {"F", 2}};
   for (size_t i = 0; i < items.size(); ++i) {
-    PageItem::Make(items[i].second, 100 + static_cast<int32_t>(i),
-                   items[i].first)
+    PageItem::Make(items[i].second, 100 + static_cast<int32_t>(i), items[i].first)
         .StoreIn(page, static_cast<int>(i) + 1);
   }
   page.SetItemCount(static_cast<int>(items.size()));

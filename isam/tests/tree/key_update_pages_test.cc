@@ -24,9 +24,7 @@ using Item = DiskItem;
 struct RefPage {
   int32_t leftmost = 0;
   std::vector<Item> items;  // item i is items[i - 1]
-  int32_t Child(int smaller) const {
-    return smaller == 0 ? leftmost : items[smaller - 1].page_ref;
-  }
+  int32_t Child(int smaller) const { return smaller == 0 ? leftmost : items[smaller - 1].page_ref; }
 };
 
 Item WithRef(Item item, int32_t ref) {
@@ -74,9 +72,7 @@ class ReferenceIndex {
   int32_t num_pages() const { return num_pages_; }
   int32_t num_keys() const { return num_keys_; }
   // Newest first, as the chain is linked from FirstFree.
-  std::vector<int32_t> free_chain() const {
-    return std::vector<int32_t>(free_.rbegin(), free_.rend());
-  }
+  std::vector<int32_t> free_chain() const { return std::vector<int32_t>(free_.rbegin(), free_.rend()); }
 
  private:
   struct Search {
@@ -244,15 +240,13 @@ class ReferenceIndex {
       const int k = (static_cast<int>(other.items.size()) - 30) / 2;
       child.items.push_back(WithRef(up.items[place], other.leftmost));
       if (k > 0) {
-        child.items.insert(child.items.end(), other.items.begin(),
-                           other.items.begin() + (k - 1));
+        child.items.insert(child.items.end(), other.items.begin(), other.items.begin() + (k - 1));
         other.leftmost = other.items[k - 1].page_ref;
         up.items[place] = WithRef(other.items[k - 1], s_no);
         other.items.erase(other.items.begin(), other.items.begin() + k);
         underflow_ = false;
       } else {
-        child.items.insert(child.items.end(), other.items.begin(),
-                           other.items.end());
+        child.items.insert(child.items.end(), other.items.begin(), other.items.end());
         up.items.erase(up.items.begin() + place);
         underflow_ = static_cast<int>(up.items.size()) < kLeast;
         ReturnPage(s_no);
@@ -264,8 +258,7 @@ class ReferenceIndex {
     const int s = static_cast<int>(other.items.size());
     const int k = (s - 30) / 2;
     if (k > 0) {
-      std::vector<Item> items(other.items.begin() + (s - k + 1),
-                              other.items.end());
+      std::vector<Item> items(other.items.begin() + (s - k + 1), other.items.end());
       items.push_back(WithRef(up.items[place - 1], child.leftmost));
       items.insert(items.end(), child.items.begin(), child.items.end());
       child.items = items;
@@ -275,8 +268,7 @@ class ReferenceIndex {
       underflow_ = false;
     } else {
       other.items.push_back(WithRef(up.items[place - 1], child.leftmost));
-      other.items.insert(other.items.end(), child.items.begin(),
-                         child.items.end());
+      other.items.insert(other.items.end(), child.items.begin(), child.items.end());
       up.items.pop_back();
       underflow_ = static_cast<int>(up.items.size()) < kLeast;
       ReturnPage(c);
@@ -303,38 +295,30 @@ class ReferenceTreeTest : public TreeTest {
  protected:
   // Every page of the reference tree as the index file holds it, and the
   // header fields and free-page chain beside them.
-  ::testing::AssertionResult SameAsReference(int k,
-                                             const ReferenceIndex& ref) {
+  ::testing::AssertionResult SameAsReference(int k, const ReferenceIndex& ref) {
     KeyDescriptor& d = index(k);
-    if (d.Root != ref.root() || d.NumPages() != ref.num_pages() ||
-        d.NumKeys != ref.num_keys()) {
+    if (d.Root != ref.root() || d.NumPages() != ref.num_pages() || d.NumKeys != ref.num_keys()) {
       return ::testing::AssertionFailure()
-             << "Root/NumPages/NumKeys " << d.Root << "/" << d.NumPages()
-             << "/" << d.NumKeys << ", expected " << ref.root() << "/"
-             << ref.num_pages() << "/" << ref.num_keys();
+             << "Root/NumPages/NumKeys " << d.Root << "/" << d.NumPages() << "/" << d.NumKeys << ", expected "
+             << ref.root() << "/" << ref.num_pages() << "/" << ref.num_keys();
     }
     if (FreeChain(**fb_, k) != ref.free_chain()) {
       return ::testing::AssertionFailure() << "free-page chain differs";
     }
     for (const auto& [number, page] : ref.pages()) {
       const DiskPage disk = Page(k, number);
-      if (disk.leftmost != page.leftmost ||
-          disk.items.size() != page.items.size()) {
+      if (disk.leftmost != page.leftmost || disk.items.size() != page.items.size()) {
         return ::testing::AssertionFailure()
-               << "page " << number << ": Leftmost/items " << disk.leftmost
-               << "/" << disk.items.size() << ", expected " << page.leftmost
-               << "/" << page.items.size();
+               << "page " << number << ": Leftmost/items " << disk.leftmost << "/" << disk.items.size() << ", expected "
+               << page.leftmost << "/" << page.items.size();
       }
       for (size_t i = 0; i < page.items.size(); ++i) {
         const DiskItem& got = disk.items[i];
         const Item& want = page.items[i];
-        if (got.data_ref != want.data_ref || got.page_ref != want.page_ref ||
-            got.key != want.key) {
+        if (got.data_ref != want.data_ref || got.page_ref != want.page_ref || got.key != want.key) {
           return ::testing::AssertionFailure()
-                 << "page " << number << " item " << i + 1 << ": " << got.key
-                 << "/" << got.data_ref << "/" << got.page_ref
-                 << ", expected " << want.key << "/" << want.data_ref << "/"
-                 << want.page_ref;
+                 << "page " << number << " item " << i + 1 << ": " << got.key << "/" << got.data_ref << "/"
+                 << got.page_ref << ", expected " << want.key << "/" << want.data_ref << "/" << want.page_ref;
         }
       }
     }
@@ -356,8 +340,7 @@ struct Run {
   uint32_t seed;
 };
 
-class ReferenceTreeRunTest : public ReferenceTreeTest,
-                             public ::testing::WithParamInterface<Run> {};
+class ReferenceTreeRunTest : public ReferenceTreeTest, public ::testing::WithParamInterface<Run> {};
 
 TEST_P(ReferenceTreeRunTest, PagesMatchTheStepsThroughGrowthAndShrinking) {
   const int k = GetParam().k;
@@ -380,17 +363,17 @@ TEST_P(ReferenceTreeRunTest, PagesMatchTheStepsThroughGrowthAndShrinking) {
     EXPECT_TRUE(ref.Delete(key, rec));
     DeleteOk(k, rec, key);
   };
-  auto check = [&](const char* phase, int step) {
-    ASSERT_TRUE(SameAsReference(k, ref)) << phase << " step " << step;
-  };
+  auto check = [&](const char* phase, int step) { ASSERT_TRUE(SameAsReference(k, ref)) << phase << " step " << step; };
 
   for (int step = 1; step <= 9000; ++step) {
     add();
     if (step % 1500 == 0) check("growth", step);
   }
   for (int step = 1; step <= 6000; ++step) {
-    if (random() % 2 == 0) add();
-    else remove();
+    if (random() % 2 == 0)
+      add();
+    else
+      remove();
     if (step % 1500 == 0) check("mixed", step);
   }
   for (int step = 1; !stored.empty(); ++step) {
@@ -401,8 +384,7 @@ TEST_P(ReferenceTreeRunTest, PagesMatchTheStepsThroughGrowthAndShrinking) {
   EXPECT_EQ(index(k).Root, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, ReferenceTreeRunTest,
-                         ::testing::Values(Run{Unique, 7}, Run{Dup, 11}));
+INSTANTIATE_TEST_SUITE_P(Runs, ReferenceTreeRunTest, ::testing::Values(Run{Unique, 7}, Run{Dup, 11}));
 
 }  // namespace
 }  // namespace isam::test

@@ -17,9 +17,7 @@ struct Got {
   std::string key;
 };
 
-Got Status(int32_t rec, const std::string& key) {
-  return Got{IsamStatus.Ok, IsamStatus.Error, rec, key};
-}
+Got Status(int32_t rec, const std::string& key) { return Got{IsamStatus.Ok, IsamStatus.Error, rec, key}; }
 
 void ExpectEntry(const Got& got, const std::string& key, int32_t rec) {
   EXPECT_TRUE(got.ok) << "error " << got.error;

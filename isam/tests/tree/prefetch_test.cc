@@ -50,8 +50,8 @@ class Prefetch : public EngineTest {
     // Room for every page of three trees of a few levels, so that the
     // descents reach the leaves.
     ASSERT_GT(InitPageStackOf(400), 0u);
-    fb_ = std::make_unique<HandMadeFileblock>(
-        "PRE", 64, std::initializer_list<KeyListEntry>{{10, 0}, {10, 1}, {55, 0}});
+    fb_ =
+        std::make_unique<HandMadeFileblock>("PRE", 64, std::initializer_list<KeyListEntry>{{10, 0}, {10, 1}, {55, 0}});
     for (int n = 1; n <= 6000; n += 2) {
       for (int k : {Unique, Dup, Long}) {
         AddKey(fb_->get(), k, n, NumKey(n));
@@ -144,7 +144,10 @@ TEST_F(Prefetch, ChangesAfterADescentEndAsWithout) {
       // Mostly deletes early on and adds later, so that pages both merge and split.
       const bool add = random() % 100 < static_cast<unsigned>(batch / 4);
       if (add == (present[k].count(n) > 0)) continue;
-      if (add) present[k].insert(n); else present[k].erase(n);
+      if (add)
+        present[k].insert(n);
+      else
+        present[k].erase(n);
       changes.push_back({add, k, n, NumKey(n)});
     }
     std::vector<KeyToPrefetch> entries;
@@ -152,7 +155,10 @@ TEST_F(Prefetch, ChangesAfterADescentEndAsWithout) {
     PrefetchKeys(fb_->get(), entries);
     for (const Change& c : changes) {
       for (Fileblock fb : {fb_->get(), other.get()}) {
-        if (c.add) AddKey(fb, c.k, c.n, c.key); else DeleteKey(fb, c.k, c.n, c.key);
+        if (c.add)
+          AddKey(fb, c.k, c.n, c.key);
+        else
+          DeleteKey(fb, c.k, c.n, c.key);
         ASSERT_TRUE(IsamStatus.Ok) << (c.add ? "AddKey " : "DeleteKey ") << c.key << ": " << IsamStatus.Error;
       }
     }

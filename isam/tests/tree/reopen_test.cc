@@ -48,17 +48,14 @@ TEST_F(Reopen, ATreeReadsBackAsItWasWritten) {
   std::vector<Entry> expected;
   for (int n = 1; n <= 3000; ++n) {
     // Index 1 in one order, index 2 in another; keys of many lengths.
-    const std::string key = std::string(static_cast<size_t>(n % 40), 'K') +
-                            NumKey((n * 7919) % 3001);
+    const std::string key = std::string(static_cast<size_t>(n % 40), 'K') + NumKey((n * 7919) % 3001);
     AddKey(fb_, 1, n, key);
     ASSERT_TRUE(IsamStatus.Ok) << n;
     AddKey(fb_, 2, 3001 - n, key);
     ASSERT_TRUE(IsamStatus.Ok) << n;
   }
   for (int n = 1; n <= 3000; n += 3) {
-    DeleteKey(fb_, 2, 3001 - n,
-              std::string(static_cast<size_t>(n % 40), 'K') +
-                  NumKey((n * 7919) % 3001));
+    DeleteKey(fb_, 2, 3001 - n, std::string(static_cast<size_t>(n % 40), 'K') + NumKey((n * 7919) % 3001));
     ASSERT_TRUE(IsamStatus.Ok) << n;
   }
   const std::vector<Entry> one = TreeEntries(*fb_, 1);

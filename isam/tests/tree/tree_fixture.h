@@ -33,9 +33,8 @@ class TreeTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     ASSERT_EQ(InitPageStackOf(MaxHeight), MaxHeight);
-    fb_ = std::make_unique<HandMadeFileblock>(
-        "TREE", 64,
-        std::initializer_list<KeyListEntry>{{10, 0}, {10, 1}, {55, 0}});
+    fb_ =
+        std::make_unique<HandMadeFileblock>("TREE", 64, std::initializer_list<KeyListEntry>{{10, 0}, {10, 1}, {55, 0}});
   }
   void TearDown() override {
     fb_.reset();
@@ -57,8 +56,7 @@ class TreeTest : public EngineTest {
   }
   void DeleteOk(int k, int32_t rec, const std::string& key) {
     DeleteKey(fb(), k, rec, key);
-    ASSERT_TRUE(IsamStatus.Ok)
-        << "DeleteKey " << key << ": " << IsamStatus.Error;
+    ASSERT_TRUE(IsamStatus.Ok) << "DeleteKey " << key << ": " << IsamStatus.Error;
   }
 
   DiskPage Page(int k, int32_t p) { return ReadDiskPage(**fb_, k, p); }

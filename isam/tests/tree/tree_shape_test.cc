@@ -98,10 +98,8 @@ TEST_F(TreeShape, AFullLeafPassesItemsToItsRightNeighbourBeforeSplitting) {
   EXPECT_EQ(right.item_count, 47);
   // In order: 100, 101 … 132, 200 … 3100 | 3200 | 3300 … 6400; the 49th
   // goes up.
-  const std::vector<int> all = Joined(
-      Joined(Joined(Joined({100}, Range(101, 132)), Range(200, 3100, 100)),
-             {3200}),
-      Range(3300, 6400, 100));
+  const std::vector<int> all =
+      Joined(Joined(Joined(Joined({100}, Range(101, 132)), Range(200, 3100, 100)), {3200}), Range(3300, 6400, 100));
   EXPECT_EQ(KeysOf(left), std::vector<int>(all.begin(), all.begin() + 48));
   EXPECT_EQ(KeysOf(Root(Unique)), std::vector<int>{all[48]});
   EXPECT_EQ(KeysOf(right), std::vector<int>(all.begin() + 49, all.end()));
@@ -115,16 +113,12 @@ TEST_F(TreeShape, TheLastChildPassesItemsToItsLeftNeighbour) {
   AddRange(Unique, 6301, 6331);  // right leaf: 62
   Add(Unique, 6332);
   EXPECT_EQ(index(Unique).NumPages(), 3);
-  const std::vector<int> all =
-      Joined(Joined(Joined(Joined({100, 150}, Range(200, 3100, 100)), {3200}),
-                    Range(3300, 6300, 100)),
-             Range(6301, 6332));
+  const std::vector<int> all = Joined(
+      Joined(Joined(Joined({100, 150}, Range(200, 3100, 100)), {3200}), Range(3300, 6300, 100)), Range(6301, 6332));
   // The left neighbour keeps 47, the full page ends with 48.
-  EXPECT_EQ(KeysOf(Page(Unique, 1)),
-            std::vector<int>(all.begin(), all.begin() + 47));
+  EXPECT_EQ(KeysOf(Page(Unique, 1)), std::vector<int>(all.begin(), all.begin() + 47));
   EXPECT_EQ(KeysOf(Root(Unique)), std::vector<int>{all[47]});
-  EXPECT_EQ(KeysOf(Page(Unique, 2)),
-            std::vector<int>(all.begin() + 48, all.end()));
+  EXPECT_EQ(KeysOf(Page(Unique, 2)), std::vector<int>(all.begin() + 48, all.end()));
   EXPECT_EQ(Page(Unique, 2).leftmost, 0);
   EXPECT_TRUE(TreeIsSound(**fb_, Unique));
 }

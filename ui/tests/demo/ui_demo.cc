@@ -49,8 +49,8 @@ void ReportHelpRequests() {
   auto report = [](std::uint8_t kind, const void*, std::uint16_t index) {
     Report("help kind=" + std::to_string(kind) + " index=" + std::to_string(index));
   };
-  for (ui::CommandSet* set : {&ui::MenuCommands(), &ui::EntryCommands(), &ui::DialogCommands(),
-                              &ui::PickListCommands()}) {
+  for (ui::CommandSet* set :
+       {&ui::MenuCommands(), &ui::EntryCommands(), &ui::DialogCommands(), &ui::PickListCommands()}) {
     set->SetHelpProc(report);
   }
 }
@@ -85,9 +85,12 @@ int Frames() {
   ui::Window a;
   if (a.Init({11, 4, 40, 10}, ui::CommonColours(), kFramedShadowed) != 0) return 2;
   a.SetExplodeDelay(15);
-  for (auto [text, pos] : {std::pair{" TL ", ui::HeaderPos::kTopLeft}, {" TC ", ui::HeaderPos::kTopCentre},
-                           {" TR ", ui::HeaderPos::kTopRight}, {" BL ", ui::HeaderPos::kBottomLeft},
-                           {" BC ", ui::HeaderPos::kBottomCentre}, {" BR ", ui::HeaderPos::kBottomRight}}) {
+  for (auto [text, pos] : {std::pair{" TL ", ui::HeaderPos::kTopLeft},
+                           {" TC ", ui::HeaderPos::kTopCentre},
+                           {" TR ", ui::HeaderPos::kTopRight},
+                           {" BL ", ui::HeaderPos::kBottomLeft},
+                           {" BC ", ui::HeaderPos::kBottomCentre},
+                           {" BR ", ui::HeaderPos::kBottomRight}}) {
     a.AddHeader(text, pos);
   }
   a.AddHotSpot(ui::Corner::kBottomLeft, 2, 2, ui::kHotSpotHelp);
@@ -172,7 +175,8 @@ int MenuScenario() {
   for (;;) {
     const ui::Command command = menu.Process();
     if (command == ui::cmd::kSelect && menu.CurrentKey() == 8) return 0;
-    std::string line = "command " + std::to_string(static_cast<int>(command)) + " key " + std::to_string(menu.CurrentKey());
+    std::string line =
+        "command " + std::to_string(static_cast<int>(command)) + " key " + std::to_string(menu.CurrentKey());
     if (command == ui::cmd::kClick) line += " spot " + std::to_string(menu.Frame().HotSpotUnderMouse());
     Report(line);
     if (command == ui::cmd::kSelect && menu.CurrentKey() == 5) {
@@ -243,7 +247,6 @@ int TextOut() {
   ui::EndScreen();
   return 1;
 }
-
 
 // Counted strings for the forms: a length byte and the characters.
 template <std::size_t N>
@@ -468,10 +471,19 @@ namespace {
 
 const std::map<std::string, std::function<int()>, std::less<>>& Scenarios() {
   static const std::map<std::string, std::function<int()>, std::less<>> scenarios = {
-      {"frames", Frames},   {"keys", Keys},       {"glyphs", Glyphs},     {"colours", Colours},
-      {"menu", MenuScenario}, {"dialog", DialogScenario}, {"picklist", PickListScenario},
-      {"fail", Fail},       {"textout", TextOut},   {"tapeform", TapeForm}, {"setup", SetupForm},
-      {"title", TitleForm}, {"leakpanel", LeakPanel},
+      {"frames", Frames},
+      {"keys", Keys},
+      {"glyphs", Glyphs},
+      {"colours", Colours},
+      {"menu", MenuScenario},
+      {"dialog", DialogScenario},
+      {"picklist", PickListScenario},
+      {"fail", Fail},
+      {"textout", TextOut},
+      {"tapeform", TapeForm},
+      {"setup", SetupForm},
+      {"title", TitleForm},
+      {"leakpanel", LeakPanel},
   };
   return scenarios;
 }
