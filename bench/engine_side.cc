@@ -221,6 +221,7 @@ void Check(const Contents& contents, Stage stage) {
 
 }  // namespace
 
+void EngineAdd(const Workload& workload, StepClock& clock) { Add(workload, clock); }
 void EngineWalk(StepClock& clock, SideRun& run) { Walk(clock, run); }
 
 SideRun RunEngine(const Workload& workload, const Contents& contents) {

@@ -58,8 +58,9 @@ enum class SqliteDurability { None, Engine };
 // Each side checks its contents, off the clock, after the update step and
 // after each rebuild.
 SideRun RunEngine(const Workload& workload, const Contents& contents);
-// The engine's walk step alone, on the database SONDRIX of the current
-// directory, for the rows that set another program against it.
+// The engine's add and walk steps alone, on the database SONDRIX of the
+// current directory, for the rows that set another program against them.
+void EngineAdd(const Workload& workload, StepClock& clock);
 void EngineWalk(StepClock& clock, SideRun& run);
 SideRun RunSqlite(const Workload& workload, const Contents& contents, uint64_t cache_bytes,
                   SqliteDurability durability);

@@ -28,17 +28,6 @@ void Require(bool ok, std::string_view what) {
 
 tapes::DatabaseName NameOf(std::string_view base) { return {".", std::string(base), std::string(base)}; }
 
-void Add(const Workload& workload, StepClock& clock) {
-  clock.Start();
-  Require(tapedb::CreateTapeFiles(Database), "CreateTapeFiles");
-  clock.Stop();
-  OverTapes(workload, clock,
-            [](int32_t, const tapedb::TapeRecord& tape) { Require(tapedb::AddTape(tape), "AddTape"); });
-  clock.Start();
-  Require(tapedb::CloseTapeDatabase(), "CloseTapeDatabase");
-  clock.Stop();
-}
-
 void Export(StepClock& clock) {
   std::ostringstream err;
   clock.Start();
@@ -70,7 +59,7 @@ TapesRun RunTapesSteps(int32_t tape_count) {
   TapesRun run;
   run.tape_count = tape_count;
   const ScratchDirectory scratch;
-  run.add = Measure([&](StepClock& clock) { Add(workload, clock); });
+  run.add = Measure([&](StepClock& clock) { EngineAdd(workload, clock); });
   SideRun walked;
   run.walk = Measure([&](StepClock& clock) { EngineWalk(clock, walked); });
   if (walked.walked != tape_count) Abandon("sondrix-tapes", "the walk did not visit every tape");
