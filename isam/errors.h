@@ -1,8 +1,8 @@
 // The error numbers the engine reports in IsamStatus.Error, one name each,
 // for every number that the engine raises or that a caller tests. Their
-// texts and classes are the tables in status.cc, which keep the documented
-// numbers (and the ranges nothing here raises) as the documentation lays
-// them out. Several operations report the same failure under numbers of
+// texts and classes are the tables in status.cc, which keep every number of
+// the message table (and the ranges nothing here raises) in number order.
+// Several operations report the same failure under numbers of
 // their own, so that the number alone says which call failed.
 #pragma once
 

@@ -1,6 +1,6 @@
 // IsamStatus, the engine's message table and error classes, and the mapping
-// of DOS error codes to engine errors. The tables are laid out like the
-// engine's documentation of them.
+// of DOS error codes to engine errors. The tables run in number order, one
+// row per message or range.
 #include "isam/status.h"
 
 #include "isam/errors.h"
