@@ -33,3 +33,5 @@ SONDRIX_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev poppler-utils
 SONDRIX_BENCH_PACKAGES=(libsqlite3-dev)
 # The engine's fuzz targets (tools/fuzz): clang and its libFuzzer runtime.
 SONDRIX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# The formatting check of .ci/run and tools/lint's clang-tidy.
+SONDRIX_LINT_PACKAGES=(clang-format clang-tidy)
