@@ -473,7 +473,7 @@ struct Terminal::Impl {
     } else {
       for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && vc.chars[i]; ++i) AppendUtf8(cell.text, vc.chars[i]);
       cell.ch = vc.chars[0];
-      cell.width = vc.width;
+      cell.width = static_cast<unsigned char>(vc.width);
     }
     cell.fg = ColourIndex(vc.fg, true);
     cell.bg = ColourIndex(vc.bg, false);
@@ -526,7 +526,8 @@ void Terminal::Start(const std::vector<std::string>& argv) {
   // Everything the child needs is made before fork().
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e) {
-    std::string entry = *e, name = EnvName(entry);
+    std::string entry = *e;
+    const std::string name = EnvName(entry);
     if (name == "TERM" || name == "LANG" || name.rfind("LC_", 0) == 0 || name == "COLUMNS" || name == "LINES" ||
         name == "TERMCAP")
       continue;
