@@ -5,14 +5,28 @@
 
 namespace isam {
 
-void IndexDamaged(FileblockDescriptor& fb) {
+namespace {
+
+SourceLocation latest_damage;
+bool any_damage = false;
+
+void Damaged(FileblockDescriptor& fb, int16_t error, SourceLocation found) {
   fb.Damaged = true;
-  Fail(kDamagedIndex);
+  latest_damage = found;
+  any_damage = true;
+  Fail(error);
 }
 
-void DataDamaged(FileblockDescriptor& fb) {
-  fb.Damaged = true;
-  Fail(kDamagedData);
+}  // namespace
+
+void IndexDamaged(FileblockDescriptor& fb, SourceLocation found) { Damaged(fb, kDamagedIndex, found); }
+
+void DataDamaged(FileblockDescriptor& fb, SourceLocation found) { Damaged(fb, kDamagedData, found); }
+
+std::string DamageFoundAt() {
+  if (!any_damage) return {};
+  return std::string(latest_damage.file_name()) + ":" + std::to_string(latest_damage.line()) + " (" +
+         latest_damage.function_name() + ")";
 }
 
 namespace {
