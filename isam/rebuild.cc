@@ -137,9 +137,7 @@ bool ReadSlotLinks(const std::string& name, int32_t rec_len, SlotLinks& out) {
     ok = IsamStatus.Ok;
     out.links.push_back(GetInt32(link));
   }
-  const IsamStatusRecord outcome = IsamStatus;
-  CloseIsamFile(f);
-  IsamStatus = outcome;
+  KeepingIsamStatus([&] { CloseIsamFile(f); });
   return ok;
 }
 
@@ -197,9 +195,7 @@ uint8_t SetInUseByte(IsamFile& data, uint8_t in_use) {
   } else if (IsamStatus.Error == kFileReadError) {
     ClearIsamStatus();
   }
-  const IsamStatusRecord outcome = IsamStatus;
-  CloseIsamFile(data);
-  if (!outcome.Ok) IsamStatus = outcome;
+  KeepingFailure([&] { CloseIsamFile(data); });
   return before;
 }
 
@@ -299,10 +295,10 @@ bool Rebuild::SetDataAside() {
   if (IsamStatus.Ok) return true;
   if (!names_.separate_save) {
     // Nothing was set aside: the data file is as it was.
-    const IsamStatusRecord failure = IsamStatus;
-    ClearIsamStatus();
-    SetInUseByte(data, in_use);
-    IsamStatus = failure;
+    KeepingIsamStatus([&] {
+      ClearIsamStatus();
+      SetInUseByte(data, in_use);
+    });
   } else {
     // Renaming cannot reach the other place: copy there instead.
     ClearIsamStatus();
