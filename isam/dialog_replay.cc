@@ -114,9 +114,9 @@ bool ReplayPage(FileblockDescriptor& fb, IsamFile& log, int item_count) {
 // later reads overrun their buffers or misplace every slot.
 bool FitsFileblock(FileblockDescriptor& fb, int k, const uint8_t* image) {
   if (k == 0) {
-    return GetInt32(image + 12) == fb.Key(0).RecLen && static_cast<int8_t>(image[16]) == fb.KeyCount;
+    return GetInt32(image + kRecLenAt) == fb.Key(0).RecLen && static_cast<int8_t>(image[kKeyCountAt]) == fb.KeyCount;
   }
-  return GetInt32(image + 12) == fb.Key(k).PageLen();
+  return GetInt32(image + kPageLenAt) == fb.Key(k).PageLen();
 }
 
 // Writes link into the first four bytes of slot `slot` of file k.
