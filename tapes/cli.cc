@@ -122,24 +122,6 @@ std::optional<DatabaseName> DatabaseOption(const std::string& command, const Par
   return DatabaseOf(command, named, 0, err);
 }
 
-std::vector<option> PlanOptionTable(bool add) {
-  std::vector<option> table = {
-      {"tape", required_argument, nullptr, 256},   {"no-timing", no_argument, nullptr, 257},
-      {"margin", required_argument, nullptr, 258}, {"break-after", required_argument, nullptr, 259},
-      {"side-a", required_argument, nullptr, 260}, {"side-b", required_argument, nullptr, 261},
-      {"recursive", no_argument, nullptr, 'r'},    {"artist", required_argument, nullptr, 262}};
-  const std::vector<option> more = {{"times", no_argument, nullptr, 263},
-                                    {"dry-run", no_argument, nullptr, 'n'},
-                                    {"side-a-title", required_argument, nullptr, 264},
-                                    {"side-b-title", required_argument, nullptr, 265},
-                                    {"date", required_argument, nullptr, 266},
-                                    {"noise-reduction", required_argument, nullptr, 267},
-                                    {"bias", required_argument, nullptr, 268},
-                                    {"database", required_argument, nullptr, 269}};
-  if (add) table.insert(table.end(), more.begin(), more.end());
-  return table;
-}
-
 std::string PlanMisuse(const Parsed& p) {
   PlanOptions plan;
   return ReadPlanOptions(p.options, p.operands, plan);

@@ -149,6 +149,25 @@ std::optional<AudioSources> Read(const std::vector<std::string>& sources, const 
 
 }  // namespace
 
+std::vector<option> PlanOptionTable(bool add) {
+  // Long names only but for -r and -n (as import's); the numbers are past every character.
+  std::vector<option> table = {
+      {"tape", required_argument, nullptr, 256},   {"no-timing", no_argument, nullptr, 257},
+      {"margin", required_argument, nullptr, 258}, {"break-after", required_argument, nullptr, 259},
+      {"side-a", required_argument, nullptr, 260}, {"side-b", required_argument, nullptr, 261},
+      {"recursive", no_argument, nullptr, 'r'},    {"artist", required_argument, nullptr, 262}};
+  const std::vector<option> more = {{"times", no_argument, nullptr, 263},
+                                    {"dry-run", no_argument, nullptr, 'n'},
+                                    {"side-a-title", required_argument, nullptr, 264},
+                                    {"side-b-title", required_argument, nullptr, 265},
+                                    {"date", required_argument, nullptr, 266},
+                                    {"noise-reduction", required_argument, nullptr, 267},
+                                    {"bias", required_argument, nullptr, 268},
+                                    {"database", required_argument, nullptr, 269}};
+  if (add) table.insert(table.end(), more.begin(), more.end());
+  return table;
+}
+
 std::string ReadPlanOptions(const std::map<std::string, std::string>& options, const std::vector<std::string>& operands,
                             PlanOptions& plan) {
   const auto given = [&](const char* name) { return options.contains(name); };
@@ -221,7 +240,7 @@ std::optional<LaidTracks> LayTracks(const PlanOptions& options, const std::strin
   }
   if (options.break_after) {
     if (*options.break_after > laid.tracks.size()) {
-      io.err << who << "--break-after " << *options.break_after << ": there are "
+      io.err << who << "--break-after " << *options.break_after << ": the sources hold "
              << Counted(laid.tracks.size(), "track") << '\n';
       return std::nullopt;
     }

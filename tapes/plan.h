@@ -3,6 +3,8 @@
 // plan only shows the sides; add stores the tape through the tape layer.
 #pragma once
 
+#include <getopt.h>
+
 #include <array>
 #include <cstddef>
 #include <map>
@@ -27,6 +29,9 @@ struct PlanOptions {
   bool dry_run = false;
   std::optional<std::string> artist, side_a_title, side_b_title, date, noise_reduction, bias;
 };
+
+// The options of plan (add false) and add, for getopt_long.
+std::vector<option> PlanOptionTable(bool add);
 
 // The options of plan and add from the command line's parse (by long
 // name) and its operands; an empty string when they go together, else why
