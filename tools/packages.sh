@@ -29,11 +29,11 @@ SONDRIX_BUILD_PACKAGES=(g++ make cmake pkg-config libncurses-dev
 # poppler-utils reads the label's PDF back (pdftotext, pdffonts, pdftoppm);
 # the CUPS test runs a scheduler and an IPP Everywhere printer of its own
 # (cupsd, ippeveprinter, pdftopdf for the queue, lpadmin, a private D-Bus);
-# groff renders the manual page of sondrix-tapes; flac, vorbis-tools and
-# opus-tools make the audio that plan and add are tested on.
+# groff renders the manual page of sondrix-tapes; flac, vorbis-tools,
+# opus-tools and lame make the audio that plan and add are tested on.
 SONDRIX_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev poppler-utils
   cups-daemon cups-ipp-utils cups-filters-core-drivers cups-client dbus groff-base
-  flac vorbis-tools opus-tools)
+  flac vorbis-tools opus-tools lame)
 SONDRIX_BENCH_PACKAGES=(libsqlite3-dev)
 # The engine's fuzz targets (tools/fuzz): clang and its libFuzzer runtime.
 SONDRIX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -136,6 +136,17 @@ TEST_F(PlanTest, TrackLinesAreTheTitleOrArtistAndTitleCutAtAWord) {
   }
 }
 
+TEST_F(PlanTest, EachFormatGivesItsTagsAndLength) {
+  for (const std::string format : {"flac", "ogg", "opus", "mp3", "wav"}) {
+    const std::string file = Audio("song." + format, 7, {"In " + format, "Band", "Album", "", 3});
+    const ToolRun run = Tool({"add", "--no-timing", "--dry-run", "--times", file});
+    EXPECT_EQ(run.code, 0) << run;
+    EXPECT_THAT(run.out, HasSubstr("Artist: Band\nSideATitle: Album\n")) << format << run;
+    EXPECT_THAT(run.out, HasSubstr("\nA1: In " + format)) << format << run;
+    EXPECT_THAT(run.out, HasSubstr("0:07\n")) << format << run;
+  }
+}
+
 TEST_F(PlanTest, AFolderIsOrderedByDiscAndTrackNumberThenByName) {
   Audio("album/a.flac", 3, {"Third", "Band", "", "", 3});
   Audio("album/b.wav", 1, {"First", "Band", "", "", 1});

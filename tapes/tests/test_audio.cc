@@ -61,6 +61,9 @@ void Encode(const std::string& path, int seconds) {
   if (ext == ".opus")
     return Run(Zeros(16000LL * seconds) + "opusenc --quiet --raw --raw-bits 16 --raw-chan 1 --raw-rate 8000 -" + to +
                " >/dev/null 2>&1");
+  if (ext == ".mp3")
+    return Run(Zeros(16000LL * seconds) + "lame --quiet -r -s 8 --bitwidth 16 --signed --little-endian -m m -" + to +
+               " 2>/dev/null");
   throw std::runtime_error("no encoder for " + path);
 }
 

@@ -1,6 +1,6 @@
 // Audio files for the plan and add tests, made at test time: silence of a
 // given length (the length is what the tests are about), by the Debian
-// encoders flac, oggenc and opusenc, or written here for WAV, then tagged
+// encoders flac, oggenc, opusenc and lame, or written here for WAV, then tagged
 // through TagLib as a music player would tag them.
 #pragma once
 
@@ -24,7 +24,7 @@ struct Tags {
 };
 
 // Writes `seconds` of silence to `path` in the format of its extension
-// (.flac, .ogg, .opus, .wav) and sets the tags that are not empty; throws
+// (.flac, .ogg, .opus, .mp3, .wav) and sets the tags that are not empty; throws
 // std::runtime_error when it cannot.
 void MakeAudio(const std::string& path, int seconds, const Tags& tags = {});
 
