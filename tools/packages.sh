@@ -34,6 +34,7 @@ SONDRIX_BUILD_PACKAGES=(g++ make cmake pkg-config libncurses-dev
 SONDRIX_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev poppler-utils
   cups-daemon cups-ipp-utils cups-filters-core-drivers cups-client dbus groff-base
   flac vorbis-tools opus-tools lame)
-SONDRIX_BENCH_PACKAGES=(libsqlite3-dev)
+# The benchmark makes its audio files with the flac encoder.
+SONDRIX_BENCH_PACKAGES=(libsqlite3-dev flac)
 # The engine's fuzz targets (tools/fuzz): clang and its libFuzzer runtime.
 SONDRIX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
