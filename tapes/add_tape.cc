@@ -43,11 +43,14 @@ class TapeBuilder {
     const platform::FoldedText folded = platform::FoldUtf8ToCodePage(utf8);
     const std::string field = source + ": " + Columns()[column].name + ": ";
     if (folded.refused) {
-      std::string glyph;
-      platform::AppendUtf8(glyph, folded.refused_char);
+      const char32_t c = folded.refused_char;
       char code[16];
-      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(folded.refused_char));
-      io_.err << who_ << field << "\"" << glyph << "\" (" << code << ") has no form in code page 437\n";
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+      // A control character is named by its number alone: printed, it would act.
+      std::string glyph;
+      if (c >= 0x20 && (c < 0x7F || c >= 0xA0)) platform::AppendUtf8(glyph, c);
+      io_.err << who_ << field << (glyph.empty() ? "the control character " : "\"" + glyph + "\" (") << code
+              << (glyph.empty() ? "" : ")") << " has no form in code page 437\n";
       ok_ = false;
       return std::nullopt;
     }
@@ -131,11 +134,12 @@ std::optional<TapeRecord> BuildTape(const PlanOptions& options, const LaidTracks
   return builder.Tape();
 }
 
-// The stored tape equal in every field to `tape`, found by its artist key
-// through the engine when it has the database open, else among the files.
-std::optional<int32_t> StoredEqual(const TapeRecord& tape, CommandDatabase& db) {
+// The stored tape equal in every field to `tape`: for an add, found by its
+// artist key through the engine, which has the database open to add; for a
+// dry run, which may read a database it could not open, among the files.
+std::optional<int32_t> StoredEqual(const TapeRecord& tape, CommandDatabase& db, bool dry_run) {
   TapeRecord stored;
-  if (tapedb::TapeFileblock == nullptr) {
+  if (dry_run) {
     const DatabaseFiles& files = db.Files();
     const int64_t last = std::min<int64_t>(files.Header()->num_rec, files.TapeSlots());
     for (int32_t n = 1; n <= last; ++n) {
@@ -191,7 +195,7 @@ int AddPlannedTape(const PlanOptions& options, const DatabaseName& name, const S
                                io.err);
     if (!db) return Failed;
   }
-  if (const auto equal = db ? StoredEqual(*tape, *db) : std::nullopt) {
+  if (const auto equal = db ? StoredEqual(*tape, *db, options.dry_run) : std::nullopt) {
     io.err << who << "the same tape as record " << *equal << " of the database; nothing was added\n";
     db->Close(io.err);
     return Failed;

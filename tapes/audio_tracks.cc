@@ -21,8 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Playlists inside playlists, each named by the one before: a loop stops here.
-constexpr int MostNesting = 8;
 constexpr long CueFramesPerSecond = 75;
 
 std::string Lower(std::string text) {
@@ -53,13 +51,13 @@ class Reader {
  public:
   explicit Reader(bool recursive) : recursive_(recursive) {}
 
-  void Source(const fs::path& path, const std::string& shown, int depth) {
+  void Source(const fs::path& path, const std::string& shown) {
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     if (!fs::exists(status)) return Problem(shown, std::strerror(error ? error.value() : ENOENT));
     if (fs::is_directory(status)) return Folder(path, shown);
     const std::string extension = ExtensionOf(path);
-    if (extension == ".m3u" || extension == ".m3u8") return Playlist(path, shown, depth);
+    if (extension == ".m3u" || extension == ".m3u8") return Playlist(path, shown);
     if (extension == ".cue") return CueSheet(path, shown);
     if (auto track = AudioFile(path, shown)) found_.tracks.push_back(std::move(*track));
   }
@@ -126,23 +124,65 @@ class Reader {
     for (const fs::path& sub : folders) Folder(sub, (fs::path(shown) / sub.filename()).string());
   }
 
-  void Playlist(const fs::path& path, const std::string& shown, int depth) {
-    if (depth >= MostNesting) return Problem(shown, "playlists name each other more than 8 deep");
+  // A playlist may name another; one that names itself, or one of those
+  // that led to it, is refused rather than read without end.
+  void Playlist(const fs::path& path, const std::string& shown) {
+    std::error_code error;
+    const fs::path canonical = fs::weakly_canonical(path, error);
+    if (std::ranges::find(open_playlists_, canonical) != open_playlists_.end())
+      return Problem(shown, "a playlist that names itself, or one that names it");
     std::ifstream in(path, std::ios::binary);
     if (!in) return Problem(shown, std::strerror(errno));
+    open_playlists_.push_back(canonical);
+    // m3u8 is UTF-8; a plain m3u may be Latin-1, as older players wrote it.
+    const bool latin1 = ExtensionOf(path) == ".m3u";
     std::string line;
     std::optional<std::pair<std::optional<int>, std::string>> info;  // of the #EXTINF line before
     for (int number = 1; std::getline(in, line); ++number) {
       if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
       if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (latin1 && !IsUtf8(line)) line = Latin1ToUtf8(line);
       if (line.starts_with("#EXTINF:")) {
         info = ExtInf(std::string_view(line).substr(8));
         continue;
       }
       if (line.empty() || line.starts_with('#')) continue;
-      PlaylistEntry(path, shown + ":" + std::to_string(number), line, info, depth);
+      PlaylistEntry(path, shown + ":" + std::to_string(number), line, info);
       info.reset();
     }
+    open_playlists_.pop_back();
+  }
+
+  // Whether the bytes read as UTF-8: a Latin-1 letter above 7Fh never
+  // stands where UTF-8 wants one.
+  static bool IsUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto lead = static_cast<unsigned char>(text[i]);
+      if (lead < 0x80) continue;
+      const std::size_t more = lead >= 0xC2 && lead < 0xE0   ? 1
+                               : lead >= 0xE0 && lead < 0xF0 ? 2
+                               : lead >= 0xF0 && lead < 0xF5 ? 3
+                                                             : 0;
+      if (more == 0 || i + more >= text.size()) return false;
+      for (std::size_t k = 1; k <= more; ++k)
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+      i += more;
+    }
+    return true;
+  }
+
+  static std::string Latin1ToUtf8(std::string_view text) {
+    std::string utf8;
+    for (const char ch : text) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c < 0x80) {
+        utf8 += ch;
+      } else {
+        utf8 += static_cast<char>(0xC0 | c >> 6);
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    return utf8;
   }
 
   // "#EXTINF:SECONDS,Artist - Title"; a negative length is unknown.
@@ -157,12 +197,12 @@ class Reader {
   }
 
   void PlaylistEntry(const fs::path& playlist, const std::string& where, std::string entry,
-                     const std::optional<std::pair<std::optional<int>, std::string>>& info, int depth) {
+                     const std::optional<std::pair<std::optional<int>, std::string>>& info) {
     if (entry.starts_with("file://")) entry = PercentDecoded(entry.substr(7));
     if (entry.find("://") != std::string::npos) return Problem(where, entry + ": not a file");
     const fs::path path = fs::path(entry).is_absolute() ? fs::path(entry) : playlist.parent_path() / entry;
     std::error_code error;
-    if (fs::exists(path, error)) return Source(path, where + ": " + entry, depth + 1);
+    if (fs::exists(path, error)) return Source(path, where + ": " + entry);
     AudioTrack track;
     track.source = where + ": " + entry;
     track.title = path.stem().string();
@@ -246,6 +286,7 @@ class Reader {
   static std::string Text(const char* text) { return text != nullptr ? text : ""; }
 
   bool recursive_;
+  std::vector<fs::path> open_playlists_;  // being read, the outermost first
   AudioSources found_;
 };
 
@@ -253,7 +294,7 @@ class Reader {
 
 AudioSources ReadAudioSources(const std::vector<std::string>& sources, bool recursive) {
   Reader reader(recursive);
-  for (const std::string& source : sources) reader.Source(source, source, 0);
+  for (const std::string& source : sources) reader.Source(source, source);
   return reader.Take();
 }
 

@@ -199,6 +199,16 @@ TEST_F(PlanTest, APlaylistNamesItsFilesFromItsOwnFolder) {
   EXPECT_EQ(bare.code, 1);
   EXPECT_THAT(bare.err, HasSubstr("lists/bare.m3u:2: missing.flac: not found, and no #EXTINF line gives its length"));
   EXPECT_THAT(bare.err, HasSubstr("give --no-timing"));
+  // A plain m3u may be Latin-1; a playlist that leads back to itself is refused.
+  dir_.Write("lists/old.m3u", "#EXTINF:90,Bj\xF6rk - J\xF3ga\nnot-here.flac\nloop.m3u8\n");
+  EXPECT_THAT(Tool({"plan", "--tape", "C60", "lists/old.m3u"}).err, HasSubstr("lists/old.m3u:2: not-here.flac"));
+  dir_.Write("lists/loop.m3u8", "../music/one.flac\nold.m3u\n");
+  const ToolRun loop = Tool({"plan", "--tape", "C60", "lists/old.m3u"});
+  EXPECT_EQ(loop.code, 1);
+  EXPECT_THAT(loop.err, HasSubstr("lists/old.m3u:3: loop.m3u8:2: old.m3u: a playlist that names itself"));
+  dir_.Write("lists/loop.m3u8", "../music/one.flac\n");
+  const ToolRun old = Tool({"add", "--tape", "C60", "--dry-run", "--artist", "Band", "lists/old.m3u"});
+  EXPECT_THAT(old.out, HasSubstr("A1: Björk - Jóga\nA2: one\n")) << old;
   const ToolRun untimed = Tool({"plan", "--no-timing", "lists/bare.m3u"});
   EXPECT_EQ(untimed.code, 0) << untimed;
   EXPECT_THAT(untimed.out, HasSubstr("Side B\n  2   ?:??  missing\nSide B 0:00, 1 track of unknown length\n"));
@@ -240,6 +250,9 @@ TEST_F(PlanTest, TagTextIsFoldedIntoTheCodePageAndNoted) {
   EXPECT_EQ(refused.code, 1);
   EXPECT_THAT(refused.err, HasSubstr("note.flac: A1: \"♪\" (U+266A) has no form in code page 437"));
   EXPECT_THAT(refused.err, HasSubstr("nothing was added"));
+  Audio("tab.flac", 60, {"Tab\there", "Band"});
+  EXPECT_THAT(Tool({"add", "--tape", "C46", "tab.flac"}).err,
+              HasSubstr("tab.flac: A1: the control character U+0009 has no form in code page 437"));
   EXPECT_EQ(Files(), before);
 }
 
@@ -276,9 +289,11 @@ TEST_F(PlanTest, AddStoresTheTapeOnceThroughTheTapeLayer) {
   EXPECT_THAT(run.out, HasSubstr("added to SONDRIX as record 1: Band / Album A / Album B"));
   const ToolRun found = Tool({"find", "guest"});
   EXPECT_THAT(found.out, HasSubstr("Band | Album A / Album B"));
-  const ToolRun again = Tool(args);
-  EXPECT_EQ(again.code, 1);
-  EXPECT_THAT(again.err, HasSubstr("the same tape as record 1 of the database; nothing was added"));
+  for (const std::vector<std::string>& second : {args, With(args, {"--dry-run"})}) {
+    const ToolRun again = Tool(second);
+    EXPECT_EQ(again.code, 1) << again;
+    EXPECT_THAT(again.err, HasSubstr("the same tape as record 1 of the database; nothing was added")) << again;
+  }
   // The form's fields by option; new-tape values when left out.
   const ToolRun fields = Tool(With(args, {"--date", "May 1989", "--bias", "Metal", "--side-b-title", "Other"}));
   EXPECT_EQ(fields.code, 0) << fields;
