@@ -2,8 +2,10 @@
 // against hand-worked values, the margin, --break-after, the track lines at
 // the record's 30 characters, folders, playlists and cue sheets, the fold of
 // tag text, sources that are not audio, duplicates and the lock.
+#include <cerrno>
 #include <filesystem>
 
+#include "platform/iofault.h"
 #include "tapes/tests/tapes_fixture.h"
 #include "tapes/tests/test_audio.h"
 #include "tests/support/program_session.h"
@@ -134,6 +136,7 @@ TEST_F(PlanTest, TrackLinesAreTheTitleOrArtistAndTitleCutAtAWord) {
     EXPECT_LE(c.line.size(), 30u);
     EXPECT_THAT(run.out, HasSubstr("\nA1: " + c.line + "\n")) << c.title << run;
   }
+  EXPECT_FALSE(dir_.Exists("SONDRIX.DAT")) << "a dry run makes no database";
 }
 
 TEST_F(PlanTest, EachFormatGivesItsTagsAndLength) {
@@ -319,6 +322,41 @@ TEST_F(PlanTest, AddStoresTheTapeOnceThroughTheTapeLayer) {
   const ToolRun mixed = Tool({"add", "--tape", "C60", "a/2.flac", "odd.flac", "--times"});
   EXPECT_THAT(mixed.err, HasSubstr("the tracks share no album artist; give the tape's with --artist")) << mixed;
   EXPECT_EQ(Files(), before);
+}
+
+// Every call that needs new space on the disk fails from the k-th on: the
+// tape layer's add takes back its part, and add says nothing was added.
+TEST_F(PlanTest, AFullDiskLeavesTheDatabaseAsItWas) {
+  // A full root page (62 items) in each index: the new tape's keys split all three.
+  std::vector<tapedb::TapeRecord> stored;
+  for (int i = 0; i < 62; ++i) stored.push_back(TapeOf("Stored " + std::to_string(i), "A", "B"));
+  Song("a.flac", 60);
+  std::size_t refused = 0;
+  for (uint32_t k = 1;; ++k) {
+    for (const char* extension : {".DAT", ".IX", ".JNL"})
+      std::filesystem::remove(dir_.File(std::string("SONDRIX") + extension));
+    MakeDatabase(stored);
+    const std::string before = Tool({"export"}).out;
+    platform::RecordIo(true);
+    platform::FailDiskFrom(k, ENOSPC);
+    const ToolRun run = Tool({"add", "--tape", "C60", "a.flac"});
+    const bool struck = platform::DiskCallsCounted() >= k;
+    platform::RecordIo(false);
+    if (!struck) {
+      EXPECT_EQ(run.code, 0) << run;
+      break;
+    }
+    EXPECT_EQ(run.code, 1) << "k " << k << run;
+    if (run.err.find("could not be added") != std::string::npos) {
+      ++refused;
+      EXPECT_THAT(run.err, HasSubstr("; nothing was added")) << "k " << k << run;
+    }
+    EXPECT_EQ(Tool({"export"}).out, before) << "k " << k;
+    const ToolRun check = Tool({"check"});
+    EXPECT_EQ(check.code, 0) << "k " << k << check;
+    if (HasFailure()) break;
+  }
+  EXPECT_GE(refused, 2u);  // the record and a new index page
 }
 
 TEST_F(PlanTest, MoreThanThirtySixTracksASideAreRefused) {
