@@ -70,6 +70,7 @@ TEST_F(PlanTest, ASideOverItsTimeIsWarnedOfWithinTheMarginAndRefusedBeyond) {
   Song("c40.flac", 2 * Min + 40);
   Song("c30.flac", 3 * Min + 30);
   Song("d.flac", 1 * Min);
+  dir_.Write("over.m3u", "a.flac\nb.flac\nc30.flac\n");
   struct Case {
     std::vector<std::string> args;
     int code;
@@ -92,6 +93,10 @@ TEST_F(PlanTest, ASideOverItsTimeIsWarnedOfWithinTheMarginAndRefusedBeyond) {
       {{"a.flac", "b.flac", "c30.flac", "a.flac", "b.flac", "d.flac"},
        1,
        "Side B 25:30 of 23:00, more than the margin of 1:00 over; these tracks do not fit: 5 b (11:00); 6 d (1:00)"},
+      // Each side its own source: each is held to its half.
+      {{"--side-a", "d.flac", "--side-b", "over.m3u"},
+       1,
+       "Side B 24:30 of 23:00, more than the margin of 1:00 over; these tracks do not fit: 4 c30 (3:30)"},
   };
   for (const Case& c : cases) {
     const ToolRun run = Tool(With({"plan", "--tape", "C46"}, c.args));
