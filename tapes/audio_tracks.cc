@@ -72,7 +72,10 @@ class Reader {
   std::optional<AudioTrack> AudioFile(const fs::path& path, const std::string& shown) {
     const TagLib::FileRef ref(path.c_str(), true, TagLib::AudioProperties::Accurate);
     if (ref.isNull() || ref.audioProperties() == nullptr) {
-      Problem(shown, "not an audio file (MP3, FLAC, Ogg Vorbis or Opus, M4A/AAC, WAV)");
+      // TagLib says no alike for a file it may not read: that one says why.
+      const bool readable = std::ifstream(path, std::ios::binary).is_open();
+      Problem(shown,
+              readable ? "not an audio file (MP3, FLAC, Ogg Vorbis or Opus, M4A/AAC, WAV)" : std::strerror(errno));
       return std::nullopt;
     }
     AudioTrack track;
