@@ -42,14 +42,14 @@ bool CountsAreSound(const KeyDescriptor& d, int32_t count) {
 
 bool DataHeaderIsSound(const KeyDescriptor& d) { return d.RecLen >= MinRecLen && CountsAreSound(d, d.NumRec); }
 
-bool IndexHeaderIsSound(KeyDescriptor& d) {
+bool IndexHeaderIsSound(const KeyDescriptor& d) {
   const int32_t pages = d.NumPages();
   return CountsAreSound(d, pages) && d.Root >= 0 && d.Root <= pages && d.NumKeys >= 0;
 }
 
 bool PageIsSound(const PageImage& page, const KeyDescriptor& index) {
   const int key_len = index.KeyLen;
-  const int32_t num_pages = index.NumRec;  // NumPages
+  const int32_t num_pages = index.NumPages();
   const int count = page.ItemCount();
   if (count < 0 || count > PageSize) return false;
   const int32_t leftmost = page.Leftmost();

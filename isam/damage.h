@@ -57,7 +57,7 @@ std::string DamageFoundAt();
 // when it is counted, a root among the pages, and at least the record
 // length of a header.
 bool DataHeaderIsSound(const KeyDescriptor& d);
-bool IndexHeaderIsSound(KeyDescriptor& d);
+bool IndexHeaderIsSound(const KeyDescriptor& d);
 
 // A page read from an index can be part of its tree: 0 … 62 items, keys
 // no longer than its KeyLen, and child references among its pages, either
