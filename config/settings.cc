@@ -21,32 +21,24 @@ void ReportNotSaved(const std::string& program_file) {
   platform::Pause(100'000);
 }
 
-// The block's name in a program file's symbol table.
-constexpr std::string_view BlockSymbol = "_ZN6config12PrinterSetupE";
-
-std::optional<std::array<std::byte, PrinterSetupSize>> BlockIn(const std::string& program_file, std::uint64_t offset) {
-  std::ifstream file(program_file, std::ios::binary);
-  std::array<std::byte, PrinterSetupSize> block;
-  file.seekg(static_cast<std::streamoff>(offset));
-  if (!file.read(reinterpret_cast<char*>(block.data()), block.size())) return std::nullopt;
-  return block;
-}
-
 }  // namespace
 
 bool CarrySettings(const std::string& from, const std::string& to) {
-  const auto old_at = ObjectOffsetIn(from, BlockSymbol, PrinterSetupSize);
-  const auto new_at = ObjectOffsetIn(to, BlockSymbol, PrinterSetupSize);
-  if (!old_at || !new_at) return false;
-  const auto old_block = BlockIn(from, *old_at);
-  const auto new_block = BlockIn(to, *new_at);
-  if (!old_block || !new_block) return false;
-  return RewriteProgramFile(to, {*new_at, *old_block}, {*new_at, *new_block});
+  const auto old_block = SettingsInProgramFile(from);
+  const auto new_block = SettingsInProgramFile(to);
+  const auto new_at = SectionOffsetIn(to, SettingsSection, PrinterSetupSize);
+  if (!old_block || !new_block || !new_at) return false;
+  const auto bytes = [](const SettingsBlock& block) {
+    return std::span<const std::byte>(reinterpret_cast<const std::byte*>(&block), sizeof block);
+  };
+  return RewriteProgramFile(to, {*new_at, bytes(*old_block)}, {*new_at, bytes(*new_block)});
 }
 
-// Initialised, writable data: it lies in the program file's data, where
-// SaveSettings finds and rewrites it.
-constinit SettingsBlock PrinterSetup = NewProgramFileSettings;
+// Initialised, writable data in a section of its own: the loaded image and
+// the file hold it at the same place, where SaveSettings finds and rewrites
+// it, and other program files are searched for it by the section's name.
+[[gnu::section("sondrix_settings")]] constinit SettingsBlock PrinterSetup = NewProgramFileSettings;
+static_assert(std::string_view(SettingsSection) == "sondrix_settings");
 
 bool SaveSettings() { return SaveSettingsInto(ProgramFileName()); }
 

@@ -68,6 +68,10 @@ inline constexpr SettingsBlock NewProgramFileSettings = {
     tapedb::MakeCountedString<8>("SONDRIX"),
 };
 
+// The name of the program file's section that holds PrinterSetup and
+// nothing else.
+inline constexpr char SettingsSection[] = "sondrix_settings";
+
 // The program's settings. Screens change them in place; the changes hold
 // for the rest of the run whether or not SaveSettings succeeds.
 extern SettingsBlock PrinterSetup;
