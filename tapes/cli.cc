@@ -226,7 +226,7 @@ void ReserveTapeCache() {
 config::SettingsBlock SettingsOfProgram() {
   std::error_code error;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "sondrix";
-  return config::SettingsInProgramFile(exe.string()).value_or(config::NewProgramFileSettings);
+  return config::SettingsOfProgram(exe.string()).value_or(config::NewProgramFileSettings);
 }
 
 std::string DefaultDatabaseName() {
