@@ -9,6 +9,7 @@
 #include <map>
 
 #include "platform/dosname.h"
+#include "sondrix_version.h"
 #include "tapedb/tapedb.h"
 #include "tapes/check.h"
 #include "tapes/commands.h"
@@ -243,6 +244,10 @@ int RunTapes(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
   if (args[1] == "--help" || args[1] == "-h") {
     out << Usage;
+    return Done;
+  }
+  if (args[1] == "--version") {
+    out << "sondrix-tapes " SONDRIX_VERSION "\n";
     return Done;
   }
   const ToolReporterScope reporter(err);
