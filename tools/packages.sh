@@ -31,5 +31,10 @@ SONDRIX_BUILD_PACKAGES=(g++ make cmake pkg-config libncurses-dev
 SONDRIX_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev poppler-utils
   cups-daemon cups-ipp-utils cups-filters-core-drivers cups-client dbus groff-base)
 SONDRIX_BENCH_PACKAGES=(libsqlite3-dev)
+# tools/package: CPack finds the libraries' packages with dpkg-shlibdeps
+# (dpkg-dev, which runs file); the package test checks the package with
+# lintian, renders the manual pages with man and loads the completion as
+# bash-completion loads it (col, of bsdextrautils, plains the rendered page).
+SONDRIX_PACKAGE_PACKAGES=(dpkg-dev file lintian man-db bsdextrautils bash-completion)
 # The engine's fuzz targets (tools/fuzz): clang and its libFuzzer runtime.
 SONDRIX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
