@@ -102,6 +102,19 @@ TEST_F(PackageTest, HoldsTheProgramsTheirPagesTheCompletionAndTheDocuments) {
     EXPECT_NE(list.out.substr(at, end - at).find(" root/root "), std::string::npos) << list.out.substr(at, end - at);
 }
 
+// cmake --install puts the same files in place, the pages as they are.
+TEST(InstallTest, PutsTheProgramsPagesCompletionAndDocumentsInPlace) {
+  ScratchDir dir;
+  const ShellRun install =
+      Shell("cmake --install " + Quoted(BUILD_DIR) + " --prefix " + Quoted(dir.File("prefix")) + " >/dev/null");
+  ASSERT_EQ(install.exit_code, 0);
+  for (const char* file : {"bin/sondrix", "bin/sondrix-tapes", "share/man/man1/sondrix.1",
+                           "share/man/man1/sondrix-tapes.1", "share/bash-completion/completions/sondrix-tapes",
+                           "share/doc/sondrix/README.md", "share/doc/sondrix/copyright"})
+    EXPECT_TRUE(dir.Exists(std::string("prefix/") + file)) << file;
+  EXPECT_NE(dir.Read("prefix/share/man/man1/sondrix.1").find(".TH SONDRIX 1"), std::string::npos);
+}
+
 TEST_F(PackageTest, ControlFieldsNameTheVersionAndEveryLibraryAndTheFont) {
   EXPECT_EQ(Field("Package"), "sondrix");
   EXPECT_EQ(Field("Version"), SONDRIX_VERSION);
