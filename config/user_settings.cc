@@ -101,9 +101,12 @@ std::string WriteUserSettings(const std::string& path, const SettingsBlock& bloc
 }
 
 UserFile ReadUserSettings(const std::string& path, SettingsBlock& out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? UserFile::kNone : UserFile::kDamaged;
+  // A file out of this user's reach (a home folder of another user, as
+  // sudo leaves HOME) is as good as none.
   struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return UserFile::kNone;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return UserFile::kDamaged;
   SettingsBlock block;
   char extra;
   const bool whole = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&

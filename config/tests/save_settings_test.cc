@@ -368,6 +368,7 @@ TEST_F(RefusedSaveTest, TheUserFileIsTakenOnlyWhenSoundForAProgramFileTheUserCan
       {"port too long", 0555, with_length(1, 5), UserSettingsOutcome::kIgnored},
       {"code too long", 0555, with_length(130, 31), UserSettingsOutcome::kIgnored},
       {"name too long", 0555, with_length(161, 9), UserSettingsOutcome::kIgnored},
+      {"unreadable", 0555, sound, UserSettingsOutcome::kIgnored},
   };
   ASSERT_EQ(chmod(dir_.Path().c_str(), 0755), 0);
   const std::string home = HomeFolder(dir_, 0755);
@@ -375,10 +376,19 @@ TEST_F(RefusedSaveTest, TheUserFileIsTakenOnlyWhenSoundForAProgramFileTheUserCan
   ASSERT_EQ(mkdir(dir_.File("bin").c_str(), 0777), 0);
   ASSERT_EQ(chmod(dir_.File("bin").c_str(), 0777), 0);
   const std::string path = dir_.CopyIn("/proc/self/exe", "bin/sondrix");
+  // A file this user cannot reach counts as none: no line.
+  ASSERT_EQ(mkdir(dir_.File("closed").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(dir_.File("closed/sondrix").c_str(), 0755), 0);
+  dir_.Write("closed/sondrix/settings", sound);
+  ASSERT_EQ(chmod(path.c_str(), 0555), 0);
+  const ChildRun out_of_reach = AsUnprivilegedUser(
+      [&] { return static_cast<int>(TakeUserSettingsFor(path, dir_.File("closed/sondrix/settings"))); });
+  EXPECT_EQ(out_of_reach.exit_code, static_cast<int>(UserSettingsOutcome::kNotRead));
+  EXPECT_TRUE(out_of_reach.lines.empty());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(user_file);
-    if (c.user_file) dir_.Write("home/settings", *c.user_file);
+    if (c.user_file) dir_.Write("home/settings", *c.user_file, c.what == std::string("unreadable") ? 0 : 0644);
     ASSERT_EQ(chmod(path.c_str(), c.program), 0);
     PrinterSetup = NewProgramFileSettings;
     const ChildRun run = AsUnprivilegedUser([&] {
