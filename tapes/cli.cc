@@ -9,6 +9,7 @@
 #include <map>
 
 #include "platform/dosname.h"
+#include "sondrix_version.h"
 #include "tapedb/tapedb.h"
 #include "tapes/check.h"
 #include "tapes/commands.h"
@@ -267,7 +268,7 @@ void ReserveTapeCache() {
 config::SettingsBlock SettingsOfProgram() {
   std::error_code error;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "sondrix";
-  return config::SettingsInProgramFile(exe.string()).value_or(config::NewProgramFileSettings);
+  return config::SettingsOfProgram(exe.string()).value_or(config::NewProgramFileSettings);
 }
 
 std::string DefaultDatabaseName() {
@@ -284,6 +285,10 @@ int RunTapes(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
   if (args[1] == "--help" || args[1] == "-h") {
     out << Usage;
+    return Done;
+  }
+  if (args[1] == "--version") {
+    out << "sondrix-tapes " SONDRIX_VERSION "\n";
     return Done;
   }
   const ToolReporterScope reporter(err);

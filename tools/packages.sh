@@ -36,6 +36,11 @@ SONDRIX_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev poppler-utils
   flac vorbis-tools opus-tools lame)
 # The benchmark makes its audio files with the flac encoder.
 SONDRIX_BENCH_PACKAGES=(libsqlite3-dev flac)
+# tools/package: CPack finds the libraries' packages with dpkg-shlibdeps
+# (dpkg-dev, which runs file); the package test checks the package with
+# lintian, renders the manual pages with man and loads the completion as
+# bash-completion loads it (col, of bsdextrautils, plains the rendered page).
+SONDRIX_PACKAGE_PACKAGES=(dpkg-dev file lintian man-db bsdextrautils bash-completion)
 # The engine's fuzz targets (tools/fuzz): clang and its libFuzzer runtime.
 SONDRIX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # The formatting check of .ci/run and tools/lint's clang-tidy.
