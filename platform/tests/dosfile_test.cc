@@ -441,6 +441,7 @@ INSTANTIATE_TEST_SUITE_P(
                   DosAccessDenied},
         CauseCase{"EMFILE: no descriptor left",
                   [] {
+                    PutFile("T.DAT", "t");
                     // Descriptors below the lowest free one stay; no new one is left.
                     const int lowest_free = ::dup(0);
                     ::close(lowest_free);
@@ -449,7 +450,6 @@ INSTANTIATE_TEST_SUITE_P(
                     rlimit low = before;
                     low.rlim_cur = static_cast<rlim_t>(lowest_free);
                     ::setrlimit(RLIMIT_NOFILE, &low);
-                    PutFile("T.DAT", "t");
                     const DosResult r = Open("T.DAT");
                     ::setrlimit(RLIMIT_NOFILE, &before);
                     return r;
