@@ -288,10 +288,3 @@ std::optional<std::string> CentredLabelPdf(std::string_view stream, bool charset
 }
 
 }  // namespace print
-
-#if defined(__SANITIZE_ADDRESS__)
-// fontconfig 2.14 loses a few bytes while it parses its configuration, once
-// a process; the sanitizer build would end every program that prints a PDF
-// with a leak report.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-#endif

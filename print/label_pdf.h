@@ -3,7 +3,7 @@
 // embedded monospace font, one or several labels to a page.
 //
 //   byte            what the printer does
-//   20h-FFh         prints a code page 437 character at the head, moves on one pitch
+//   20h-7Eh, 80h-FFh  prints a code page 437 character at the head, moves on one pitch
 //   0Fh SI          compressed print: 120/7 (about 17.14) characters per inch
 //   12h DC2         normal print: 10 characters per inch
 //   1Bh 30h ESC 0   8 lines per inch      ESC 2  6 lines per inch
@@ -13,7 +13,7 @@
 //   0Ah LF          down one line
 //   0Ch FF          ejects the card: nothing after it is on it
 //
-// Other control bytes print nothing; another ESC sequence is taken as ESC
+// Other control bytes and 7Fh print nothing; another ESC sequence is taken as ESC
 // and one byte. A label on the IBM set has its line-drawing characters
 // (B3h-DAh) drawn as strokes through the middle of their cells, joining from
 // cell to cell, so that the frame is one clean cut line.
