@@ -46,14 +46,24 @@ struct PrintedCell {
 
 struct PrintedCard {
   std::vector<PrintedCell> cells;  // in the order printed
-  // The card: as wide as its first line, as tall as the lines fed.
+  // The printed block: as wide as its first line, as tall as the lines fed.
   double width_in = 0, height_in = 0;
 };
 
 PrintedCard InterpretLabelStream(std::string_view stream);
 
-// A label on a page: `left_mm` and `top_mm` place the card's top-left corner
-// from the page's top-left corner.
+// The card as it is cut: the rectangle through the middle of the frame's
+// lines, from the top-left corner of the printed block, in millimetres. Its
+// right side is the top rule's last character: lines 6 to 8, which the
+// printer runs past it in normal pitch, have their closing frame character
+// drawn there, so that the cut line is one closed rectangle.
+struct CardFrame {
+  double left_mm, top_mm, width_mm, height_mm;
+};
+CardFrame FrameOf(const PrintedCard& card);
+
+// A label on a page: `left_mm` and `top_mm` place the printed block's
+// top-left corner from the page's top-left corner.
 struct PlacedLabel {
   std::string_view stream;
   bool charset;  // the IBM set: line-drawing characters as strokes
@@ -61,18 +71,48 @@ struct PlacedLabel {
 };
 using LabelPage = std::vector<PlacedLabel>;
 
-// The card's size in millimetres, and the place that centres it on `paper`.
+// Short thin grey lines outside the card to cut and fold it by: crop marks
+// prolong the cut line beyond each corner, fold marks the three folds of a
+// J-card (the rules under lines 5 and 9 and the column divider under line
+// 28) beyond the left and right sides. A mark that would fall on another
+// card of the page is left out.
+struct LabelMarks {
+  bool crop = false, fold = false;
+};
+inline constexpr LabelMarks kCropAndFoldMarks = {true, true};
+inline constexpr double kMarkGapMm = 1.5, kMarkLengthMm = 3;  // from the cut line
+inline constexpr double kMarkReachMm = kMarkGapMm + kMarkLengthMm;
+
+// Besides the labels on every page: the marks, and the line
+// "Print at actual size (100 %). This bar is 50 mm:" followed by a 50 mm
+// bar, its top-left corner at `note_left_mm`, `note_top_mm`.
+struct PageExtras {
+  LabelMarks marks;
+  bool size_note = false;
+  double note_left_mm = 0, note_top_mm = 0;
+};
+inline constexpr double kSizeBarMm = 50;
+// The note's line, bar included, in millimetres.
+inline constexpr double kSizeNoteWidthMm = 160, kSizeNoteHeightMm = 4;
+
+// The card's cut size in millimetres, and the place that centres it on `paper`.
 Paper CardSize(std::string_view stream);
 PlacedLabel CentredLabel(std::string_view stream, bool charset, const Paper& paper);
 
 // The pages as a PDF document titled `title` (UTF-8): its bytes, or nothing
 // when cairo or the font failed.
-std::optional<std::string> LabelPdf(std::span<const LabelPage> pages, const Paper& paper, std::string_view title);
+std::optional<std::string> LabelPdf(std::span<const LabelPage> pages, const Paper& paper, std::string_view title,
+                                    const PageExtras& extras = {});
 // The same, written to the open descriptor `fd` (not closed); false when
 // drawing or a write failed.
-bool WriteLabelPdf(int fd, std::span<const LabelPage> pages, const Paper& paper, std::string_view title);
+bool WriteLabelPdf(int fd, std::span<const LabelPage> pages, const Paper& paper, std::string_view title,
+                   const PageExtras& extras = {});
+// One page as a PNG image at `dpi`, its resolution recorded in the file,
+// written to `fd` (not closed); false when drawing or a write failed.
+inline constexpr int kPngDpi = 300;
+bool WriteLabelPng(int fd, const LabelPage& page, const Paper& paper, const PageExtras& extras, int dpi = kPngDpi);
 
-// One label centred on one page of `paper`.
+// One label centred on one page of `paper`, with its crop and fold marks.
 std::optional<std::string> CentredLabelPdf(std::string_view stream, bool charset, const Paper& paper,
                                            std::string_view title);
 

@@ -75,9 +75,9 @@ CardPlace CentredCard(const print::Paper& paper);
 // characters are printed, in reading order (test failures otherwise).
 void ExpectWordsOf(const std::string& pdf_path, int page, std::string_view stream, bool charset, CardPlace card);
 // The IBM frame's lines run through the middle of their cells, so the box's
-// corners lie half a cell and half a line inside the block; a normal-pitch
-// line (one that holds DC2) has its right border where that pitch puts it.
-// Checked on the page rendered at 400 dpi, to 0.1 mm.
-void ExpectFrameOf(const std::string& pdf_path, int page, std::string_view stream, CardPlace card);
+// corners lie half a cell and half a line inside the block; the right side
+// is closed on the frame's own column on every line, also where a line
+// runs in normal pitch. Checked on the page rendered at 400 dpi, to 0.1 mm.
+void ExpectFrameOf(const std::string& pdf_path, int page, CardPlace card);
 
 }  // namespace printtest

@@ -252,7 +252,7 @@ TEST_F(PrintProgramTest, TheCupsPortPrintsTheLabelOnTheDefaultDestination) {
   EXPECT_EQ(printtest::PdfPageCount(received), 1);
   const print::Paper paper = printtest::PdfPageSize(received);
   printtest::ExpectWordsOf(received, 1, label, true, printtest::CentredCard(paper));
-  printtest::ExpectFrameOf(received, 1, label, printtest::CentredCard(paper));
+  printtest::ExpectFrameOf(received, 1, printtest::CentredCard(paper));
 }
 
 }  // namespace
