@@ -9,12 +9,10 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 
@@ -345,7 +343,7 @@ void DrawMarks(cairo_t* cr, std::span<const PageCard> cards, LabelMarks marks) {
 }
 
 constexpr std::string_view kSizeNote = "Print at actual size (100 %). This bar is 50 mm:";
-constexpr double kNoteTextMm = 3.2, kNoteBarHeightMm = 2, kNoteBarGapMm = 3;
+constexpr double kNoteTextMm = 3.2, kNoteBarHeightMm = 2;
 
 void DrawSizeNote(cairo_t* cr, double left_mm, double top_mm) {
   const double x = left_mm * kPointsPerMm, y = top_mm * kPointsPerMm;
@@ -357,9 +355,7 @@ void DrawSizeNote(cairo_t* cr, double left_mm, double top_mm) {
   cairo_move_to(cr, x, y + font.ascent);
   const std::string text(kSizeNote);
   cairo_show_text(cr, text.c_str());
-  cairo_text_extents_t extents;
-  cairo_text_extents(cr, text.c_str(), &extents);
-  const double bar_x = x + extents.x_advance + kNoteBarGapMm * kPointsPerMm;
+  const double bar_x = x + (kSizeNoteWidthMm - kSizeBarMm) * kPointsPerMm;
   const double bar_y = y + (font.ascent - kNoteBarHeightMm * kPointsPerMm) / 2;
   cairo_rectangle(cr, bar_x, bar_y, kSizeBarMm * kPointsPerMm, kNoteBarHeightMm * kPointsPerMm);
   cairo_fill(cr);
@@ -380,19 +376,9 @@ cairo_status_t AppendTo(void* closure, const unsigned char* data, unsigned int l
   return CAIRO_STATUS_SUCCESS;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-cairo_status_t WriteTo(void* closure, const unsigned char* data, unsigned int length) {
-  const int fd = *static_cast<int*>(closure);
-  return WriteAll(fd, {reinterpret_cast<const char*>(data), length}) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+cairo_status_t ToSink(void* closure, const unsigned char* data, unsigned int length) {
+  const ByteSink& sink = *static_cast<const ByteSink*>(closure);
+  return sink({reinterpret_cast<const char*>(data), length}) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 bool Render(cairo_write_func_t write, void* closure, std::span<const LabelPage> pages, const Paper& paper,
@@ -472,12 +458,12 @@ std::optional<std::string> LabelPdf(std::span<const LabelPage> pages, const Pape
   return pdf;
 }
 
-bool WriteLabelPdf(int fd, std::span<const LabelPage> pages, const Paper& paper, std::string_view title,
+bool WriteLabelPdf(const ByteSink& sink, std::span<const LabelPage> pages, const Paper& paper, std::string_view title,
                    const PageExtras& extras) {
-  return Render(WriteTo, &fd, pages, paper, title, extras);
+  return Render(ToSink, const_cast<ByteSink*>(&sink), pages, paper, title, extras);
 }
 
-bool WriteLabelPng(int fd, const LabelPage& page, const Paper& paper, const PageExtras& extras, int dpi) {
+bool WriteLabelPng(const ByteSink& sink, const LabelPage& page, const Paper& paper, const PageExtras& extras, int dpi) {
   if (LabelFontFace() == nullptr) return false;
   const double pixels_per_mm = dpi / 25.4;
   cairo_surface_t* surface =
@@ -497,7 +483,7 @@ bool WriteLabelPng(int fd, const LabelPage& page, const Paper& paper, const Page
   cairo_surface_destroy(surface);
   if (!made) return false;
   const std::optional<std::string> with_resolution = WithResolution(png, dpi);
-  return with_resolution && WriteAll(fd, *with_resolution);
+  return with_resolution && sink(*with_resolution);
 }
 
 std::optional<std::string> CentredLabelPdf(std::string_view stream, bool charset, const Paper& paper,

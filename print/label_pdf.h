@@ -19,6 +19,7 @@
 // cell to cell, so that the frame is one clean cut line.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,6 +32,7 @@ struct Paper {
   double width_mm, height_mm;
 };
 inline constexpr Paper kA4Paper = {210.0, 297.0};
+inline constexpr Paper kLetterPaper = {215.9, 279.4};
 
 // The system's default paper (libpaper: /etc/papersize on Debian), A4 when
 // none is set or the name is unknown.
@@ -92,8 +94,9 @@ struct PageExtras {
   double note_left_mm = 0, note_top_mm = 0;
 };
 inline constexpr double kSizeBarMm = 50;
-// The note's line, bar included, in millimetres.
-inline constexpr double kSizeNoteWidthMm = 160, kSizeNoteHeightMm = 4;
+// The note's line in millimetres: the text from its left end, the bar
+// ending at its right end.
+inline constexpr double kSizeNoteWidthMm = 150, kSizeNoteHeightMm = 4;
 
 // The card's cut size in millimetres, and the place that centres it on `paper`.
 Paper CardSize(std::string_view stream);
@@ -103,14 +106,39 @@ PlacedLabel CentredLabel(std::string_view stream, bool charset, const Paper& pap
 // when cairo or the font failed.
 std::optional<std::string> LabelPdf(std::span<const LabelPage> pages, const Paper& paper, std::string_view title,
                                     const PageExtras& extras = {});
-// The same, written to the open descriptor `fd` (not closed); false when
-// drawing or a write failed.
-bool WriteLabelPdf(int fd, std::span<const LabelPage> pages, const Paper& paper, std::string_view title,
+// Takes the next bytes of a document; false when they could not be kept.
+using ByteSink = std::function<bool(std::string_view)>;
+// The same, handed to `sink` as it is made; false when drawing or the sink
+// failed.
+bool WriteLabelPdf(const ByteSink& sink, std::span<const LabelPage> pages, const Paper& paper, std::string_view title,
                    const PageExtras& extras = {});
-// One page as a PNG image at `dpi`, its resolution recorded in the file,
-// written to `fd` (not closed); false when drawing or a write failed.
+// One page as a PNG image at `dpi`, its resolution recorded in the file;
+// false when drawing or the sink failed.
 inline constexpr int kPngDpi = 300;
-bool WriteLabelPng(int fd, const LabelPage& page, const Paper& paper, const PageExtras& extras, int dpi = kPngDpi);
+bool WriteLabelPng(const ByteSink& sink, const LabelPage& page, const Paper& paper, const PageExtras& extras,
+                   int dpi = kPngDpi);
+
+// A sheet for an office printer: the cards side by side and one under the
+// other, sharing their cut lines, no cut line or mark nearer than
+// kSheetMarginMm to an edge of the paper (which many printers cannot reach),
+// the paper turned a quarter (landscape) when that holds more cards, and
+// the size note under the cards. A paper too small for one card whole still
+// gets one, centred.
+inline constexpr double kSheetMarginMm = 6.5;
+struct Sheet {
+  Paper page;  // the paper as the sheet lies on it
+  struct Slot {
+    double left_mm, top_mm;  // the printed block's corner, as PlacedLabel
+  };
+  std::vector<Slot> slots;  // a page's, left to right, then top to bottom
+  PageExtras extras;
+};
+// The sheet for labels like `stream` (all of a run have one size).
+Sheet LaySheet(const Paper& paper, std::string_view stream, LabelMarks marks);
+// The labels in the sheet's slots, the first page from slot `first_slot`
+// (0-based, less than the slots of a page).
+std::vector<LabelPage> SheetPages(const Sheet& sheet, std::span<const std::string> streams, bool charset,
+                                  std::size_t first_slot);
 
 // One label centred on one page of `paper`, with its crop and fold marks.
 std::optional<std::string> CentredLabelPdf(std::string_view stream, bool charset, const Paper& paper,

@@ -150,6 +150,16 @@ PageImage::PageImage(const std::string& pdf_path, int page, int dpi) : mm_per_pi
   const std::string base = png.substr(0, png.size() - 4);
   Output("pdftoppm -png -gray -singlefile -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
          std::to_string(page) + " " + Quoted(pdf_path) + " " + Quoted(base));
+  Load(png);
+}
+
+PageImage PageImage::FromPng(const std::string& png_path, int dpi) {
+  PageImage image(kMmPerInch / dpi);
+  image.Load(png_path);
+  return image;
+}
+
+void PageImage::Load(const std::string& png) {
   cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
   if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
     ADD_FAILURE() << "cannot read " << png;
@@ -175,12 +185,42 @@ PageImage::PageImage(const std::string& pdf_path, int page, int dpi) : mm_per_pi
   cairo_surface_destroy(image);
 }
 
+double PageImage::Pixel(int x, int y) const {
+  return 1 -
+         grey_[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_) + static_cast<std::size_t>(x)] / 255.0;
+}
+
+PageImage::Box PageImage::InkBounds(double threshold) const {
+  int left = width_, top = height_, right = -1, bottom = -1;
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) {
+      if (Pixel(x, y) <= threshold) continue;
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0) return {0, 0, 0, 0};
+  return {left * mm_per_pixel_, top * mm_per_pixel_, (right + 1) * mm_per_pixel_, (bottom + 1) * mm_per_pixel_};
+}
+
+int PageImage::LongestDarkRow(double from_mm, double to_mm) const {
+  int longest = 0;
+  const int last = std::min(height_ - 1, static_cast<int>(to_mm / mm_per_pixel_));
+  for (int y = std::max(0, static_cast<int>(from_mm / mm_per_pixel_)); y <= last; ++y) {
+    int run = 0;
+    for (int x = 0; x < width_; ++x) {
+      run = Pixel(x, y) > 0.5 ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  return longest;
+}
+
 double PageImage::Darkness(double x_mm, double y_mm) const {
   const int x = static_cast<int>(std::floor(x_mm / mm_per_pixel_));
   const int y = static_cast<int>(std::floor(y_mm / mm_per_pixel_));
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-  return 1 -
-         grey_[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_) + static_cast<std::size_t>(x)] / 255.0;
+  return Pixel(x, y);
 }
 
 // The darkness-weighted middle of the pixels from `from_mm` to `to_mm` along
