@@ -139,6 +139,26 @@ TEST(LabelPdfStrokesTest, DoubleLinesHaveTwoRailsThatCloseAtTheCorners) {
   EXPECT_LT(page.Darkness(left, top), 0.1) << "the corner's middle lies between the rails";
 }
 
+// The plain frame is characters: its "|" sides stand on the frame's two
+// columns on every line, lines 6 to 8 in normal pitch included.
+using LabelPdfPlainFrameTest = LabelPdfTest;
+
+TEST_P(LabelPdfPlainFrameTest, HasItsSidesOnTheFramesColumns) {
+  const printtest::PageImage page(path_, 1, 400);
+  const printtest::CardPlace card = printtest::CentredCard(kA4Paper);
+  const double left = card.left_mm + kCell / 2, right = card.left_mm + 66.5 * kCell;
+  const double wide_right = card.left_mm + 6.5 * kCell + 36 * kMm / 10;
+  for (int line = 1; line < 47; ++line) {
+    const double y = card.top_mm + (line + 0.5) * kLine;
+    EXPECT_NEAR(page.VerticalLineX(y, left - 0.6, left + 0.6), left, 0.15) << "left side, line " << line + 1;
+    EXPECT_NEAR(page.VerticalLineX(y, right - 0.6, right + 0.6), right, 0.15) << "right side, line " << line + 1;
+    const bool fold = line == 4 || line == 8 || line == 28;  // a fold mark stands there
+    if (!fold) {
+      EXPECT_LT(page.Darkness(wide_right, y), 0.1) << "outside the card, line " << line + 1;
+    }
+  }
+}
+
 void ExpectMarksOutsideTheCard(const std::string& path);
 
 // Crop marks prolong the cut line beyond each corner and fold marks the
@@ -201,8 +221,16 @@ std::vector<TapeCase> IbmCases() {
   }
   return ibm;
 }
+std::vector<TapeCase> PlainCases() {
+  std::vector<TapeCase> plain;
+  for (const TapeCase& c : kCases) {
+    if (!c.charset) plain.push_back(c);
+  }
+  return plain;
+}
 INSTANTIATE_TEST_SUITE_P(Tapes, LabelPdfTest, ::testing::ValuesIn(kCases), NameOf);
 INSTANTIATE_TEST_SUITE_P(Tapes, LabelPdfFrameTest, ::testing::ValuesIn(IbmCases()), NameOf);
+INSTANTIATE_TEST_SUITE_P(Tapes, LabelPdfPlainFrameTest, ::testing::ValuesIn(PlainCases()), NameOf);
 
 TEST(LabelPdfPaperTest, TheSystemPaperComesFromLibpaperAndIsA4WhenNoneIsSet) {
   testsupport::ScratchDir dir;
