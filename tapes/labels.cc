@@ -1,10 +1,10 @@
 // labels: the labels of the chosen tapes in artist order, drawn as the
 // program's PDF port draws them, on sheets laid for an office printer: as
 // one PDF, or one PNG a page.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -22,16 +22,6 @@ namespace {
 
 constexpr int kBadUsage = 2;
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // A document drawn into `sink`; false when it could not be.
 using Draw = std::function<bool(const print::ByteSink& sink)>;
 
@@ -46,11 +36,12 @@ bool WriteFiles(const std::vector<std::string>& paths, const std::vector<Draw>& 
   };
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const std::string temporary = std::filesystem::absolute(paths[i]).string() + ".part";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return fail(paths[i], std::strerror(errno));
+    std::FILE* file = std::fopen(temporary.c_str(), "wbe");
+    if (file == nullptr) return fail(paths[i], std::strerror(errno));
     written.push_back(std::filesystem::absolute(paths[i]).string());
-    const bool drawn = documents[i]([fd](std::string_view bytes) { return WriteAll(fd, bytes); });
-    const int close_error = ::close(fd) == 0 ? 0 : errno;
+    const bool drawn = documents[i](
+        [file](std::string_view bytes) { return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size(); });
+    const int close_error = std::fclose(file) == 0 ? 0 : errno;
     if (!drawn) return fail(paths[i], "the labels could not be written");
     if (close_error != 0) return fail(paths[i], std::strerror(close_error));
   }
