@@ -376,6 +376,9 @@ Command EntryScreen::Impl::HandleChar(std::uint16_t k) {
     }
     case FieldKind::kPick: OpenPick(k); return cmd::kNone;
     case FieldKind::kText: {
+      // A control character (Ctrl with a letter) would be stored as a byte
+      // that a printer takes as a command.
+      if (ch < 0x20 || ch == 0x7F) break;
       const int offset = fresh ? 0 : CursorOffset();
       const char picture =
           offset < static_cast<int>(f.picture.size()) ? f.picture[static_cast<std::size_t>(offset)] : 'X';
