@@ -193,6 +193,86 @@ TEST_F(TapeForm, TypedTextIsFoldedIntoPrintableCodePageBytes) {
   EXPECT_EQ(tape.SideATracks[2].View(), "xy");
 }
 
+// The first key typed into a field just entered replaces its text in
+// insert mode only; in overwrite mode it overwrites the character under the
+// cursor. Only a key that edits or moves in the field ends that state: not
+// Ins, not F2 with the confirmation cancelled.
+TEST_F(TapeForm, FirstKeyReplacesOnlyInInsertMode) {
+  const auto back_into_the_field = [&] {
+    Enter();
+    T().Key(VTERM_KEY_TAB, VTERM_MOD_SHIFT);
+  };
+  const auto ins = [&] { T().Key(VTERM_KEY_INS); };
+  const struct {
+    const char* name;
+    std::function<void()> steps;
+    const char* stored;
+  } cases[] = {
+      {"Ins, away and back, Z",
+       [&] {
+         ins();
+         back_into_the_field();
+         T().Type("Z");
+         ins();
+       },
+       "Zbbey Road"},
+      {"away and back, Ins, Z",
+       [&] {
+         back_into_the_field();
+         ins();
+         T().Type("Z");
+         ins();
+       },
+       "Zbbey Road"},
+      {"insert mode replaces",
+       [&] {
+         back_into_the_field();
+         T().Type("Y");
+       },
+       "Y"},
+      {"Ins twice keeps the replace",
+       [&] {
+         back_into_the_field();
+         ins();
+         ins();
+         T().Type("Q");
+       },
+       "Q"},
+      {"a cursor key edits in place",
+       [&] {
+         back_into_the_field();
+         T().Key(VTERM_KEY_RIGHT);
+         T().Type("X");
+       },
+       "AXbbey Road"},
+      {"F2 with the confirmation cancelled",
+       [&] {
+         back_into_the_field();
+         T().Key(FKey(2));
+         ASSERT_TRUE(T().Appears("finished editing."));
+         T().Key(VTERM_KEY_ESCAPE);
+         ASSERT_TRUE(T().WaitFor([&] { return !T().Contains("finished editing."); }));
+         T().Type("W");
+       },
+       "W"},
+  };
+  StartAtMenu();
+  OpenAddForm();
+  Enter(6);  // side A, track 1
+  for (const auto& c : cases) {
+    T().Type("Abbey Road");
+    c.steps();
+    Enter();
+  }
+  Accept();
+  ASSERT_TRUE(BackAtMenu());
+  Quit();
+  const tapedb::TapeRecord tape = StoredTape(1);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(tape.SideATracks[i].View(), std::string(cases[i].stored)) << cases[i].name;
+  }
+}
+
 TEST_F(TapeForm, LeavingStoresNothing) {
   StartAtMenu();
   const struct {
