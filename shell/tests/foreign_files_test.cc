@@ -87,11 +87,22 @@ TEST(ForeignFilesTest, AStraySaveFileIsToldAndTheDatabaseGoesOnAsItIs) {
   ASSERT_TRUE(Wrote(t, "It was left as it is: move it away before rebuilding the database."));
   ASSERT_TRUE(t.Appears("Quit program"));
   ASSERT_TRUE(t.WaitForQuiet());
-  // The menu's rebuild takes nothing and says so.
+  // The menu's rebuild takes nothing and says so, in a notice that stands
+  // until a key is pressed, its lines whole between words.
   t.Char('R');
-  ASSERT_TRUE(Wrote(t, "The database was not rebuilt.")) << t.Dump();
+  ASSERT_TRUE(t.WaitFor([&] { return t.Contains("Ok") && t.Contains("The database was not rebuilt."); })) << t.Dump();
+  ASSERT_TRUE(t.WaitForQuiet());
+  EXPECT_TRUE(t.Contains(" Rebuild Utility "));
+  EXPECT_TRUE(t.Contains("SONDRIX.SAV was found beside the database, but no rebuild")) << t.Dump();
+  EXPECT_TRUE(t.Contains("of it was under way."));
+  EXPECT_TRUE(t.Contains("It was left as it is: move it away before rebuilding the"));
+  t.Key(VTERM_KEY_ENTER);
   ASSERT_TRUE(t.WaitFor([&] { return !t.Contains(" Rebuild Utility ") && t.Contains("Quit program"); }));
   ASSERT_TRUE(t.WaitForQuiet());
+  // The menu stands alone: nothing is left above or below its window.
+  for (int row : {1, 2, 3, 4, 5, 6, 7, 19, 20, 21, 22, 23, 24}) {
+    EXPECT_EQ(t.Row(row), std::string(80, ' ')) << "row " << row << "\n" << t.Dump();
+  }
   Quit(t);
   EXPECT_EQ(StoredArtists(dir), kArtists);
   EXPECT_EQ(dir.Read("SONDRIX.SAV"), stray);
