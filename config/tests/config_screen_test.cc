@@ -188,6 +188,10 @@ class ConfigScreenTest : public ::testing::Test {
     ASSERT_TRUE(T().Appears("Quit program"));
   }
 
+  // After a name that was refused: the menu alone, nothing saved or made,
+  // the old database open with its tapes and its name on the screen.
+  void ExpectOldDatabaseKept(const std::vector<std::string>& files, SaveCounter& counter);
+
   std::string ProgramFile() { return dir_.Read(kProgram); }
   // The program file as it was, with this block in the place of the first.
   std::string ProgramFileWith(const SettingsBlock& block) {
@@ -208,6 +212,19 @@ class ConfigScreenTest : public ::testing::Test {
   while (at < found.size() && at < expected.size() && found[at] == expected[at]) ++at;
   return ::testing::AssertionFailure() << "sizes " << found.size() << " and " << expected.size()
                                        << ", first difference at " << at;
+}
+
+void ConfigScreenTest::ExpectOldDatabaseKept(const std::vector<std::string>& files, SaveCounter& counter) {
+  EXPECT_TRUE(MenuStandsAlone());
+  EXPECT_TRUE(T().Running());
+  EXPECT_EQ(counter.Saves(), 0);
+  EXPECT_TRUE(SameFile(ProgramFile(), original_));
+  EXPECT_EQ(dir_.List(), files);
+  ExpectOpenDatabaseEmpty(false);
+  OpenDatabaseName();
+  EXPECT_TRUE(Shows(38, 11, "SONDRIX "));
+  Press(VTERM_KEY_ESCAPE);
+  BackAtMenu();
 }
 
 // What a screen shows at a cell: the text from there and its attribute in
@@ -598,16 +615,7 @@ TEST_F(ConfigScreenTest, ANameThatCannotBeCreatedLeavesTheOldDatabaseOpenAndItsN
     at = found == std::string::npos ? at : found;
   }
   BackAtMenu();
-  EXPECT_TRUE(MenuStandsAlone());
-  EXPECT_TRUE(T().Running());
-  EXPECT_EQ(counter.Saves(), 0);
-  EXPECT_TRUE(SameFile(ProgramFile(), original_));
-  EXPECT_EQ(dir_.List(), files);
-  ExpectOpenDatabaseEmpty(false);
-  OpenDatabaseName();
-  EXPECT_TRUE(Shows(38, 11, "SONDRIX "));
-  Press(VTERM_KEY_ESCAPE);
-  BackAtMenu();
+  ExpectOldDatabaseKept(files, counter);
   QuitProgram();
   EXPECT_EQ(dir_.Read("SONDRIX.DAT")[20], 0) << "the old database was closed at the end";
 }
@@ -631,15 +639,7 @@ TEST_F(ConfigScreenTest, AnEmptyNameCreatesNothingAndKeepsTheOldDatabase) {
         << T().Dump();
     EXPECT_FALSE(T().Contains("Unable to find files"));
     BackAtMenu();
-    EXPECT_TRUE(MenuStandsAlone());
-    EXPECT_EQ(counter.Saves(), 0);
-    EXPECT_TRUE(SameFile(ProgramFile(), original_));
-    EXPECT_EQ(dir_.List(), files);
-    ExpectOpenDatabaseEmpty(false);
-    OpenDatabaseName();
-    EXPECT_TRUE(Shows(38, 11, "SONDRIX "));
-    Press(VTERM_KEY_ESCAPE);
-    BackAtMenu();
+    ExpectOldDatabaseKept(files, counter);
   }
   QuitProgram();
   EXPECT_EQ(dir_.List(), files);
