@@ -37,9 +37,14 @@ constexpr const char* Usage = "Usage: sondrix-tapes COMMAND [OPTION]... [DATABAS
                               "  find TEXT [DATABASE]\n"
                               "      list the tapes whose artist, side titles or tracks hold TEXT,\n"
                               "      in either case\n"
-                              "  labels (--artist TEXT | --all) -o FILE.pdf [DATABASE]\n"
-                              "      write the labels of the chosen tapes as one PDF, at their true\n"
-                              "      size, as many to a page as fit on the system's paper\n"
+                              "  labels (--artist TEXT | --all) -o FILE [--format pdf|png]\n"
+                              "         [--paper a4|letter] [--start N] [--marks crop,fold|crop|fold|none]\n"
+                              "         [DATABASE]\n"
+                              "      write the labels of the chosen tapes (the artist matched as find\n"
+                              "      matches it) at their true size on sheets for an office printer:\n"
+                              "      one PDF, or one PNG a page at 300 dpi; -o - for standard output;\n"
+                              "      the system's paper unless --paper; from the N-th card's place of\n"
+                              "      the first page; crop and fold marks unless --marks says less\n"
                               "  plan (--tape C46|C60|C90|C120|MINUTES | --no-timing) [--break-after N]\n"
                               "       [--margin M:SS] [--recursive] (SOURCE... | --side-a SOURCE --side-b SOURCE)\n"
                               "      lay the tracks of audio files, folders, m3u/m3u8 playlists and cue\n"
@@ -193,21 +198,18 @@ const std::map<std::string, Command, std::less<>>& Commands() {
       {"labels",
        {{{"artist", required_argument, nullptr, 'a'},
          {"all", no_argument, nullptr, 'A'},
-         {"output", required_argument, nullptr, 'o'}},
+         {"output", required_argument, nullptr, 'o'},
+         {"format", required_argument, nullptr, 'f'},
+         {"paper", required_argument, nullptr, 'p'},
+         {"start", required_argument, nullptr, 's'},
+         {"marks", required_argument, nullptr, 'm'}},
         "a:o:",
         0,
         "",
         [](const Parsed& p, const DatabaseName& db, const Streams& io) {
-          const bool all = p.options.contains("all");
-          return WriteLabels({p.options.at("output"), all, all ? "" : p.options.at("artist")}, db, io);
+          return WriteLabels(LabelOptionsFrom(p.options), db, io);
         },
-        [](const Parsed& p) {
-          if (p.options.contains("all") == p.options.contains("artist"))
-            return std::string("give --artist TEXT or --all");
-          if (!p.options.contains("output") || p.options.at("output").empty())
-            return std::string("-o FILE.pdf is needed");
-          return std::string();
-        }}},
+        [](const Parsed& p) { return LabelOptionsMisuse(p.options); }}},
       {"plan",
        {PlanOptionTable(false), "r", SourceOperands, "",
         [](const Parsed& p, const DatabaseName&, const Streams& io) { return PlanTape(PlanOf(p), io); },

@@ -188,6 +188,10 @@ class ConfigScreenTest : public ::testing::Test {
     ASSERT_TRUE(T().Appears("Quit program"));
   }
 
+  // After a name that was refused: the menu alone, nothing saved or made,
+  // the old database open with its tapes and its name on the screen.
+  void ExpectOldDatabaseKept(const std::vector<std::string>& files, SaveCounter& counter);
+
   std::string ProgramFile() { return dir_.Read(kProgram); }
   // The program file as it was, with this block in the place of the first.
   std::string ProgramFileWith(const SettingsBlock& block) {
@@ -208,6 +212,19 @@ class ConfigScreenTest : public ::testing::Test {
   while (at < found.size() && at < expected.size() && found[at] == expected[at]) ++at;
   return ::testing::AssertionFailure() << "sizes " << found.size() << " and " << expected.size()
                                        << ", first difference at " << at;
+}
+
+void ConfigScreenTest::ExpectOldDatabaseKept(const std::vector<std::string>& files, SaveCounter& counter) {
+  EXPECT_TRUE(MenuStandsAlone());
+  EXPECT_TRUE(T().Running());
+  EXPECT_EQ(counter.Saves(), 0);
+  EXPECT_TRUE(SameFile(ProgramFile(), original_));
+  EXPECT_EQ(dir_.List(), files);
+  ExpectOpenDatabaseEmpty(false);
+  OpenDatabaseName();
+  EXPECT_TRUE(Shows(38, 11, "SONDRIX "));
+  Press(VTERM_KEY_ESCAPE);
+  BackAtMenu();
 }
 
 // What a screen shows at a cell: the text from there and its attribute in
@@ -598,16 +615,7 @@ TEST_F(ConfigScreenTest, ANameThatCannotBeCreatedLeavesTheOldDatabaseOpenAndItsN
     at = found == std::string::npos ? at : found;
   }
   BackAtMenu();
-  EXPECT_TRUE(MenuStandsAlone());
-  EXPECT_TRUE(T().Running());
-  EXPECT_EQ(counter.Saves(), 0);
-  EXPECT_TRUE(SameFile(ProgramFile(), original_));
-  EXPECT_EQ(dir_.List(), files);
-  ExpectOpenDatabaseEmpty(false);
-  OpenDatabaseName();
-  EXPECT_TRUE(Shows(38, 11, "SONDRIX "));
-  Press(VTERM_KEY_ESCAPE);
-  BackAtMenu();
+  ExpectOldDatabaseKept(files, counter);
   QuitProgram();
   EXPECT_EQ(dir_.Read("SONDRIX.DAT")[20], 0) << "the old database was closed at the end";
 }
@@ -668,6 +676,31 @@ TEST(UnwritableFolderTest, ANewDatabaseNameIsKeptForTheUserAndTheNextStartOpensI
   quit();
   EXPECT_TRUE(dir.Exists("work/TAPES2.DAT")) << "the next start opened (and made) TAPES2";
   EXPECT_FALSE(dir.Exists("work/SONDRIX.DAT"));
+}
+
+// An empty or all-blank name would make files with no name (".DAT"): it is
+// refused with a line that says why, like a name that cannot be created.
+TEST_F(ConfigScreenTest, AnEmptyNameCreatesNothingAndKeepsTheOldDatabase) {
+  MakeDatabaseWithTape("SONDRIX", "Old Tapes");
+  StartAtMenu();
+  const std::vector<std::string> files = dir_.List();
+  SaveCounter counter(dir_.Path());
+  for (const char* name : {"", "   "}) {
+    SCOPED_TRACE(std::string("name \"") + name + "\"");
+    OpenDatabaseName();
+    T().Key(FKey(5));
+    Type(name);
+    T().Key(FKey(2));
+    ASSERT_TRUE(T().Appears(" Confirmation "));
+    T().Key(VTERM_KEY_ENTER);
+    EXPECT_TRUE(T().WaitFor([&] { return T().Contains("A database needs a filename; SONDRIX stays open."); }))
+        << T().Dump();
+    EXPECT_FALSE(T().Contains("Unable to find files"));
+    BackAtMenu();
+    ExpectOldDatabaseKept(files, counter);
+  }
+  QuitProgram();
+  EXPECT_EQ(dir_.List(), files);
 }
 
 }  // namespace
