@@ -25,7 +25,6 @@ namespace {
 constexpr ui::Rect kBrowseArea = {2, 2, 79, 24};
 constexpr unsigned kWindowOptions =
     ui::window_option::kFramed | ui::window_option::kExplode | ui::window_option::kCurrent;
-constexpr int kExplodeDelay = 15;
 constexpr int kStartRow = 3;
 constexpr int kListRows = 20;
 constexpr int kVisibleCols = kBrowseArea.right - kBrowseArea.left + 1;
@@ -156,7 +155,7 @@ void BrowseScreen::Run() {
 void BrowseScreen::OpenWindow() {
   const std::uint16_t status = window_.Init(kBrowseArea, ui::CommonColours(), kWindowOptions);
   if (status != 0) ui::FailScreenInit("Init error: ", status);
-  window_.SetExplodeDelay(kExplodeDelay);
+  window_.SetExplodeDelay(ui::kExplodeDelay);
   window_.AddHeader(" Sondrix Browser ", ui::HeaderPos::kTopLeft);
   window_.AddHeader("<F1>Help <F2>Delete <F3>Update <F4>Print <F5>Add <Esc>Quit ", ui::HeaderPos::kTopRight);
   for (const HotSpot& h : kHotSpots) window_.AddHotSpot(ui::Corner::kTopRight, h.offset, h.width, h.code);

@@ -31,7 +31,6 @@
 namespace print {
 namespace {
 
-constexpr int kExplodeDelay = 15;
 constexpr unsigned kWindowOptions =
     ui::window_option::kFramed | ui::window_option::kShadow | ui::window_option::kExplode;
 constexpr std::uint16_t kHelpTopic = 33;
@@ -93,7 +92,7 @@ std::uint16_t Build(ui::Dialog& dialog, const DialogLayout& layout, std::span<co
                     int first_row, std::string_view init_failed) {
   const std::uint16_t status = dialog.Init(layout.inner, ui::CommonColours(), ui::kDialogColours, kWindowOptions);
   if (status != 0) ui::FailScreenInit(init_failed, status);
-  dialog.Frame().SetExplodeDelay(kExplodeDelay);
+  dialog.Frame().SetExplodeDelay(ui::kExplodeDelay);
   dialog.Frame().AddHeader(layout.header, ui::HeaderPos::kTopCentre);
   int row = first_row;
   for (std::string_view line : lines) dialog.AddCentredText(row++, FitText(line, layout.text_width));

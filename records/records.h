@@ -25,18 +25,6 @@ tapedb::Reporter& TapeScreenReporter();
 // "Add a new record", the search operations and the main menu share it.
 extern bool EditCancelled;
 
-// F2 accept, F3 delete to the end of the field, F4 quit and F5 clear the
-// field in the entry-screen command set that every entry screen shares.
-// Bound once at start-up, so that the configuration screens have them from
-// their first use too; adding them again later does no harm.
-void BindEditingKeys();
-
-// The " Confirmation " dialog that every entry screen shows before its
-// values are taken: true for Ok, false for Cancel or Esc. Help stays in it.
-// Ends the program (exit code 1, "Init error: " and the status) when the
-// dialog cannot be made.
-bool ConfirmFinishedEditing();
-
 // ---- The tape entry form --------------------------------------------------
 
 // The tape that the form edits in place. Callers point it at their buffer

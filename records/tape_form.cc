@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "help/help.h"
-#include "records/editing_keys.h"
 #include "records/records.h"
 #include "ui/ui.h"
 
@@ -38,7 +37,6 @@ constexpr ui::Rect kFormArea = {2, 2, 79, 23};
 constexpr int kFormRows = 59;
 constexpr int kFormCols = 78;
 constexpr unsigned kWindowOptions = ui::window_option::kFramed | ui::window_option::kExplode;
-constexpr int kExplodeDelay = 15;
 
 struct FixedText {
   int row, col;
@@ -161,10 +159,10 @@ std::vector<int> FieldOrder() {
 }
 
 void AddFrame(ui::Window& frame) {
-  AddFooter(frame);
+  ui::AddEntryFooter(frame);
   frame.AddHeader(" PgUp/PgDn ", ui::HeaderPos::kBottomRight);
   frame.SetFrame(ui::kDoubleFrame);
-  frame.SetExplodeDelay(kExplodeDelay);
+  frame.SetExplodeDelay(ui::kExplodeDelay);
   frame.AddHeader("CASSETTE TAPE DATABASE", ui::HeaderPos::kTopCentre);
   frame.AddScrollBar(ui::Edge::kRight, 2, 0, kFormRows);
   frame.SetSlider(ui::Edge::kRight, 0);
@@ -181,7 +179,7 @@ std::uint16_t BuildTapeForm(ui::EntryScreen& form) {
   if (form_tape == nullptr) return ui::status::kBadItem;
   AddFrame(form.Frame());
   form.SetOptions(ui::entry_option::kWrap);
-  InstallFormProcedures(form, ChoiceHint);
+  form.SetFieldEntryHook(ChoiceHint);
   for (const FixedText& t : kFixedTexts) form.AddText(t.row, t.col, t.text, ui::CommonColours()[ui::pair::kText]);
   AddHeadFields(form, *form_tape);
   AddTrackFields(form, *form_tape);
@@ -194,7 +192,7 @@ void RunTapeForm(bool& cancelled) {
   // The screen that called shows its pointer while it runs.
   const bool pointer_shown = ui::MouseShown();
   ui::ClearWindow();
-  PrepareEntryScreens();
+  ui::PrepareEntryScreens(help::ShowHelp, help::HelpKeyHook);
   // On the stack, as every screen: a program that ends while the form is
   // open (a hangup, a fatal engine error) leaves it be instead of tearing
   // it down after the screen is gone.
@@ -202,9 +200,9 @@ void RunTapeForm(bool& cancelled) {
   const std::uint16_t status = BuildTapeForm(form);
   if (status != ui::status::kOk) ui::FailScreenInit("Error initializing entry screen: ", status);
   form.Draw();
-  switch (RunEntryScreen(form, ConfirmFinishedEditing)) {
-    case EntryOutcome::kQuit: cancelled = true; break;
-    case EntryOutcome::kAccept: break;
+  switch (ui::RunEntryScreen(form, ui::ConfirmFinishedEditing)) {
+    case ui::EntryOutcome::kQuit: cancelled = true; break;
+    case ui::EntryOutcome::kAccept: break;
   }
   if (!pointer_shown) ui::HideMouse();
   form.Erase();

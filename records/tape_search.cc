@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
+#include "help/help.h"
 #include "platform/pause.h"
-#include "records/editing_keys.h"
 #include "records/records.h"
 #include "tapedb/tapedb.h"
 #include "ui/ui.h"
@@ -31,8 +31,6 @@ constexpr WordingTexts kDeleteTexts = {{"In order to delete a record in the data
                                        "Is this the record that you wish to delete? "};
 
 const WordingTexts& TextsOf(Wording wording) { return wording == Wording::kEdit ? kEditTexts : kDeleteTexts; }
-
-constexpr int kExplodeDelay = 15;
 
 // The prompt for the piece of the artist's name.
 constexpr ui::Rect kPromptArea = {3, 7, 78, 17};
@@ -80,11 +78,10 @@ std::uint16_t BuildSearchPrompt(ui::EntryScreen& prompt, Wording wording) {
   const std::uint16_t status = prompt.Init(kPromptArea, ui::CommonColours(), kPromptOptions);
   if (status != ui::status::kOk) return status;
   ui::Window& frame = prompt.Frame();
-  AddFooter(frame);
+  ui::AddEntryFooter(frame);
   frame.SetFrame(ui::kDoubleFrame);
-  frame.SetExplodeDelay(kExplodeDelay);
+  frame.SetExplodeDelay(ui::kExplodeDelay);
   prompt.SetOptions(ui::entry_option::kWrap);
-  InstallFormProcedures(prompt, {});
   const WordingTexts& texts = TextsOf(wording);
   for (std::size_t i = 0; i < texts.explanation.size(); ++i) {
     prompt.AddText(static_cast<int>(i) + 1, kTextCol, texts.explanation[i], ui::CommonColours()[ui::pair::kText]);
@@ -104,9 +101,9 @@ bool AskForArtist(Wording wording) {
   if (status != ui::status::kOk) ui::FailScreenInit("Error initializing entry screen: ", status);
   prompt.Draw();
   // There is no confirmation here: F2 searches at once.
-  const EntryOutcome outcome = RunEntryScreen(prompt, [] { return true; });
+  const ui::EntryOutcome outcome = ui::RunEntryScreen(prompt, [] { return true; });
   prompt.Erase();
-  return outcome == EntryOutcome::kAccept;
+  return outcome == ui::EntryOutcome::kAccept;
 }
 
 std::string Pattern() {
@@ -120,7 +117,7 @@ std::string Pattern() {
 std::uint16_t InitOfferWindow(ui::Window& window) {
   const std::uint16_t status = window.Init(kOfferArea, ui::CommonColours(), kOfferOptions);
   if (status != ui::status::kOk) return status;
-  window.SetExplodeDelay(kExplodeDelay);
+  window.SetExplodeDelay(ui::kExplodeDelay);
   window.AddHeader(" Record Search ", ui::HeaderPos::kTopLeft);
   window.AddHeader(" <Yes>  <No> ", ui::HeaderPos::kBottomLeft);
   window.AddHotSpot(ui::Corner::kBottomLeft, 2, 5, kHotSpotYes);
@@ -215,7 +212,7 @@ void SearchAndTake(TapeRecord& tape, Wording wording) {
   SetTapeFormTape(&tape);
   EditCancelled = false;
   isam::ClearKey(tapedb::TapeFileblock, tapedb::ArtistKey);
-  PrepareEntryScreens();
+  ui::PrepareEntryScreens(help::ShowHelp, help::HelpKeyHook);
   if (!AskForArtist(wording)) {
     EditCancelled = true;
     return;

@@ -124,7 +124,7 @@ int RunSondrix() {
   }
   std::atexit(EndScreenAtExit);
   platform::CatchEndRequests(EndOnRequest);
-  records::BindEditingKeys();
+  ui::BindEditingKeys();
 
   ui::ClearWindow();
   SetBackground(ui::Monochrome() ? 7 : 1);
