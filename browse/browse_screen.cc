@@ -233,9 +233,7 @@ void BrowseScreen::Delete() {
 // cannot be stored says why, the database as it was.
 void BrowseScreen::Update() {
   const tapedb::TapeRecord old_tape = current_;
-  records::SetTapeFormTape(&current_);
-  bool cancelled = false;
-  records::RunTapeForm(cancelled);
+  const bool cancelled = records::RunTapeForm(current_) == ui::EntryOutcome::kQuit;
   // The form writes its hints on the bottom row, over this window's frame.
   window_.Redraw();
   if (cancelled) return;

@@ -7,10 +7,7 @@
 #include "isam/isam.h"
 #include "tapedb/reporter.h"
 #include "tapedb/tape_record.h"
-
-namespace ui {
-class EntryScreen;
-}
+#include "ui/entry.h"
 
 namespace records {
 
@@ -27,22 +24,12 @@ extern bool EditCancelled;
 
 // ---- The tape entry form --------------------------------------------------
 
-// The tape that the form edits in place. Callers point it at their buffer
-// (the CurrentTape) before RunTapeForm; it keeps pointing at the last tape
-// edited.
-void SetTapeFormTape(TapeRecord* tape);
-TapeRecord* TapeFormTape();
-
-// Builds the form on the tape SetTapeFormTape named: 0, else the toolkit's
-// status of the step that failed.
-std::uint16_t BuildTapeForm(ui::EntryScreen& form);
-
-// Clears the current text window, builds, shows and runs the form until the
-// user accepts it (F2 or "<F2>", then Ok in the confirmation) or leaves it
-// (Esc, F4, the right button or "<Esc>"), then closes it. Sets `cancelled`
-// when the user left; never clears it. Ends the program (exit code 1) when
-// the form cannot be made.
-void RunTapeForm(bool& cancelled);
+// Clears the current text window, builds, shows and runs the form on `tape`
+// (edited in place) until the user accepts it (F2 or "<F2>", then Ok in the
+// confirmation: kAccept) or leaves it (Esc, F4, the right button or
+// "<Esc>": kQuit), then closes it. Ends the program (exit code 1) when the
+// form cannot be made.
+[[nodiscard]] ui::EntryOutcome RunTapeForm(TapeRecord& tape);
 
 // "Add a new record": makes `tape` a blank tape dated today, runs the form
 // on it (EditCancelled as its flag) and, when it was accepted, stores it.

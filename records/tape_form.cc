@@ -88,8 +88,6 @@ constexpr int kHintCol = 40;
 constexpr int kHintRow = 25;
 constexpr ui::Attr kHintAttr = 0x0F;
 
-TapeRecord* form_tape = nullptr;
-
 std::span<std::uint8_t> Bound(TapeRecord& tape, Binding b) {
   switch (b) {
     case Binding::kDate: return tape.DateRecorded.Bytes();
@@ -168,27 +166,25 @@ void AddFrame(ui::Window& frame) {
   frame.SetSlider(ui::Edge::kRight, 0);
 }
 
-}  // namespace
-
-void SetTapeFormTape(TapeRecord* tape) { form_tape = tape; }
-TapeRecord* TapeFormTape() { return form_tape; }
-
-std::uint16_t BuildTapeForm(ui::EntryScreen& form) {
+// Builds the form on `tape`: 0, else the toolkit's status of the step that
+// failed.
+std::uint16_t BuildTapeForm(ui::EntryScreen& form, TapeRecord& tape) {
   const std::uint16_t status = form.Init(kFormArea, ui::CommonColours(), kWindowOptions, kFormRows, kFormCols);
   if (status != ui::status::kOk) return status;
-  if (form_tape == nullptr) return ui::status::kBadItem;
   AddFrame(form.Frame());
   form.SetOptions(ui::entry_option::kWrap);
   form.SetFieldEntryHook(ChoiceHint);
   for (const FixedText& t : kFixedTexts) form.AddText(t.row, t.col, t.text, ui::CommonColours()[ui::pair::kText]);
-  AddHeadFields(form, *form_tape);
-  AddTrackFields(form, *form_tape);
+  AddHeadFields(form, tape);
+  AddTrackFields(form, tape);
   form.SetFieldOrder(FieldOrder());
   form.Layout();
   return form.Status();
 }
 
-void RunTapeForm(bool& cancelled) {
+}  // namespace
+
+ui::EntryOutcome RunTapeForm(TapeRecord& tape) {
   // The screen that called shows its pointer while it runs.
   const bool pointer_shown = ui::MouseShown();
   ui::ClearWindow();
@@ -197,15 +193,13 @@ void RunTapeForm(bool& cancelled) {
   // open (a hangup, a fatal engine error) leaves it be instead of tearing
   // it down after the screen is gone.
   ui::EntryScreen form;
-  const std::uint16_t status = BuildTapeForm(form);
+  const std::uint16_t status = BuildTapeForm(form, tape);
   if (status != ui::status::kOk) ui::FailScreenInit("Error initializing entry screen: ", status);
   form.Draw();
-  switch (ui::RunEntryScreen(form, ui::ConfirmFinishedEditing)) {
-    case ui::EntryOutcome::kQuit: cancelled = true; break;
-    case ui::EntryOutcome::kAccept: break;
-  }
+  const ui::EntryOutcome outcome = ui::RunEntryScreen(form, ui::ConfirmFinishedEditing);
   if (!pointer_shown) ui::HideMouse();
   form.Erase();
+  return outcome;
 }
 
 }  // namespace records

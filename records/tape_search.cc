@@ -193,7 +193,7 @@ void ReportIfFailed(bool stored) {
 // What follows a Y: the tape changed on the form (the search window stays
 // beneath it) and stored, or deleted at once.
 void TakeTape(ui::Window& window, TapeRecord& tape, const TapeRecord& offered, std::int32_t rec_num, Wording wording) {
-  if (wording == Wording::kEdit) RunTapeForm(EditCancelled);
+  if (wording == Wording::kEdit && RunTapeForm(tape) == ui::EntryOutcome::kQuit) EditCancelled = true;
   window.Erase();
   ui::SetCursorShape(ui::CursorShape::kNormal);
   if (EditCancelled) return;
@@ -209,7 +209,6 @@ void SearchAndTake(TapeRecord& tape, Wording wording) {
   TapeRecord last_offered;
   MakeBlankTape(tape);
   MakeBlankTape(last_offered);
-  SetTapeFormTape(&tape);
   EditCancelled = false;
   isam::ClearKey(tapedb::TapeFileblock, tapedb::ArtistKey);
   ui::PrepareEntryScreens(help::ShowHelp, help::HelpKeyHook);
