@@ -28,7 +28,7 @@ constexpr unsigned kWindowOptions =
 constexpr int kStartRow = 3;
 constexpr int kListRows = 20;
 constexpr int kVisibleCols = kBrowseArea.right - kBrowseArea.left + 1;
-constexpr std::uint16_t kHelpTopic = 31;
+constexpr std::uint16_t kHelpTopic = help::topic::kBrowseScreen;
 constexpr std::uint32_t kMessagePause = platform::PauseStepsPerSecond;  // about a second
 
 // Hot spots on the top frame over the key names of the right header,

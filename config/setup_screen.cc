@@ -68,7 +68,8 @@ SettingsBlock RunSetupScreen(ui::Rect inner, AddSetupContents add_contents) {
     ui::EntryScreen form;
     BuildSetupScreen(form, inner, add_contents);
     form.Draw();
-    accepted = ui::RunEntryScreen(form, ui::ConfirmFinishedEditing) == ui::EntryOutcome::kAccept;
+    const auto confirm = [] { return ui::ConfirmFinishedEditing(help::topic::kDialogButtons); };
+    accepted = ui::RunEntryScreen(form, confirm) == ui::EntryOutcome::kAccept;
     form.Erase();
     if (!pointer_shown) ui::HideMouse();
   }

@@ -33,7 +33,7 @@ namespace {
 
 constexpr unsigned kWindowOptions =
     ui::window_option::kFramed | ui::window_option::kShadow | ui::window_option::kExplode;
-constexpr std::uint16_t kHelpTopic = 33;
+constexpr std::uint16_t kHelpTopic = help::topic::kDialogButtons;
 constexpr int kButtonWidth = 8;
 
 struct ButtonLayout {

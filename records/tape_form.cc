@@ -59,9 +59,12 @@ struct HeadField {
 };
 // clang-format off
 constexpr HeadField kHeadFields[] = {
-    {"Date Recorded", 7, 18, 20, Binding::kDate},    {"Noise Reduction", 9, 7, 21, Binding::kNoise},
-    {"Bias", 11, 7, 22, Binding::kBias},             {"Artist", 13, 55, 23, Binding::kArtist},
-    {"Side A Title", 15, 55, 24, Binding::kSideA},   {"Side B Title", 17, 55, 25, Binding::kSideB},
+    {"Date Recorded", 7, 18, help::topic::kDateRecorded, Binding::kDate},
+    {"Noise Reduction", 9, 7, help::topic::kNoiseReduction, Binding::kNoise},
+    {"Bias", 11, 7, help::topic::kBias, Binding::kBias},
+    {"Artist", 13, 55, help::topic::kArtist, Binding::kArtist},
+    {"Side A Title", 15, 55, help::topic::kSideATitle, Binding::kSideA},
+    {"Side B Title", 17, 55, help::topic::kSideBTitle, Binding::kSideB},
 };
 // clang-format on
 constexpr int kPromptCol = 4;
@@ -73,8 +76,8 @@ struct TrackSide {
   SideTracks TapeRecord::*tracks;
 };
 constexpr TrackSide kTrackSides[] = {
-    {21, 26, &TapeRecord::SideATracks},
-    {42, 27, &TapeRecord::SideBTracks},
+    {21, help::topic::kTracksSideA, &TapeRecord::SideATracks},
+    {42, help::topic::kTracksSideB, &TapeRecord::SideBTracks},
 };
 constexpr int kTracksPerColumn = 18;
 constexpr int kTrackWidth = 30;
@@ -196,7 +199,8 @@ ui::EntryOutcome RunTapeForm(TapeRecord& tape) {
   const std::uint16_t status = BuildTapeForm(form, tape);
   if (status != ui::status::kOk) ui::FailScreenInit("Error initializing entry screen: ", status);
   form.Draw();
-  const ui::EntryOutcome outcome = ui::RunEntryScreen(form, ui::ConfirmFinishedEditing);
+  const ui::EntryOutcome outcome =
+      ui::RunEntryScreen(form, [] { return ui::ConfirmFinishedEditing(help::topic::kDialogButtons); });
   if (!pointer_shown) ui::HideMouse();
   form.Erase();
   return outcome;

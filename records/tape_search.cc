@@ -36,7 +36,7 @@ const WordingTexts& TextsOf(Wording wording) { return wording == Wording::kEdit 
 constexpr ui::Rect kPromptArea = {3, 7, 78, 17};
 constexpr unsigned kPromptOptions = ui::window_option::kFramed | ui::window_option::kExplode;
 constexpr int kTextCol = 2;
-constexpr std::uint16_t kSearchHelp = 28;
+constexpr std::uint16_t kSearchHelp = help::topic::kSearchArtist;
 
 KeyText SearchText;
 

@@ -29,7 +29,7 @@ using ui::Rect;
 constexpr unsigned kWindowOptions =
     ui::window_option::kFramed | ui::window_option::kShadow | ui::window_option::kExplode;
 constexpr ui::AttrPair kHelpLineAttr = {0x1E, 0x07};
-constexpr std::uint16_t kDialogHelpTopic = 33;
+constexpr std::uint16_t kDialogHelpTopic = help::topic::kDialogButtons;
 
 enum MenuKey { kAdd, kDelete, kUpdate, kBrowse, kRebuild, kPrint, kConfigure, kFilename, kQuit };
 
@@ -54,7 +54,7 @@ constexpr Rect kRebuildArea = {20, 7, 60, 18};
 constexpr Rect kErrorDialogArea = {23, 9, 58, 16};
 // The rebuild's notice: as many text rows as it needs, centred on the screen.
 constexpr int kNoticeLeft = 10, kNoticeRight = 71, kNoticeTextWidth = 58, kNoticeMiddleRow = 12;
-constexpr std::uint16_t kRebuildHelpTopic = 5;
+constexpr std::uint16_t kRebuildHelpTopic = help::topic::kRebuildDatabase;
 
 struct ErrorText {
   std::string_view header;

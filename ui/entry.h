@@ -109,10 +109,10 @@ void PrepareEntryScreens(CommandSet::HelpProc help, CommandSet::KeyProc key);
 void AddEntryFooter(Window& frame);
 
 // The " Confirmation " dialog every entry screen shows before its values
-// are taken: true for Ok, false for Cancel or Esc; Help shows the dialog's
-// help and the dialog stays. Ends the program ("Init error: " and the
-// status) when the dialog cannot be made.
-bool ConfirmFinishedEditing();
+// are taken: true for Ok, false for Cancel or Esc; Help shows help topic
+// `button_help` and the dialog stays. Ends the program ("Init error: " and
+// the status) when the dialog cannot be made.
+bool ConfirmFinishedEditing(std::uint16_t button_help);
 
 enum class EntryOutcome { kQuit, kAccept };
 // Processes the drawn form until the user leaves it (Esc, F4, the right

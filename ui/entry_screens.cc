@@ -38,7 +38,6 @@ constexpr HotSpot kFooterHotSpots[] = {
 
 constexpr Rect kConfirmArea = {21, 8, 59, 15};
 constexpr unsigned kConfirmOptions = window_option::kFramed | window_option::kShadow | window_option::kExplode;
-constexpr std::uint16_t kConfirmButtonHelp = 33;
 struct Button {
   std::string_view name;
   int col;
@@ -74,7 +73,7 @@ void AddEntryFooter(Window& frame) {
   for (const HotSpot& h : kFooterHotSpots) frame.AddHotSpot(Corner::kBottomLeft, h.offset, h.width, h.code);
 }
 
-bool ConfirmFinishedEditing() {
+bool ConfirmFinishedEditing(std::uint16_t button_help) {
   Dialog dialog;
   const std::uint16_t init = dialog.Init(kConfirmArea, CommonColours(), kDialogColours, kConfirmOptions);
   if (init != status::kOk) FailScreenInit("Init error: ", init);
@@ -84,8 +83,7 @@ bool ConfirmFinishedEditing() {
   dialog.AddCentredText(3, "Please confirm that you have");
   dialog.AddCentredText(4, "finished editing.           ");
   for (const Button& b : kConfirmButtons) {
-    dialog.AddButton(b.name, kConfirmButtonRow, b.col, kConfirmButtonWidth, kConfirmButtonHelp, b.command,
-                     b.is_default);
+    dialog.AddButton(b.name, kConfirmButtonRow, b.col, kConfirmButtonWidth, button_help, b.command, b.is_default);
   }
   if (dialog.Status() != status::kOk) FailScreenInit("Init error: ", dialog.Status());
   dialog.Draw();

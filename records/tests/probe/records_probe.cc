@@ -35,7 +35,7 @@ int Confirm(const Args&) {
   // The screens that ask for it have readied the dialogs' help.
   ui::DialogCommands().SetHelpProc(help::ShowHelp);
   for (int n = 1;; ++n) {
-    const bool ok = ui::ConfirmFinishedEditing();
+    const bool ok = ui::ConfirmFinishedEditing(help::topic::kDialogButtons);
     Report("answer " + std::to_string(n) + ": " + (ok ? "ok" : "cancel"));
   }
 }
