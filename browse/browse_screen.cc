@@ -205,7 +205,7 @@ void BrowseScreen::Act() {
     case BKselect:
     case BKUser1: Update(); break;
     case BKUser2:
-      print::PrintLabel(current_, charset_);
+      print::PrintLabel(current_, charset_, config::PrinterSetup);
       window_.Redraw();
       break;
     case BKUser3:

@@ -234,10 +234,10 @@ std::array<std::string, 2> UtilityLines(const std::string& port) {
 
 }  // namespace
 
-void PrintLabel(const tapedb::TapeRecord& tape, bool charset) {
-  const std::string port(config::PrinterSetup.PrinterPort.View());
+void PrintLabel(const tapedb::TapeRecord& tape, bool charset, const config::SettingsBlock& setup) {
+  const std::string port(setup.PrinterPort.View());
   ui::ClearWindow();
-  const PrinterCodes codes = DecodePrinterCodes(config::PrinterSetup);
+  const PrinterCodes codes = DecodePrinterCodes(setup);
 
   const std::array<std::string, 2> texts = UtilityLines(port);
   const std::array<std::string_view, 2> lines = {texts[0], texts[1]};
@@ -249,7 +249,7 @@ void PrintLabel(const tapedb::TapeRecord& tape, bool charset) {
   while (Confirmed(utility)) {
     ui::ClearWindow();
     ui::Refresh();
-    if (CheckPrinter() && SendLabel(port, tape, charset, ComposeLabel(tape, charset, codes))) break;
+    if (CheckPrinter(setup) && SendLabel(port, tape, charset, ComposeLabel(tape, charset, codes))) break;
     ShowPrinterError();
     // The screen was cleared over the dialog before the check, shadow too.
     utility.Frame().Redraw();

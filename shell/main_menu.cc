@@ -223,7 +223,7 @@ bool Dispatch(int key) {
     case kRebuild: RebuildCommand(); break;
     case kPrint:
       if (CanPrint) {
-        print::PrintLabel(CurrentTape, CharsetFlag);
+        print::PrintLabel(CurrentTape, CharsetFlag, config::PrinterSetup);
       } else {
         ShowErrorDialog(kPrintError);
       }
