@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "config/settings.h"
+#include "config/config.h"
 #include "platform/end_request.h"
 #include "platform/terminal.h"
 #include "records/records.h"
