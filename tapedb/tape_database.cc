@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <vector>
 
 #include "isam/errors.h"
 #include "platform/dosname.h"
@@ -53,9 +54,7 @@ bool Exists(const std::string& file) {
 // A save file that no rebuild of this database left is not old data: the
 // user is told, and nothing is done to it or beside it.
 void TellOfForeignSaveFile(std::string_view name) {
-  const std::string save = FileOf(name, "SAV");
-  WriteLine(save + " was found beside the database, but no rebuild of it was under way.");
-  WriteLine("It was left as it is: move it away before rebuilding the database.");
+  for (const std::string& line : ForeignSaveFileLines(name)) WriteLine(line);
   StandForAMoment();
 }
 
@@ -136,25 +135,30 @@ void InitTapeCache() {
   InitTapeCache(static_cast<uint32_t>(free_bytes / 2));
 }
 
+std::vector<std::string> ForeignSaveFileLines(std::string_view name) {
+  const std::string save = FileOf(name, "SAV");
+  return {save + " was found beside the database, but no rebuild of it was under way.",
+          "It was left as it is: move it away before rebuilding the database."};
+}
+
+// The hold taken here stays after a failure: the repair and the reopen
+// that follow keep everyone else out between them.
 bool OpenTapeFiles(std::string_view name) {
   if (!HoldTapeFiles(name)) return false;
   isam::OpenFileblock(TapeFileblock, BaseName(name));
-  if (!isam::IsamStatus.Ok) {
-    ReleaseTapeFiles();
-    return false;
-  }
+  if (!isam::IsamStatus.Ok) return false;
   // Records of another length would overrun every tape buffer they are
   // read into: such files are not a tape database.
   if (isam::RecordLength(TapeFileblock) == TapeRecLen) return true;
   isam::CloseFileblock(TapeFileblock);
-  ReleaseTapeFiles();
   isam::IsamStatus.Ok = false;
   isam::IsamStatus.Error = isam::kIncompatibleFileblock;
   return false;
 }
 
 bool CreateTapeFiles(std::string_view name) {
-  // Held before the make too: it would replace another program's files.
+  // Held before anything is made: of two programs making the database at
+  // once, one makes it and the other finds it in use.
   if (!HoldTapeFiles(name)) return false;
   isam::MakeFileblock(TapeFileblock, BaseName(name), TapeRecLen, TapeKeyCount, TapeKeys);
   if (isam::IsamStatus.Ok && HoldTapeFiles(name)) return true;
@@ -163,7 +167,6 @@ bool CreateTapeFiles(std::string_view name) {
     isam::CloseFileblock(TapeFileblock);
     isam::IsamStatus = in_use;
   }
-  ReleaseTapeFiles();
   return false;
 }
 
@@ -171,7 +174,28 @@ void OpenTapeDatabase(std::string_view name) {
   if (!TryOpenTapeDatabase(name)) EndWithNormalCursor();
 }
 
+namespace {
+
+bool OpenHeldTapeDatabase(std::string_view name);
+
+}  // namespace
+
+// Once the database is open, the holds of any other are let go (the one
+// the database name screen left); a database that did not open is let go
+// unless it was held before.
 bool TryOpenTapeDatabase(std::string_view name) {
+  const bool held_before = HoldsTapeFiles(name);
+  if (OpenHeldTapeDatabase(name)) {
+    ReleaseTapeFilesOtherThan(name);
+    return true;
+  }
+  if (!held_before) ReleaseTapeFilesOf(name);
+  return false;
+}
+
+namespace {
+
+bool OpenHeldTapeDatabase(std::string_view name) {
   if (!HoldTapeFiles(name)) return FailWithOpenMessage(isam::IsamStatus.Error);
   const isam::SaveFile save = isam::FindSaveFile(BaseName(name), TapeRecLen);
   // The save file of a rebuild under way holds the only whole copy of the
@@ -201,24 +225,31 @@ bool TryOpenTapeDatabase(std::string_view name) {
   return ForgetIndexSetAside(name);
 }
 
-bool CloseTapeDatabase() {
+}  // namespace
+
+bool CloseTapeDatabase(AfterClose after) {
   isam::CloseFileblock(TapeFileblock);
-  ReleaseTapeFiles();
+  if (after == AfterClose::LetGo) ReleaseTapeFiles();
   if (isam::IsamStatus.Ok) return true;
   WriteTapeMessage(TapeMessageColumn::Close, isam::IsamStatus.Error);
   return false;
 }
 
+// A database held before (by the close or the open around the rebuild)
+// stays held; one the rebuild alone held is let go when it is done.
 void RebuildTapeDatabase(std::string_view name) {
+  const bool held_before = HoldsTapeFiles(name);
   if (HoldTapeFiles(name) && isam::FindSaveFile(BaseName(name), TapeRecLen) == isam::SaveFile::Foreign) {
     // Not a failure of the rebuild: there is nothing it may take or
     // replace. The open that follows it says why.
     WriteLine("The database was not rebuilt.");
+    if (!held_before) ReleaseTapeFilesOf(name);
     return;
   }
   if (isam::IsamStatus.Ok) {
     isam::RebuildFileblock(BaseName(name), TapeRecLen, TapeKeyCount, TapeKeys, KeyOfStoredTape);
   }
+  if (!held_before) ReleaseTapeFilesOf(name);
   if (isam::IsamStatus.Ok) return;
   const int16_t error = isam::IsamStatus.Error;
   CurrentReporter().ClearWindow();

@@ -85,7 +85,7 @@ TEST_F(TapeOpenTest, AnExistingDatabaseOpensWithoutAWord) {
 TEST_F(TapeOpenTest, NamesAreCutToEightCharacters) {
   ASSERT_TRUE(CreateTapeFiles("TAPESLONGER"));
   ASSERT_TRUE(CloseTapeDatabase());
-  EXPECT_EQ(dir_.List(), (TextLines{"TAPESLON.DAT", "TAPESLON.IX", "TAPESLON.JNL"}));
+  EXPECT_EQ(dir_.List(), (TextLines{"TAPESLON.DAT", "TAPESLON.IX", "TAPESLON.JNL", "TAPESLON.LCK"}));
   EXPECT_TRUE(OpenTapeFiles("TAPESLONGEST"));
 }
 
@@ -168,7 +168,7 @@ TEST_F(TapeOpenTest, ARefusedIndexFileIsToldAndLeftAlone) {
   EXPECT_EQ(Open(), 0);
   platform::RecordIo(false);
   EXPECT_EQ(Lines(), (TextLines{"Access denied: this user may not change the database files or their folder."}));
-  EXPECT_EQ(dir_.List(), (TextLines{"SONDRIX.DAT", "SONDRIX.IX", "SONDRIX.JNL"}));
+  EXPECT_EQ(dir_.List(), (TextLines{"SONDRIX.DAT", "SONDRIX.IX", "SONDRIX.JNL", "SONDRIX.LCK"}));
   EXPECT_EQ(dir_.Read(DataFile), data);
   EXPECT_EQ(dir_.Read(IndexFile), index);
 }
@@ -253,13 +253,22 @@ class OtherProgramsHold {
 };
 
 // While the tape layer has the database open, or rebuilds it, no other
-// program can hold it; one that holds it keeps every operation of the tape
-// layer out, with a result of its own, and nothing in the files changes.
+// program can hold it, nor after a close that keeps it for a reopen;
+// one that holds its lock file or its data file (a reader that cannot make
+// the lock file) keeps every operation of the tape layer out, with a
+// result of its own, and nothing in the files changes.
 TEST_F(TapeOpenTest, ADatabaseHeldByAnotherProgramIsInUse) {
   MakeDatabase({TapeOf("Tape")});
-  EXPECT_FALSE(OtherProgramsHold(dir_.File(DataFile)).Held()) << "the open database is not held";
+  for (std::string_view file : {DataFile, LockFile}) {
+    EXPECT_FALSE(OtherProgramsHold(dir_.File(file)).Held()) << file << " of the open database is not held";
+  }
+  ASSERT_TRUE(CloseTapeDatabase(AfterClose::KeepHeld));
+  EXPECT_FALSE(OtherProgramsHold(dir_.File(LockFile)).Held()) << "a close before a rebuild or a reopen lets go";
+  ASSERT_TRUE(OpenTapeFiles("SONDRIX"));
   ASSERT_TRUE(CloseTapeDatabase());
-  EXPECT_TRUE(OtherProgramsHold(dir_.File(DataFile)).Held()) << "the closed database is still held";
+  for (std::string_view file : {DataFile, LockFile}) {
+    EXPECT_TRUE(OtherProgramsHold(dir_.File(file)).Held()) << file << " of the closed database is still held";
+  }
   const std::string data = dir_.Read(DataFile), index = dir_.Read(IndexFile);
   const std::string in_use = "The database is in use by another copy of Sondrix.";
   struct Case {
@@ -272,11 +281,11 @@ TEST_F(TapeOpenTest, ADatabaseHeldByAnotherProgramIsInUse) {
       {"create", [] { return CreateTapeFiles("SONDRIX"); }, {}},
       {"open or create", [] { return TryOpenTapeDatabase("SONDRIX"); }, {in_use}},
   };
-  {
-    OtherProgramsHold other(dir_.File(DataFile));
+  for (std::string_view file : {DataFile, LockFile}) {
+    OtherProgramsHold other(dir_.File(file));
     ASSERT_TRUE(other.Held());
     for (const Case& c : cases) {
-      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(std::string(c.what) + " with " + std::string(file) + " held");
       ForgetLines();
       EXPECT_FALSE(c.operation());
       EXPECT_TRUE(DatabaseInUse());

@@ -1,0 +1,148 @@
+// Two copies at the same moment: a copy of the program (a child process
+// running the program's open, make and rebuild, stopped half way by the
+// file layer's stall seam) and a second copy, the real sondrix-tapes or
+// another program, started while the first is stopped. Exactly one has the
+// database; the other says it is in use and changes nothing.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "platform/crash_point.h"
+#include "tapedb/tapedb.h"
+#include "tapes/tapes.h"
+#include "tapes/tests/tapes_fixture.h"
+
+namespace tapes::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+// A child process that runs `work` and stops at the planned call until
+// let go.
+class StoppedCopy {
+ public:
+  StoppedCopy(platform::IoOp op, const std::string& file, bool after, const std::function<bool()>& work) {
+    if (::pipe(reached_) != 0 || ::pipe(resume_) != 0) return;
+    pid_ = ::fork();
+    if (pid_ != 0) return;
+    platform::PlanStall(op, file, after, reached_[1], resume_[0]);
+    ::_exit(work() ? 0 : 1);
+  }
+  ~StoppedCopy() {
+    LetGo();
+    for (int fd : {reached_[0], reached_[1], resume_[0], resume_[1]}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  // Whether the child came to the planned call.
+  bool Stopped() {
+    char byte = 0;
+    return pid_ > 0 && ::read(reached_[0], &byte, 1) == 1;
+  }
+  // Lets the child go on; its exit code, or -1.
+  int LetGo() {
+    if (pid_ <= 0) return -1;
+    const char byte = 1;
+    if (::write(resume_[1], &byte, 1) != 1) return -1;
+    int status = 0;
+    const pid_t pid = pid_;
+    pid_ = -1;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  int reached_[2] = {-1, -1};
+  int resume_[2] = {-1, -1};
+  pid_t pid_ = -1;
+};
+
+class HoldRaceTest : public TapesTest {
+ protected:
+  ToolRun RealTool(const std::string& args) {
+    const std::string command = "cd '" + dir_.Path() + "' && '" + SONDRIX_TAPES + "' " + args + " >tool.out 2>tool.err";
+    const int status = std::system(command.c_str());
+    ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir_.Read("tool.out"), dir_.Read("tool.err")};
+    std::filesystem::remove(dir_.File("tool.out"));
+    std::filesystem::remove(dir_.File("tool.err"));
+    return run;
+  }
+
+  // The second copy, while the first is stopped: the real tool importing a
+  // tape, or another program opening the database and adding one.
+  void SecondCopyIsKeptOut(bool real_tool) {
+    if (real_tool) {
+      dir_.Write("in.csv", "Artist\nSecond\n");
+      const ToolRun run = RealTool("import in.csv");
+      EXPECT_EQ(run.code, 1) << run;
+      EXPECT_THAT(run.err, HasSubstr("SONDRIX: in use by another program; nothing was changed")) << run;
+      std::filesystem::remove(dir_.File("in.csv"));
+      return;
+    }
+    StoppedCopy second(platform::IoOp::Create, "NOTHING", false, [] {
+      ReserveTapeCache();
+      if (tapedb::TryOpenTapeDatabase("SONDRIX")) {
+        tapedb::AddTape(TapeOf("Second"));
+        tapedb::CloseTapeDatabase();
+        return true;
+      }
+      return !tapedb::DatabaseInUse();
+    });
+    EXPECT_EQ(second.LetGo(), 1) << "the second program was not kept out";
+  }
+
+  std::string Artists() { return Tool({"export"}).out; }
+};
+
+// The first copy is stopped just before it makes the index file: it holds
+// the name, and nothing of the database exists yet.
+TEST_F(HoldRaceTest, OfTwoCopiesOnAnEmptyFolderOneMakesTheDatabase) {
+  for (const bool real_tool : {true, false}) {
+    SCOPED_TRACE(real_tool ? "the tool beside" : "a second program beside");
+    for (const std::string& name : dir_.List()) std::filesystem::remove(dir_.File(name));
+    {
+      StoppedCopy first(platform::IoOp::Create, "SONDRIX.IX", false, [] {
+        ReserveTapeCache();
+        if (!tapedb::TryOpenTapeDatabase("SONDRIX") || !tapedb::AddTape(TapeOf("First"))) return false;
+        return tapedb::CloseTapeDatabase();
+      });
+      ASSERT_TRUE(first.Stopped());
+      SecondCopyIsKeptOut(real_tool);
+      EXPECT_EQ(first.LetGo(), 0);
+    }
+    EXPECT_THAT(Artists(), HasSubstr(",First,"));
+    EXPECT_THAT(Artists(), ::testing::Not(HasSubstr(",Second,")));
+  }
+}
+
+// The menu's "Rebuild database": closed, rebuilt and opened again. The
+// first copy is stopped in the rebuild once the old data is gone and the
+// new data file alone holds the tapes.
+TEST_F(HoldRaceTest, NoOtherCopyGetsInWhileTheMenuRebuilds) {
+  MakeDatabase({TapeOf("One"), TapeOf("Two"), TapeOf("Three")});
+  for (const bool real_tool : {true, false}) {
+    SCOPED_TRACE(real_tool ? "the tool beside" : "a second program beside");
+    {
+      StoppedCopy first(platform::IoOp::Erase, "SONDRIX.SAV", true, [] {
+        ReserveTapeCache();
+        tapedb::OpenTapeDatabase("SONDRIX");
+        tapedb::CloseTapeDatabase(tapedb::AfterClose::KeepHeld);
+        tapedb::RebuildTapeDatabase("SONDRIX");
+        tapedb::OpenTapeDatabase("SONDRIX");
+        return tapedb::CloseTapeDatabase();
+      });
+      ASSERT_TRUE(first.Stopped());
+      SecondCopyIsKeptOut(real_tool);
+      EXPECT_EQ(first.LetGo(), 0);
+    }
+    const std::string artists = Artists();
+    for (const char* artist : {",One,", ",Two,", ",Three,"}) EXPECT_THAT(artists, HasSubstr(artist));
+    EXPECT_THAT(artists, ::testing::Not(HasSubstr(",Second,")));
+  }
+}
+
+}  // namespace
+}  // namespace tapes::test
