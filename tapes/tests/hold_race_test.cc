@@ -3,9 +3,11 @@
 // file layer's stall seam) and a second copy, the real sondrix-tapes or
 // another program, started while the first is stopped. Exactly one has the
 // database; the other says it is in use and changes nothing.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -72,14 +74,44 @@ class HoldRaceTest : public TapesTest {
   }
 
   // The second copy, while the first is stopped: the real tool importing a
-  // tape, or another program opening the database and adding one.
-  void SecondCopyIsKeptOut(bool real_tool) {
-    if (real_tool) {
+  // tape; the real tool reading, as a user who can neither make nor open
+  // the lock file (it holds the data file alone); or another program
+  // opening the database and adding a tape.
+  enum class Second { Tool, LockedOutReader, Program };
+  static const char* Named(Second second) {
+    return second == Second::Tool      ? "the tool beside"
+           : second == Second::Program ? "a program beside"
+                                       : "a reader beside";
+  }
+
+  void SecondCopyIsKeptOut(Second kind) {
+    if (kind == Second::Tool) {
       dir_.Write("in.csv", "Artist\nSecond\n");
       const ToolRun run = RealTool("import in.csv");
       EXPECT_EQ(run.code, 1) << run;
       EXPECT_THAT(run.err, HasSubstr("SONDRIX: in use by another program; nothing was changed")) << run;
       std::filesystem::remove(dir_.File("in.csv"));
+      return;
+    }
+    if (kind == Second::LockedOutReader) {
+      ASSERT_EQ(::chmod(dir_.File("SONDRIX.LCK").c_str(), 0), 0);
+      // The superuser opens anything: the reader is another user then, in a
+      // folder it cannot write.
+      std::string reader = "'" + std::string(SONDRIX_TAPES) + "'";
+      if (::geteuid() == 0) {
+        ::chmod(dir_.Path().c_str(), 0755);
+        reader = "setpriv --reuid=65534 --regid=65534 --clear-groups " + reader;
+      }
+      const std::string command = "cd '" + dir_.Path() + "' && " + reader + " export 2>&1";
+      FILE* pipe = ::popen(command.c_str(), "r");
+      ASSERT_NE(pipe, nullptr);
+      std::string said;
+      char buffer[256];
+      while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) said += buffer;
+      const int status = ::pclose(pipe);
+      ::chmod(dir_.File("SONDRIX.LCK").c_str(), 0644);
+      EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << said;
+      EXPECT_THAT(said, HasSubstr("SONDRIX: in use by another program; nothing was changed"));
       return;
     }
     StoppedCopy second(platform::IoOp::Create, "NOTHING", false, [] {
@@ -98,10 +130,11 @@ class HoldRaceTest : public TapesTest {
 };
 
 // The first copy is stopped just before it makes the index file: it holds
-// the name, and nothing of the database exists yet.
+// the name, and nothing of the database exists yet (a reader finds no
+// database then).
 TEST_F(HoldRaceTest, OfTwoCopiesOnAnEmptyFolderOneMakesTheDatabase) {
-  for (const bool real_tool : {true, false}) {
-    SCOPED_TRACE(real_tool ? "the tool beside" : "a second program beside");
+  for (const Second second : {Second::Tool, Second::Program}) {
+    SCOPED_TRACE(Named(second));
     for (const std::string& name : dir_.List()) std::filesystem::remove(dir_.File(name));
     {
       StoppedCopy first(platform::IoOp::Create, "SONDRIX.IX", false, [] {
@@ -110,7 +143,7 @@ TEST_F(HoldRaceTest, OfTwoCopiesOnAnEmptyFolderOneMakesTheDatabase) {
         return tapedb::CloseTapeDatabase();
       });
       ASSERT_TRUE(first.Stopped());
-      SecondCopyIsKeptOut(real_tool);
+      SecondCopyIsKeptOut(second);
       EXPECT_EQ(first.LetGo(), 0);
     }
     EXPECT_THAT(Artists(), HasSubstr(",First,"));
@@ -120,11 +153,12 @@ TEST_F(HoldRaceTest, OfTwoCopiesOnAnEmptyFolderOneMakesTheDatabase) {
 
 // The menu's "Rebuild database": closed, rebuilt and opened again. The
 // first copy is stopped in the rebuild once the old data is gone and the
-// new data file alone holds the tapes.
+// new data file alone holds the tapes: held since before it had its name,
+// it keeps out even a reader that cannot hold the lock file.
 TEST_F(HoldRaceTest, NoOtherCopyGetsInWhileTheMenuRebuilds) {
   MakeDatabase({TapeOf("One"), TapeOf("Two"), TapeOf("Three")});
-  for (const bool real_tool : {true, false}) {
-    SCOPED_TRACE(real_tool ? "the tool beside" : "a second program beside");
+  for (const Second second : {Second::Tool, Second::LockedOutReader, Second::Program}) {
+    SCOPED_TRACE(Named(second));
     {
       StoppedCopy first(platform::IoOp::Erase, "SONDRIX.SAV", true, [] {
         ReserveTapeCache();
@@ -135,7 +169,7 @@ TEST_F(HoldRaceTest, NoOtherCopyGetsInWhileTheMenuRebuilds) {
         return tapedb::CloseTapeDatabase();
       });
       ASSERT_TRUE(first.Stopped());
-      SecondCopyIsKeptOut(real_tool);
+      SecondCopyIsKeptOut(second);
       EXPECT_EQ(first.LetGo(), 0);
     }
     const std::string artists = Artists();
