@@ -493,7 +493,11 @@ DosResult DosWrite(int handle, const void* buffer, uint32_t count, uint32_t& don
     return IsDiskFull(e) ? DosResult{} : FromErrno(e);
   }
   if (int e = DiskRefusesWrite(*state, handle, count)) {
-    return IsDiskFull(e) ? DosResult{} : FromErrno(e);
+    if (!IsDiskFull(e)) return FromErrno(e);
+    if (const uint32_t room = count == 0 ? 0 : TakeDiskRoom(count); room > 0) {
+      return WriteAt(*state, handle, static_cast<const uint8_t*>(buffer), room, done);
+    }
+    return {};
   }
   if (count == 0) return CutAt(*state, handle);
   return WriteAt(*state, handle, static_cast<const uint8_t*>(buffer), count, done);
