@@ -235,11 +235,30 @@ bool CloseTapeDatabase(AfterClose after) {
   return false;
 }
 
+// A rebuild renames and replaces the database's files by name: a symbolic
+// link would be replaced by a file of its own while the file it points to
+// stayed set aside and marked. Such a database is not rebuilt.
+namespace {
+
+bool RefuseLinkedFiles(std::string_view name) {
+  for (const char* extension : {"DAT", "IX", "SAV"}) {
+    const std::string file = FileOf(name, extension);
+    std::error_code error;
+    if (!std::filesystem::is_symlink(platform::ExistingDosName(file.c_str()), error)) continue;
+    WriteLine(file + " is a symbolic link: the files of a database must not be symbolic links.");
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 // A database held before (by the close or the open around the rebuild)
 // stays held; one the rebuild alone held is let go when it is done.
 void RebuildTapeDatabase(std::string_view name) {
   const bool held_before = HoldsTapeFiles(name);
-  if (HoldTapeFiles(name) && isam::FindSaveFile(BaseName(name), TapeRecLen) == isam::SaveFile::Foreign) {
+  const bool held = HoldTapeFiles(name);
+  if (held && (isam::FindSaveFile(BaseName(name), TapeRecLen) == isam::SaveFile::Foreign || RefuseLinkedFiles(name))) {
     // Not a failure of the rebuild: there is nothing it may take or
     // replace. The open that follows it says why.
     WriteLine("The database was not rebuilt.");
