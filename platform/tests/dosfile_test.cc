@@ -247,6 +247,15 @@ TEST_F(DosFileTest, AFileCutShortUnderneathGivesAShortRead) {
   DosClose(h);
 }
 
+// Whether a descriptor of this process refers to the file.
+bool OpenInThisProcess(dev_t device, ino_t inode) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    struct stat st {};
+    if (::stat(entry.path().c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode) return true;
+  }
+  return false;
+}
+
 // A hold whose file's name is gone may be the file's last descriptor; a
 // big one is let go on a thread, which the wait for erased closes covers.
 TEST_F(DosFileTest, AHoldOnAnErasedFileIsLetGoAsErasedClosesAre) {
@@ -262,13 +271,16 @@ TEST_F(DosFileTest, AHoldOnAnErasedFileIsLetGoAsErasedClosesAre) {
     ASSERT_EQ(::truncate(c.name, c.size), 0);
     int held = -1;
     ASSERT_EQ(HoldFile(c.name, held), FileHold::Held);
+    struct stat file {};
+    ASSERT_EQ(::fstat(held, &file), 0);
     if (c.erased) {
       ASSERT_EQ(::unlink(c.name), 0);
     }
     ReleaseFile(held);
     DosAwaitErasedCloses();
-    EXPECT_EQ(::fcntl(held, F_GETFD), -1);
-    EXPECT_EQ(errno, EBADF);
+    // Known by the file, not by the descriptor's number, which another open
+    // may have taken since.
+    EXPECT_FALSE(OpenInThisProcess(file.st_dev, file.st_ino));
     // The lock went with the descriptor: the file can be held again.
     if (!c.erased) {
       int again = -1;
