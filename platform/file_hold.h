@@ -22,10 +22,12 @@ enum class FileHold {
 // Opens `name` for reading and holds it without waiting.
 FileHold HoldFile(const char* name, int& handle);
 // Holds the lock file `name`, which exists only to be held: it is made,
-// empty, when missing, and stays (no one removes it, so that two programs
-// never hold two files of one name). Missing when it is not there and
-// cannot be made, or Failed when it cannot be opened (a folder or a file
-// the user may not write or read): the caller holds what it can instead.
+// empty, when missing. It is removed only by its holder, before it lets go;
+// a hold taken on a file whose name went meanwhile is taken again on the
+// file of that name, so that two programs never hold two files of one
+// name. Missing when it is not there and cannot be made, or Failed when it
+// cannot be opened (a folder or a file the user may not write or read):
+// the caller holds what it can instead.
 FileHold HoldLockFile(const char* name, int& handle);
 // Gives up a handle of HoldFile.
 void ReleaseFile(int handle);

@@ -57,7 +57,23 @@ std::vector<NameHold>::iterator Find(std::string_view name) {
   return std::find_if(Holds().begin(), Holds().end(), [&](const NameHold& h) { return h.lock_path == key; });
 }
 
+// A lock file beside no file of its database (an open that found none, a
+// make that failed) guards nothing and goes, while it is still held: a
+// program that opened it meanwhile finds its name gone once it holds it,
+// and takes a new one.
+void EraseLockOfNothing(const NameHold& hold) {
+  if (hold.lock < 0 || !platform::HoldsFile(hold.lock, hold.lock_path.c_str())) return;
+  for (const char* extension : {"DAT", "IX", "SAV"}) {
+    std::error_code error;
+    const std::string file = isam::ForceExtension(hold.data, extension);
+    if (std::filesystem::exists(platform::ExistingDosName(file.c_str()), error) || error) return;
+  }
+  std::error_code error;
+  std::filesystem::remove(hold.lock_path, error);
+}
+
 void Release(const NameHold& hold) {
+  EraseLockOfNothing(hold);
   platform::ReleaseFile(hold.lock);
   for (int handle : hold.files) platform::ReleaseFile(handle);
 }

@@ -5,7 +5,8 @@
 // last to write would lose the other's tapes.
 //
 // The hold of a name is its lock file (NAME.LCK, made when missing and
-// never removed), and its data file and, while one lies beside it, its
+// removed only by a holder that leaves no database beside it), and its
+// data file and, while one lies beside it, its
 // save file (the old data during a rebuild). Every program that may make
 // or change the files can make the lock file; a reader in a folder where
 // it cannot holds the data and save files alone, which every holder of the

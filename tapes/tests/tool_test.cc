@@ -150,6 +150,19 @@ TEST_F(ToolTest, ADatabaseAKilledProgramLeftOpenIsRepairedFirst) {
   EXPECT_EQ(dir_.Read("SONDRIX.DAT")[20], 0);
 }
 
+// The hold is taken before anything is looked at, on the lock file; where
+// there is no database it is let go with nothing left in the folder.
+TEST_F(ToolTest, NoDatabaseLeavesTheFolderAsItWas) {
+  for (const char* command : {"export", "check", "find"}) {
+    std::vector<std::string> args = {command};
+    if (args[0] == "find") args.push_back("x");
+    const ToolRun run = Tool(args);
+    EXPECT_EQ(run.code, 1) << command << run;
+    EXPECT_THAT(run.err, HasSubstr("no such database")) << command;
+    EXPECT_EQ(dir_.List(), std::vector<std::string>{}) << command;
+  }
+}
+
 // A save file beside the database gets the engine's answer everywhere: a
 // rebuild's own is a rebuild cut short, which the open finishes; any other
 // is told in the program's words and left alone, nothing called repaired.
