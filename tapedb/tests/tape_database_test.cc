@@ -209,6 +209,40 @@ TEST_F(TapeOpenTest, AStraySaveFileIsToldAndLeftAlone) {
   EXPECT_EQ(dir_.Read(DataFile), data);
 }
 
+// The menu's rebuild of a data file with damage inside (a deleted slot's
+// link out of range, or the file cut short of the records it counts),
+// killed just after the data file became the save file: the next start
+// finishes that rebuild, every live tape it can read recovered.
+TEST_F(TapeOpenTest, ARebuildKilledAfterSettingDamagedDataAsideIsFinished) {
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    int live;
+  };
+  const Case cases[] = {
+      {"a deleted slot's link out of range", [](std::string& data) { data.replace(2 * TapeRecLen, 4, Int32Bytes(999999)); },
+       4},
+      {"cut short of its last record", [](std::string& data) { data.resize(data.size() - TapeRecLen / 2); }, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeDatabase(NumberedTapes(5));
+    ASSERT_TRUE(DeleteTape(NumberedTape(1), 2));
+    ASSERT_TRUE(CloseTapeDatabase());
+    std::string data = dir_.Read(DataFile);
+    c.damage(data);
+    data[20] = 2;  // what the rebuild leaves on the data file it renames
+    std::filesystem::remove(dir_.File(DataFile));
+    dir_.Write(SaveFile, data);
+    ForgetLines();
+    EXPECT_EQ(Open(), std::nullopt);
+    EXPECT_EQ(Lines(), TextLines{});
+    EXPECT_FALSE(dir_.Exists(SaveFile));
+    EXPECT_EQ(isam::UsedRecCount(TapeFileblock), c.live);
+    EXPECT_EQ(LiveTapesWithTheirKeys().size(), static_cast<size_t>(c.live));
+  }
+}
+
 // A damaged index file is made again from the data file; the old one is
 // kept aside until that has succeeded, and then goes.
 TEST_F(TapeOpenTest, ADamagedIndexFileIsRebuiltWithTheOldOneKeptAside) {
