@@ -2,10 +2,12 @@
 // terminal, stopped half way through making or rebuilding its database by
 // the file layer's stall seam (the test copy stall_probe), and the real
 // sondrix-tapes started beside it. The tool is kept out and changes
-// nothing; the program goes on as if alone.
+// nothing; the program goes on as if alone. And the program stopped in
+// its rebuild and killed there: the next start finishes that rebuild.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -120,6 +122,38 @@ TEST(HoldRaceTest, TheToolBesideTheMenusRebuildIsKeptOut) {
   EXPECT_FALSE(t.Contains("in use by another copy"));
   Quit(t);
   EXPECT_EQ(StoredArtists(dir), std::vector<std::string>{"Before"});
+}
+
+// A rebuild of a data file cut short of the records it counts, killed
+// just after the data file became the save file: the next start finishes
+// it, with every tape it can read, and takes the save file for its own.
+TEST(HoldRaceTest, TheNextStartFinishesARebuildOfDamagedDataKilledHalfWay) {
+  ScratchDir dir;
+  {
+    Terminal t = testsupport::StartSondrix(dir);
+    StartAtMenu(t);
+    for (const char* artist : {"Alpha", "Beta", "Gamma"}) AddTape(t, artist);
+    Quit(t);
+  }
+  std::string data = dir.Read("SONDRIX.DAT");
+  data.resize(data.size() - 100);  // Gamma cut short
+  dir.Write("SONDRIX.DAT", data);
+  {
+    StoppedProgram program(dir, {"rename", "SONDRIX.DAT", "AFTER"});
+    Terminal& t = program.T();
+    StartAtMenu(t);
+    t.Char('R');
+    ASSERT_TRUE(program.Stopped()) << t.Dump();
+    ASSERT_TRUE(dir.Exists("SONDRIX.SAV"));
+    t.Signal(SIGKILL);
+    ASSERT_TRUE(t.WaitExit().has_value());
+  }
+  Terminal t = testsupport::StartSondrix(dir);
+  StartAtMenu(t);
+  EXPECT_EQ(t.Output().find("no rebuild of it was under way"), std::string::npos) << t.Dump();
+  Quit(t);
+  EXPECT_FALSE(dir.Exists("SONDRIX.SAV"));
+  EXPECT_EQ(StoredArtists(dir), (std::vector<std::string>{"Alpha", "Beta"}));
 }
 
 }  // namespace

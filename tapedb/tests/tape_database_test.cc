@@ -220,8 +220,8 @@ TEST_F(TapeOpenTest, ARebuildKilledAfterSettingDamagedDataAsideIsFinished) {
     int live;
   };
   const Case cases[] = {
-      {"a deleted slot's link out of range", [](std::string& data) { data.replace(2 * TapeRecLen, 4, Int32Bytes(999999)); },
-       4},
+      {"a deleted slot's link out of range",
+       [](std::string& data) { data.replace(2 * TapeRecLen, 4, Int32Bytes(999999)); }, 4},
       {"cut short of its last record", [](std::string& data) { data.resize(data.size() - TapeRecLen / 2); }, 3},
   };
   for (const Case& c : cases) {
