@@ -46,6 +46,10 @@ std::string FileOf(std::string_view name, std::string_view extension) {
   return isam::ForceExtension(isam::SplitFileblockName(BaseName(name)).data, extension);
 }
 
+// A file as the folder names it, whatever the case the database name was
+// typed in.
+std::string OnDisk(const std::string& file) { return platform::ExistingDosName(file.c_str()); }
+
 bool Exists(const std::string& file) {
   std::error_code error;
   return std::filesystem::exists(platform::ExistingDosName(file.c_str()), error);
@@ -136,7 +140,7 @@ void InitTapeCache() {
 }
 
 std::vector<std::string> ForeignSaveFileLines(std::string_view name) {
-  const std::string save = FileOf(name, "SAV");
+  const std::string save = OnDisk(FileOf(name, "SAV"));
   return {save + " was found beside the database, but no rebuild of it was under way.",
           "It was left as it is: move it away before rebuilding the database."};
 }
@@ -215,7 +219,7 @@ bool OpenHeldTapeDatabase(std::string_view name) {
     WriteEngineError(error);
   }
   if (save == isam::SaveFile::Foreign) {
-    WriteLine("The database cannot be repaired while " + FileOf(name, "SAV") + " is beside it.");
+    WriteLine("The database cannot be repaired while " + OnDisk(FileOf(name, "SAV")) + " is beside it.");
     return false;
   }
   RepairTapeDatabase(name);
@@ -245,7 +249,7 @@ bool RefuseLinkedFiles(std::string_view name) {
     const std::string file = FileOf(name, extension);
     std::error_code error;
     if (!std::filesystem::is_symlink(platform::ExistingDosName(file.c_str()), error)) continue;
-    WriteLine(file + " is a symbolic link: the files of a database must not be symbolic links.");
+    WriteLine(OnDisk(file) + " is a symbolic link: the files of a database must not be symbolic links.");
     return true;
   }
   return false;
