@@ -180,25 +180,6 @@ void OpenTapeDatabase(std::string_view name) {
 
 namespace {
 
-bool OpenHeldTapeDatabase(std::string_view name);
-
-}  // namespace
-
-// Once the database is open, the holds of any other are let go (the one
-// the database name screen left); a database that did not open is let go
-// unless it was held before.
-bool TryOpenTapeDatabase(std::string_view name) {
-  const bool held_before = HoldsTapeFiles(name);
-  if (OpenHeldTapeDatabase(name)) {
-    ReleaseTapeFilesOtherThan(name);
-    return true;
-  }
-  if (!held_before) ReleaseTapeFilesOf(name);
-  return false;
-}
-
-namespace {
-
 bool OpenHeldTapeDatabase(std::string_view name) {
   if (!HoldTapeFiles(name)) return FailWithOpenMessage(isam::IsamStatus.Error);
   const isam::SaveFile save = isam::FindSaveFile(BaseName(name), TapeRecLen);
@@ -231,9 +212,23 @@ bool OpenHeldTapeDatabase(std::string_view name) {
 
 }  // namespace
 
+// Once the database is open, the holds of any other are let go (the one
+// the database name screen left); a database that did not open is let go
+// unless it was held before.
+bool TryOpenTapeDatabase(std::string_view name) {
+  const bool held_before = HoldsTapeFiles(name);
+  if (OpenHeldTapeDatabase(name)) {
+    ReleaseTapeFilesOtherThan(name);
+    return true;
+  }
+  if (!held_before) ReleaseTapeFilesOf(name);
+  return false;
+}
+
 bool CloseTapeDatabase(AfterClose after) {
   isam::CloseFileblock(TapeFileblock);
-  if (after == AfterClose::LetGo) ReleaseTapeFiles();
+  // A Fileblock that stays open (its drive not ready) stays held.
+  if (after == AfterClose::LetGo && TapeFileblock == nullptr) ReleaseTapeFiles();
   if (isam::IsamStatus.Ok) return true;
   WriteTapeMessage(TapeMessageColumn::Close, isam::IsamStatus.Error);
   return false;
