@@ -102,6 +102,28 @@ TEST(HoldRaceTest, TheToolBesideAFirstStartIsKeptOut) {
   EXPECT_EQ(StoredArtists(dir), std::vector<std::string>{"Program"});
 }
 
+// Two programs given the title key at once on an empty folder: the second
+// starts while the first is stopped before it makes the index file.
+TEST(HoldRaceTest, OfTwoProgramsOnAnEmptyFolderTheSecondIsKeptOut) {
+  ScratchDir dir;
+  StoppedProgram first(dir, {"create", "SONDRIX.IX", "BEFORE"});
+  PassTitleScreen(first.T());
+  ASSERT_TRUE(first.Stopped()) << first.T().Dump();
+  Terminal second(testsupport::Options().Cwd(dir.Path()));
+  second.Start({dir.CopyIn(testsupport::SondrixBinary(), "sondrix-b")});
+  PassTitleScreen(second);
+  const auto code = second.WaitExit();
+  ASSERT_TRUE(code.has_value()) << second.Dump();
+  EXPECT_EQ(*code, 0);
+  EXPECT_TRUE(second.Contains("The database is in use by another copy of Sondrix.")) << second.Dump();
+  first.LetGo();
+  ASSERT_TRUE(first.T().Appears("Quit program"));
+  ASSERT_TRUE(first.T().WaitForQuiet());
+  AddTape(first.T(), "First");
+  Quit(first.T());
+  EXPECT_EQ(StoredArtists(dir), std::vector<std::string>{"First"});
+}
+
 // "Rebuild database" closes, rebuilds and opens again; the program is
 // stopped in the rebuild once the old data is gone and only the new data
 // file holds the tapes.
