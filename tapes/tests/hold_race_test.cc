@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 
 #include "platform/crash_point.h"
 #include "tapedb/tapedb.h"
@@ -129,25 +130,33 @@ class HoldRaceTest : public TapesTest {
   std::string Artists() { return Tool({"export"}).out; }
 };
 
-// The first copy is stopped just before it makes the index file: it holds
-// the name, and nothing of the database exists yet (a reader finds no
-// database then).
+// The first copy, the program's open or the tool's import, is stopped
+// just before it makes the index file: it holds the name, and nothing of
+// the database exists yet (a reader finds no database then).
 TEST_F(HoldRaceTest, OfTwoCopiesOnAnEmptyFolderOneMakesTheDatabase) {
-  for (const Second second : {Second::Tool, Second::Program}) {
-    SCOPED_TRACE(Named(second));
-    for (const std::string& name : dir_.List()) std::filesystem::remove(dir_.File(name));
-    {
-      StoppedCopy first(platform::IoOp::Create, "SONDRIX.IX", false, [] {
-        ReserveTapeCache();
-        if (!tapedb::TryOpenTapeDatabase("SONDRIX") || !tapedb::AddTape(TapeOf("First"))) return false;
-        return tapedb::CloseTapeDatabase();
-      });
-      ASSERT_TRUE(first.Stopped());
-      SecondCopyIsKeptOut(second);
-      EXPECT_EQ(first.LetGo(), 0);
+  const std::function<bool()> program = [] {
+    ReserveTapeCache();
+    if (!tapedb::TryOpenTapeDatabase("SONDRIX") || !tapedb::AddTape(TapeOf("First"))) return false;
+    return tapedb::CloseTapeDatabase();
+  };
+  const std::function<bool()> tool = [] {
+    std::ostringstream out, err;
+    return RunTapes({"sondrix-tapes", "import", "first.csv"}, out, err) == 0;
+  };
+  for (const bool first_is_tool : {false, true}) {
+    for (const Second second : {Second::Tool, Second::Program}) {
+      SCOPED_TRACE(std::string(first_is_tool ? "the tool first, " : "a program first, ") + Named(second));
+      for (const std::string& name : dir_.List()) std::filesystem::remove(dir_.File(name));
+      dir_.Write("first.csv", "Artist\nFirst\n");
+      {
+        StoppedCopy first(platform::IoOp::Create, "SONDRIX.IX", false, first_is_tool ? tool : program);
+        ASSERT_TRUE(first.Stopped());
+        SecondCopyIsKeptOut(second);
+        EXPECT_EQ(first.LetGo(), 0);
+      }
+      EXPECT_THAT(Artists(), HasSubstr(",First,"));
+      EXPECT_THAT(Artists(), ::testing::Not(HasSubstr(",Second,")));
     }
-    EXPECT_THAT(Artists(), HasSubstr(",First,"));
-    EXPECT_THAT(Artists(), ::testing::Not(HasSubstr(",Second,")));
   }
 }
 
