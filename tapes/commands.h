@@ -2,6 +2,8 @@
 // return the exit code.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -23,6 +25,9 @@ struct ImportOptions {
   bool allow_duplicates = false;
 };
 int ImportTapes(const ImportOptions& options, const DatabaseName& name, const Streams& io);
+// A seam for tests: called after each tape the import adds, with the count
+// added so far; none by default.
+void SetAfterTapeAdded(std::function<void(std::size_t)> hook);
 
 int CheckTapes(const DatabaseName& name, const Streams& io);
 

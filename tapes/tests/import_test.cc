@@ -79,14 +79,16 @@ TEST_F(TapesTest, TapesAlreadyThereAreSkippedUnlessAllowed) {
   const ToolRun dry = Tool({"import", "--dry-run", "in.csv"});
   EXPECT_EQ(dry.code, 0) << dry;
   EXPECT_EQ(dry.out, "would add: in.csv:3: New / B / \nwould add: in.csv:5: Stored / other / \n"
-                     "2 tapes would be added to SONDRIX (2 equal to tapes already there skipped)\n");
+                     "2 tapes would be added to SONDRIX (2 skipped: 1 already in the database, 1 repeating an "
+                     "earlier line)\n");
   EXPECT_THAT(dry.err, HasSubstr("in.csv:2: the same tape as record 1 of the database; skipped"));
-  EXPECT_THAT(dry.err, HasSubstr("in.csv:4: the same tape as line 3; skipped"));
+  EXPECT_THAT(dry.err, HasSubstr("in.csv:4: the same tape as line 3 of the file; skipped"));
   const std::string before = Files();
   EXPECT_EQ(Tool({"import", "-n", "in.csv"}).code, 0);
   EXPECT_EQ(Files(), before) << "a dry run writes nothing";
 
-  EXPECT_EQ(Tool({"import", "in.csv"}).out, "2 tapes added to SONDRIX (2 equal to tapes already there skipped)\n");
+  EXPECT_EQ(Tool({"import", "in.csv"}).out,
+            "2 tapes added to SONDRIX (2 skipped: 1 already in the database, 1 repeating an earlier line)\n");
   EXPECT_EQ(Tool({"import", "--allow-duplicates", "in.csv"}).out, "4 tapes added to SONDRIX\n");
   const ToolRun list = Tool({"find", "new"});
   EXPECT_EQ(list.out, "New | B /  | \nNew | B /  | \nNew | B /  | \n");
