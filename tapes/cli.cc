@@ -246,15 +246,23 @@ int RunTapes(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return Done;
   }
   const ToolReporterScope reporter(err);
+  int code = Failed;
   try {
     ReserveTapeCache();
-    return RunCommand(args, io);
+    code = RunCommand(args, io);
   } catch (const TapeLayerEnded&) {
     err << "sondrix-tapes: " << args[1] << ": stopped by a failure of the database\n";
   } catch (const std::exception& e) {
     err << "sondrix-tapes: " << args[1] << ": " << e.what() << '\n';
   }
-  return Failed;
+  // What a command wrote is its result: output that did not reach its
+  // file (a full disk, a closed pipe) is a failure.
+  out.flush();
+  if (!out) {
+    err << "sondrix-tapes: " << args[1] << ": the output could not be written\n";
+    return Failed;
+  }
+  return code;
 }
 
 }  // namespace tapes

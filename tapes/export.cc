@@ -134,11 +134,13 @@ std::string CsvHeader() {
 void ExportCsv(const DatabaseFiles& files, const std::vector<int32_t>& order, std::ostream& out) {
   CsvBuffer csv(out);
   csv.Append(CsvHeader());
+  tapedb::TapeRecord tape;
   for (std::size_t i = 0; i < order.size(); ++i) {
     // Artist order visits the file out of order: the record after next is
     // asked of memory now, so that its reads overlap this one's work.
     if (i + 2 < order.size()) files.Prefetch(order[i + 2]);
-    csv.AppendTape(files.TapeBytes(order[i]));
+    files.ReadTape(order[i], tape);
+    csv.AppendTape(tapedb::RecordBytes(tape));
   }
   csv.Flush();
 }
@@ -172,11 +174,7 @@ int ExportTapes(const DatabaseName& name, ExportFormat format, const Streams& io
     if (format == ExportFormat::Json) text += first ? "]\n" : "\n]\n";
     io.out << text;
   }
-  io.out << std::flush;
-  if (!io.out) {
-    io.err << "sondrix-tapes: export: the output could not be written\n";
-    return 1;
-  }
+  // A failed write of the output is reported when the command ends.
   return db->Close(io.err) ? 0 : 1;
 }
 
