@@ -140,14 +140,75 @@ std::vector<std::size_t> ElementLines(std::string_view text) {
   return lines;
 }
 
-void ReadJsonArray(std::string_view text, ImportRows& out) {
+// Where JSON text went wrong and why, in the tool's words.
+struct JsonFault {
+  std::size_t byte;  // from 0
+  std::string reason;
+};
+
+// The library's account of a fault, which names its own exception and
+// the grammar's terms, told the way the tool tells it.
+std::string InToolsWords(const nlohmann::detail::exception& e, const std::string& token) {
+  if (e.id == 406) return "the number " + token + " is out of range";
+  std::string_view what = e.what();
+  if (const auto dash = what.find(" - "); dash != std::string_view::npos) what.remove_prefix(dash + 3);
+  const auto has = [&](std::string_view part) { return what.find(part) != std::string_view::npos; };
+  if (has("ill-formed UTF-8")) return "not UTF-8 text";
+  if (has("control character")) return "a control character inside a text must be written as an escape such as \\t";
+  if (has("forbidden character after backslash")) return "a backslash before a character JSON has no escape for";
+  if (has("surrogate") || has("\\u")) return "a \\u escape that is not a character";
+  if (has("unexpected end of input")) return "the text ends before the JSON does";
+  if (has("invalid literal")) return "not a value (a text, a number, true, false or null)";
+  std::string words(what);
+  // clang-format off
+  const std::pair<std::string_view, std::string_view> terms[] = {
+      {"unexpected string literal", "unexpected text"}, {"expected string literal", "expected a text in double quotes"},
+      {"number literal", "number"}, {"expected value", "expected a value"}};
+  // clang-format on
+  for (const auto& [term, plain] : terms) {
+    if (const auto at = words.find(term); at != std::string::npos) words.replace(at, term.size(), plain);
+  }
+  return words;
+}
+
+// The library's builder of a document, keeping a fault (where and why)
+// where the builder would throw.
+class DocumentBuilder : public nlohmann::detail::json_sax_dom_parser<json> {
+ public:
+  explicit DocumentBuilder(json& document) : json_sax_dom_parser(document, false) {}
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& last_token, const Exception& e) {
+    fault = JsonFault{position > 0 ? position - 1 : 0, InToolsWords(e, last_token)};
+    return false;
+  }
+  std::optional<JsonFault> fault;
+};
+
+// The document of `text`; nothing, with the fault, when it is not JSON.
+std::optional<json> ParseJson(std::string_view text, JsonFault& fault) {
   json document;
-  try {
-    document = json::parse(text);
-  } catch (const json::parse_error& e) {
-    out.problems.push_back({LineAt(text, e.byte), "", "not JSON: " + std::string(e.what())});
+  DocumentBuilder builder(document);
+  json::sax_parse(text, &builder);
+  if (!builder.fault) return document;
+  fault = *builder.fault;
+  return std::nullopt;
+}
+
+std::string NotJson(std::string_view text, const JsonFault& fault) {
+  const std::size_t at = std::min(fault.byte, text.size());
+  const std::size_t line_start = text.rfind('\n', at == 0 ? 0 : at - 1);
+  const std::size_t column = line_start == std::string_view::npos || at == 0 ? at + 1 : at - line_start;
+  return "not valid JSON at column " + std::to_string(column) + ": " + fault.reason;
+}
+
+void ReadJsonArray(std::string_view text, ImportRows& out) {
+  JsonFault fault;
+  const auto parsed = ParseJson(text, fault);
+  if (!parsed) {
+    out.problems.push_back({LineAt(text, fault.byte), "", NotJson(text, fault)});
     return;
   }
+  const json& document = *parsed;
   if (!document.is_array()) {
     out.problems.push_back({1, "", "not an array of tape objects"});
     return;
@@ -164,10 +225,11 @@ void ReadJsonLines(std::string_view text, ImportRows& out) {
     const std::string_view one = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (one.find_first_not_of(" \t\r") == std::string_view::npos) continue;
-    try {
-      ReadTapeObject(json::parse(one), line, out);
-    } catch (const json::parse_error& e) {
-      out.problems.push_back({line, "", "not JSON: " + std::string(e.what())});
+    JsonFault fault;
+    if (const auto parsed = ParseJson(one, fault)) {
+      ReadTapeObject(*parsed, line, out);
+    } else {
+      out.problems.push_back({line, "", NotJson(one, fault)});
     }
   }
 }

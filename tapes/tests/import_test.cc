@@ -10,6 +10,7 @@ namespace tapes::test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 TEST_F(TapesTest, BadRowsAreAllReportedAndNothingIsAdded) {
   struct Case {
@@ -43,6 +44,36 @@ TEST_F(TapesTest, BadRowsAreAllReportedAndNothingIsAdded) {
     EXPECT_THAT(run.err, HasSubstr("in.csv: nothing was imported")) << run;
     EXPECT_EQ(Files(), before) << c.row;
   }
+}
+
+// JSON that does not parse is told in the tool's words, at its line and
+// column, and nothing is imported; a number too large for the library is
+// one such fault.
+TEST_F(TapesTest, JsonFaultsAreToldWithTheirLineAndColumn) {
+  struct Case {
+    std::string text;
+    std::string report;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"[{\"Artist\":1e999}]", "in.json:1: not valid JSON at column 16: the number 1e999 is out of range"},
+      {"[\n {\"Artist\":\"x\",}\n]",
+       "in.json:2: not valid JSON at column 16: unexpected '}'; expected a text in double quotes"},
+      {"[{\"Artist\":\"x\"", "in.json:1: not valid JSON at column 15: the text ends before the JSON does"},
+      {"{\"Artist\":\"a\"}\n{\"Artist\":\"b\x01\"}",
+       "in.json:2: not valid JSON at column 13: a control character inside a text must be written as an escape"},
+      {"[{\"Artist\":tru}]", "in.json:1: not valid JSON at column 15: not a value"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    dir_.Write("in.json", c.text);
+    const ToolRun run = Tool({"import", "in.json"});
+    EXPECT_EQ(run.code, 1) << run;
+    EXPECT_THAT(run.err, HasSubstr("sondrix-tapes: " + c.report)) << run;
+    EXPECT_THAT(run.err, HasSubstr("in.json: nothing was imported")) << run;
+    EXPECT_THAT(run.err, Not(HasSubstr("json.exception"))) << run;
+  }
+  EXPECT_FALSE(dir_.Exists("SONDRIX.DAT"));
 }
 
 TEST_F(TapesTest, EveryBadRowIsReportedWithItsLine) {
