@@ -18,100 +18,18 @@
 #include "platform/dosname.h"
 #include "tapedb/tapedb.h"
 #include "tapes/commands.h"
-#include "tapes/import_rows.h"
+#include "tapes/import_tapes.h"
 
 namespace tapes {
 namespace {
 
 using tapedb::TapeRecord;
 
-// Every text of a tape, each after its length: equal exactly when the
-// tapes are equal in every field, and much shorter than the record, so
-// that a big import holds its tapes in this form until they are added.
-std::string Fields(const TapeRecord& tape) {
-  std::string all;
-  for (std::size_t c = 0; c < ColumnCount; ++c) {
-    const std::string_view text = ColumnText(tape, c);
-    all += static_cast<char>(text.size());
-    all += text;
-  }
-  return all;
-}
-
-// Each length byte and its text go to the column's place as they are: the
-// form holds exactly a counted string per column, checked when it was made.
-TapeRecord TapeOfFields(std::string_view fields) {
-  TapeRecord tape{};
-  const auto bytes = tapedb::RecordBytes(tape);
-  for (const ColumnPlace& place : ColumnPlaces) {
-    const std::size_t length = static_cast<unsigned char>(fields[0]);
-    std::memcpy(bytes.data() + place.offset, fields.data(), 1 + length);
-    fields.remove_prefix(1 + length);
-  }
-  return tape;
-}
-
-struct NewTape {
-  std::size_t line;
-  std::string_view fields;  // in the form of Fields, within the import's one store of them
-};
-
-// Appends the row's fields in the form of Fields to `store`, each checked;
-// a file without the two choice columns gets a new tape's values, as the
-// form gives them. Written through a pointer into room made for the
-// longest the row can take: a value's code page 437 text is never longer
-// than its UTF-8.
-void AppendFieldsOfRow(const ImportRow& row, std::string& store, std::vector<RowProblem>& problems) {
-  std::size_t most = ColumnCount + 2 * tapedb::ChoiceText::Capacity;
-  for (const auto& value : row.values) most += value ? value->size() : 0;
-  const std::size_t base = store.size();
-  store.resize(base + most);
-  char* to = store.data() + base;
-  std::string cp437;
-  const auto& columns = Columns();
-  for (std::size_t c = 0; c < ColumnCount; ++c) {
-    const auto& value = row.values[c];
-    // The usual case, printable ASCII text that fits, is copied as it is
-    // while it is checked; anything else is done again the careful way.
-    if (value && columns[c].kind == ColumnKind::Text && value->size() <= columns[c].capacity && row.ascii[c]) {
-      *to++ = static_cast<char>(value->size());
-      to = std::copy(value->begin(), value->end(), to);
-      continue;
-    }
-    if (value && columns[c].kind == ColumnKind::Text && value->size() <= columns[c].capacity) {
-      char* const start = to;
-      *to++ = static_cast<char>(value->size());
-      bool plain = true;
-      for (const char ch : *value) {
-        if (ch < 0x20 || ch >= 0x7F) {
-          plain = false;
-          break;
-        }
-        *to++ = ch;
-      }
-      if (plain) continue;
-      to = start;
-    }
-    cp437.clear();
-    if (value) {
-      const std::string reason = ColumnValue(c, *value, cp437);
-      if (!reason.empty()) problems.push_back({row.line, columns[c].name, reason});
-    } else if (columns[c].kind == ColumnKind::NoiseReduction) {
-      cp437 = tapedb::NewTapeNoiseReduction;
-    } else if (columns[c].kind == ColumnKind::Bias) {
-      cp437 = tapedb::NewTapeBias;
-    }
-    *to++ = static_cast<char>(cp437.size());
-    to = std::copy(cp437.begin(), cp437.end(), to);
-  }
-  store.resize(static_cast<std::size_t>(to - store.data()));
-}
-
 // Which of the rows equal a tape stored or an earlier row. Only hashes and
 // places are kept; the texts are compared when the hashes meet.
 class DuplicateFilter {
  public:
-  explicit DuplicateFilter(const std::vector<NewTape>& tapes) : tapes_(tapes) {}
+  explicit DuplicateFilter(const std::vector<ImportedTape>& tapes) : tapes_(tapes) {}
 
   void AddStored(const DatabaseFiles& files) {
     files_ = &files;
@@ -156,7 +74,7 @@ class DuplicateFilter {
     return Fields(tape) == fields;
   }
 
-  const std::vector<NewTape>& tapes_;
+  const std::vector<ImportedTape>& tapes_;
   const DatabaseFiles* files_ = nullptr;
   std::unordered_multimap<std::size_t, Earlier> seen_;
 };
@@ -181,34 +99,14 @@ void Report(const std::string& file, const RowProblem& p, std::ostream& err) {
       << '\n';
 }
 
-// The file's tapes, checked, their fields in `store`; nothing when any row
-// is bad (each reported).
-std::optional<std::vector<NewTape>> CheckedTapes(const ImportOptions& options, std::string& store, std::ostream& err) {
+// The file's tapes, checked; nothing when any row is bad (each reported).
+std::optional<ImportedFile> CheckedTapes(const ImportOptions& options, std::ostream& err) {
   const auto text = ReadFile(options.file, err);
   if (!text) return std::nullopt;
-  std::vector<RowProblem> problems;
-  // Where each row's fields begin in the store; made views once it has
-  // stopped growing.
-  std::vector<std::pair<std::size_t, std::size_t>> rows;
-  store.reserve(text->size());
-  ReadImportRows(
-      *text,
-      [&](const ImportRow& row) {
-        rows.emplace_back(row.line, store.size());
-        AppendFieldsOfRow(row, store, problems);
-      },
-      problems);
-  if (problems.empty()) {
-    std::vector<NewTape> tapes;
-    tapes.reserve(rows.size());
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      const std::size_t end = r + 1 < rows.size() ? rows[r + 1].second : store.size();
-      tapes.push_back({rows[r].first, std::string_view(store).substr(rows[r].second, end - rows[r].second)});
-    }
-    return tapes;
-  }
-  std::ranges::stable_sort(problems, {}, &RowProblem::line);
-  for (const RowProblem& p : problems) Report(options.file, p, err);
+  ImportedFile file = ReadImportTapes(*text);
+  if (file.problems.empty()) return file;
+  std::ranges::stable_sort(file.problems, {}, &RowProblem::line);
+  for (const RowProblem& p : file.problems) Report(options.file, p, err);
   err << "sondrix-tapes: " << options.file << ": nothing was imported\n";
   return std::nullopt;
 }
@@ -250,7 +148,7 @@ std::function<void(std::size_t)>& AfterTapeAdded() {
 }
 
 // Takes back the tapes added, last first; false when one stays.
-bool TakeBack(const std::vector<std::pair<int32_t, const NewTape*>>& added) {
+bool TakeBack(const std::vector<std::pair<int32_t, const ImportedTape*>>& added) {
   try {
     for (auto it = added.rbegin(); it != added.rend(); ++it)
       if (!tapedb::DeleteTape(TapeOfFields(it->second->fields), it->first)) return false;
@@ -268,7 +166,7 @@ std::string EngineFailure() {
 // Adds the tapes as one import: they become the database's together, at
 // the commit, or not at all. On a failure or an interrupt takes back what
 // was added and says so; what cannot be taken back the next open takes out.
-bool AddAll(const std::vector<const NewTape*>& tapes, const ImportOptions& options, const Streams& io) {
+bool AddAll(const std::vector<const ImportedTape*>& tapes, const ImportOptions& options, const Streams& io) {
   const std::string who = "sondrix-tapes: " + options.file + ": ";
   if (tapes.empty()) return true;
   if (!tapedb::BeginTapeImport(tapes.size())) {
@@ -276,10 +174,10 @@ bool AddAll(const std::vector<const NewTape*>& tapes, const ImportOptions& optio
            << "; the database is as it was before the import; nothing was imported\n";
     return false;
   }
-  std::vector<std::pair<int32_t, const NewTape*>> added;
+  std::vector<std::pair<int32_t, const ImportedTape*>> added;
   added.reserve(tapes.size());
   std::string failure;
-  for (const NewTape* tape : tapes) {
+  for (const ImportedTape* tape : tapes) {
     if (interrupted) break;
     int32_t rec_num = 0;
     if (!tapedb::AddTape(TapeOfFields(tape->fields), &rec_num)) {
@@ -315,9 +213,9 @@ void SetAfterTapeAdded(std::function<void(std::size_t)> hook) { AfterTapeAdded()
 int ImportTapes(const ImportOptions& options, const DatabaseName& name, const Streams& io) {
   const InterruptScope interrupts;
   const std::string who = "sondrix-tapes: " + options.file + ": ";
-  std::string store;
-  const auto tapes = CheckedTapes(options, store, io.err);
-  if (!tapes) return 1;
+  const auto file = CheckedTapes(options, io.err);
+  if (!file) return 1;
+  const std::vector<ImportedTape>* const tapes = &file->tapes;
   const std::string data = name.folder + "/" + name.base + ".DAT";
   const bool exists = ::access(platform::ExistingDosName(data.c_str()).c_str(), F_OK) == 0;
   std::unique_ptr<CommandDatabase> db;
@@ -335,10 +233,10 @@ int ImportTapes(const ImportOptions& options, const DatabaseName& name, const St
   }
   DuplicateFilter filter(*tapes);
   if (db && !options.allow_duplicates) filter.AddStored(db->Files());
-  std::vector<const NewTape*> to_add;
+  std::vector<const ImportedTape*> to_add;
   std::size_t already_there = 0, repeated = 0;
   for (std::size_t row = 0; row < tapes->size(); ++row) {
-    const NewTape& tape = (*tapes)[row];
+    const ImportedTape& tape = (*tapes)[row];
     const auto equal = options.allow_duplicates ? std::nullopt : filter.EqualTo(row);
     if (!equal) {
       to_add.push_back(&tape);
