@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tapes/csv.h"
+#include "tapes/tape_columns.h"
 #include "tapes/tape_json.h"
 
 namespace tapes {
@@ -38,33 +39,82 @@ void ReadCsvHeader(const CsvRow& header, std::vector<std::optional<std::size_t>>
   }
 }
 
+// The separators spreadsheets write, in the order they are tried.
+constexpr std::array<char, 3> Separators = {',', ';', '\t'};
+
+// How many of the header's fields name a column with this separator, and
+// whether all of them do. The header is the text's first line.
+std::pair<std::size_t, bool> HeaderFit(std::string_view text, char separator) {
+  std::size_t named = 0, fields = 0;
+  ParseCsv(
+      text.substr(0, text.find_first_of("\r\n")),
+      [&](const CsvRow& row) {
+        fields = row.fields.size();
+        for (const std::string_view name : row.fields) named += ColumnNamed(name) ? 1 : 0;
+      },
+      separator);
+  return {named, fields > 0 && named == fields};
+}
+
+// The separator whose header names only columns; else the one that names
+// the most, and nothing for `whole`.
+char SeparatorOf(std::string_view text, bool& whole) {
+  char best = Separators[0];
+  std::size_t most = 0;
+  for (const char separator : Separators) {
+    const auto [named, all] = HeaderFit(text, separator);
+    if (all) {
+      whole = true;
+      return separator;
+    }
+    if (named > most) best = separator, most = named;
+  }
+  whole = false;
+  return best;
+}
+
+bool AllEmpty(const std::vector<std::string_view>& fields) {
+  return std::ranges::all_of(fields, [](std::string_view f) { return f.empty(); });
+}
+
 void ReadCsv(std::string_view text, ImportRows& out) {
+  bool whole_header = false;
+  const char separator = SeparatorOf(text, whole_header);
   std::vector<std::optional<std::size_t>> columns;
   bool header_read = false, header_bad = false;
   ImportRow tape;
-  const CsvError error = ParseCsv(text, [&](const CsvRow& row) {
-    if (!std::exchange(header_read, true)) {
-      const std::size_t known = out.problems.size();
-      ReadCsvHeader(row, columns, out);
-      header_bad = out.problems.size() > known;
-      return;
-    }
-    if (header_bad) return;  // its rows cannot be read
-    if (row.fields.size() != columns.size()) {
-      out.problems.push_back(
-          {row.line, "",
-           "has " + Counted(row.fields.size(), "field") + ", the header " + std::to_string(columns.size())});
-      return;
-    }
-    // Every row fills the same columns, so those of no column stay empty.
-    tape.line = row.line;
-    for (std::size_t f = 0; f < columns.size(); ++f) {
-      if (!columns[f]) continue;
-      tape.values[*columns[f]] = row.fields[f];
-      tape.ascii[*columns[f]] = row.ascii[f] != 0;
-    }
-    out.each(tape);
-  });
+  const CsvError error = ParseCsv(
+      text,
+      [&](const CsvRow& row) {
+        if (!std::exchange(header_read, true)) {
+          const std::size_t known = out.problems.size();
+          ReadCsvHeader(row, columns, out);
+          header_bad = out.problems.size() > known;
+          if (header_bad && !whole_header)
+            out.problems.push_back({row.line, "",
+                                    "the header was read with each of the separators a spreadsheet writes "
+                                    "(comma, semicolon, tab), and none gives only columns of a tape"});
+          return;
+        }
+        if (header_bad) return;  // its rows cannot be read
+        // A row of empty cells, as spreadsheets leave below a table, is no tape.
+        if (AllEmpty(row.fields)) return;
+        if (row.fields.size() != columns.size()) {
+          out.problems.push_back(
+              {row.line, "",
+               "has " + Counted(row.fields.size(), "field") + ", the header " + std::to_string(columns.size())});
+          return;
+        }
+        // Every row fills the same columns, so those of no column stay empty.
+        tape.line = row.line;
+        for (std::size_t f = 0; f < columns.size(); ++f) {
+          if (!columns[f]) continue;
+          tape.values[*columns[f]] = row.fields[f];
+          tape.ascii[*columns[f]] = row.ascii[f] != 0;
+        }
+        out.each(tape);
+      },
+      separator);
   if (!error.reason.empty()) out.problems.push_back({error.line, "", error.reason});
 }
 
@@ -93,7 +143,7 @@ void ReadTapeObject(const json& object, std::size_t line, ImportRows& out) {
   }
   ImportRow row{line, {}};
   for (const auto& [key, value] : object.items()) {
-    const int side = key == TrackArrayNames[0] ? 0 : key == TrackArrayNames[1] ? 1 : -1;
+    const int side = SameLetters(key, TrackArrayNames[0]) ? 0 : SameLetters(key, TrackArrayNames[1]) ? 1 : -1;
     const auto column = ColumnNamed(key);
     if (side >= 0) {
       ReadTracks(value, side, line, row, out);

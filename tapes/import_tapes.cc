@@ -35,8 +35,8 @@ TapeRecord TapeOfFields(std::string_view fields) {
 namespace {
 
 // Appends the row's fields in the form of Fields to `store`, each checked;
-// a file without the two choice columns gets a new tape's values, as the
-// form gives them. Written through a pointer into room made for the
+// a file without the two choice columns, or a row with those cells empty,
+// gets a new tape's values, as the form gives them. Written through a pointer into room made for the
 // longest the row can take: a value's code page 437 text is never longer
 // than its UTF-8.
 void AppendFieldsOfRow(const ImportRow& row, std::string& store, std::vector<RowProblem>& problems) {
@@ -48,7 +48,7 @@ void AppendFieldsOfRow(const ImportRow& row, std::string& store, std::vector<Row
   std::string cp437;
   const auto& columns = Columns();
   for (std::size_t c = 0; c < ColumnCount; ++c) {
-    const auto& value = row.values[c];
+    auto value = row.values[c];
     // The usual case, printable ASCII text that fits, is copied as it is
     // while it is checked; anything else is done again the careful way.
     if (value && columns[c].kind == ColumnKind::Text && value->size() <= columns[c].capacity && row.ascii[c]) {
@@ -71,6 +71,9 @@ void AppendFieldsOfRow(const ImportRow& row, std::string& store, std::vector<Row
       to = start;
     }
     cp437.clear();
+    // An empty choice cell, as a spreadsheet leaves it, takes a new
+    // tape's value, as a missing column does.
+    if (value && value->empty() && columns[c].kind != ColumnKind::Text) value.reset();
     if (value) {
       const std::string reason = ColumnValue(c, *value, cp437);
       if (!reason.empty()) problems.push_back({row.line, columns[c].name, reason});

@@ -72,18 +72,27 @@ std::string ChoiceRefusal(std::string_view what, std::string_view value,
   return "\"" + std::string(value) + "\" is not " + std::string(what) + " of the program's list (" + list + ")";
 }
 
+// The list's own spelling of a choice given in any case; false when the
+// list has no such choice.
+template <std::size_t N>
+bool TakeChoice(std::string& cp437, const std::array<std::string_view, N>& choices) {
+  const auto it = std::ranges::find_if(choices, [&](std::string_view c) { return SameLetters(c, cp437); });
+  if (it == choices.end()) return false;
+  cp437.assign(*it);
+  return true;
+}
+
 // Why a value of the right characters is not taken; empty when it is.
-std::string Refusal(const Column& column, std::string_view utf8, std::string_view cp437) {
+std::string Refusal(const Column& column, std::string_view utf8, std::string& cp437) {
   if (cp437.size() > column.capacity)
     return std::to_string(cp437.size()) + " characters, at most " + std::to_string(column.capacity);
   switch (column.kind) {
     case ColumnKind::NoiseReduction:
-      if (std::ranges::find(tapedb::NoiseReductionChoices, cp437) == tapedb::NoiseReductionChoices.end())
+      if (!TakeChoice(cp437, tapedb::NoiseReductionChoices))
         return ChoiceRefusal("a noise reduction", utf8, tapedb::NoiseReductionChoices);
       break;
     case ColumnKind::Bias:
-      if (std::ranges::find(tapedb::BiasChoices, cp437) == tapedb::BiasChoices.end())
-        return ChoiceRefusal("a bias", utf8, tapedb::BiasChoices);
+      if (!TakeChoice(cp437, tapedb::BiasChoices)) return ChoiceRefusal("a bias", utf8, tapedb::BiasChoices);
       break;
     case ColumnKind::Text: break;
   }
@@ -97,9 +106,14 @@ const std::array<Column, ColumnCount>& Columns() {
   return columns;
 }
 
+bool SameLetters(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::ranges::equal(a, b, {}, lower, lower);
+}
+
 std::optional<std::size_t> ColumnNamed(std::string_view name) {
   const auto& columns = Columns();
-  const auto it = std::ranges::find(columns, name, &Column::name);
+  const auto it = std::ranges::find_if(columns, [&](const Column& c) { return SameLetters(c.name, name); });
   if (it == columns.end()) return std::nullopt;
   return static_cast<std::size_t>(it - columns.begin());
 }

@@ -30,7 +30,10 @@ inline constexpr std::size_t ColumnCount = HeadColumnCount + 2 * tapedb::TracksP
 // In export order: DateRecorded, NoiseReduction, Bias, Artist, SideATitle,
 // SideBTitle, A1 … A36, B1 … B36.
 const std::array<Column, ColumnCount>& Columns();
+// The column of that name, in any case ("artist", "a1").
 std::optional<std::size_t> ColumnNamed(std::string_view name);
+// Whether two texts are equal but for the case of the letters A-Z.
+bool SameLetters(std::string_view a, std::string_view b);
 // The column of track `track` (0 … 35) of side 0 (A) or 1 (B).
 constexpr std::size_t TrackColumn(int side, std::size_t track) {
   return HeadColumnCount + static_cast<std::size_t>(side) * tapedb::TracksPerSide + track;
@@ -91,7 +94,8 @@ const std::array<Utf8Glyph, 256>& Utf8Glyphs();
 void SetColumnText(tapedb::TapeRecord& tape, std::size_t column, std::string_view cp437);
 
 // The code page 437 bytes of a UTF-8 value for the column in `cp437`, and
-// an empty string; else why it cannot be the column's value (as below).
+// an empty string; else why it cannot be the column's value (as below). A
+// choice is taken in any case and stored in the list's own spelling.
 std::string ColumnValue(std::size_t column, std::string_view utf8, std::string& cp437);
 
 // Stores a UTF-8 value in the column: an empty string when it was taken,

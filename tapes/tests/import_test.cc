@@ -25,7 +25,7 @@ TEST_F(TapesTest, BadRowsAreAllReportedAndNothingIsAdded) {
        "in.csv:2: Artist: \"\xE2\x82\xAC\" (U+20AC) is not in code page 437"},
       {"Bad,Dolby X,Chrome,",
        "in.csv:2: NoiseReduction: \"Dolby X\" is not a noise reduction of the program's list"},
-      {"Bad,Yes,chrome,", "in.csv:2: Bias: \"chrome\" is not a bias of the program's list"},
+      {"Bad,Yes,Chrom,", "in.csv:2: Bias: \"Chrom\" is not a bias of the program's list"},
       {"Short,Yes", "in.csv:2: has 2 fields, the header 4"},
       {"Tab\there,Yes,Chrome,", "in.csv:2: Artist: the control character U+0009 is not in code page 437"},
       {"\xFF\xFE,Yes,Chrome,", "in.csv:2: Artist: not UTF-8 text"},
@@ -102,6 +102,38 @@ TEST_F(TapesTest, ASpreadsheetsCsvIsRead) {
   // A line end inside a field is a character a tape cannot hold.
   dir_.Write("lines.csv", "Artist,A1\n\"x\",\"two\nlines\"\n");
   EXPECT_THAT(Tool({"import", "lines.csv"}).err, HasSubstr("lines.csv:2: A1: the control character U+000A"));
+}
+
+// Files as spreadsheets write them in many places: semicolons or tabs
+// between the cells, rows of empty cells below the table, empty choice
+// cells, names and choices in another case. Each gives the one tape.
+TEST_F(TapesTest, SpreadsheetHabitsAreRead) {
+  const std::string tape = "\"NoiseReduction\":\"Dolby B\",\"Bias\":\"Chrome\",\"Artist\":\"ABBA\","
+                           "\"SideATitle\":\"Gold; \\\"Greatest\\\"\"";
+  // clang-format off
+  const std::string files[] = {
+      "artist;SIDEATITLE;noisereduction;bias\r\nABBA;\"Gold; \"\"Greatest\"\"\";dolby b;CHROME\r\n;;;\r\n;;;\r\n",
+      "Artist\tSideATitle\tNoiseReduction\tBias\nABBA\tGold; \"Greatest\"\tDolby B\t\n\t\t\t\n",
+      "Artist,SideATitle,NoiseReduction,Bias\nABBA,\"Gold; \"\"Greatest\"\"\",Dolby B,\n,,,\n",
+  };
+  // clang-format on
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    std::filesystem::remove(dir_.File("SONDRIX.DAT"));
+    std::filesystem::remove(dir_.File("SONDRIX.IX"));
+    dir_.Write("sheet.csv", file);
+    const ToolRun run = Tool({"import", "sheet.csv"});
+    ASSERT_EQ(run.code, 0) << run;
+    EXPECT_EQ(run.out, "1 tape added to SONDRIX\n");
+    EXPECT_THAT(Tool({"export", "--format", "jsonl"}).out, HasSubstr(tape));
+  }
+  // A header that no separator reads says which were tried.
+  dir_.Write("bars.csv", "Artist|SideATitle\nABBA|Gold\n");
+  const ToolRun bars = Tool({"import", "bars.csv"});
+  EXPECT_EQ(bars.code, 1);
+  EXPECT_THAT(bars.err, HasSubstr("bars.csv:1: Artist|SideATitle: not a column of a tape"));
+  EXPECT_THAT(bars.err, HasSubstr("bars.csv:1: the header was read with each of the separators a spreadsheet writes "
+                                  "(comma, semicolon, tab), and none gives only columns of a tape"));
 }
 
 TEST_F(TapesTest, TapesAlreadyThereAreSkippedUnlessAllowed) {
