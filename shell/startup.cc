@@ -131,6 +131,9 @@ int RunSondrix() {
   ui::ClearWindow();
   ShowTitleScreen();
 
+  // The open's notices start at column 1 of a clean row, not where the
+  // title screen left the cursor.
+  ui::ClearWindow();
   tapedb::InitTapeCache();
   tapedb::OpenTapeDatabase(config::PrinterSetup.DatabaseName.View());
   CharsetFlag = config::PrinterSetup.IbmCharset != 0;

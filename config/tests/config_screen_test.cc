@@ -612,5 +612,38 @@ TEST_F(ConfigScreenTest, ANameThatCannotBeCreatedLeavesTheOldDatabaseOpenAndItsN
   EXPECT_EQ(dir_.Read("SONDRIX.DAT")[20], 0) << "the old database was closed at the end";
 }
 
+// An empty or all-blank name would make files with no name (".DAT"): it is
+// refused with a line that says why, like a name that cannot be created.
+TEST_F(ConfigScreenTest, AnEmptyNameCreatesNothingAndKeepsTheOldDatabase) {
+  MakeDatabaseWithTape("SONDRIX", "Old Tapes");
+  StartAtMenu();
+  const std::vector<std::string> files = dir_.List();
+  SaveCounter counter(dir_.Path());
+  for (const char* name : {"", "   "}) {
+    SCOPED_TRACE(std::string("name \"") + name + "\"");
+    OpenDatabaseName();
+    T().Key(FKey(5));
+    Type(name);
+    T().Key(FKey(2));
+    ASSERT_TRUE(T().Appears(" Confirmation "));
+    T().Key(VTERM_KEY_ENTER);
+    EXPECT_TRUE(T().WaitFor([&] { return T().Contains("A database needs a filename; SONDRIX stays open."); }))
+        << T().Dump();
+    EXPECT_FALSE(T().Contains("Unable to find files"));
+    BackAtMenu();
+    EXPECT_TRUE(MenuStandsAlone());
+    EXPECT_EQ(counter.Saves(), 0);
+    EXPECT_TRUE(SameFile(ProgramFile(), original_));
+    EXPECT_EQ(dir_.List(), files);
+    ExpectOpenDatabaseEmpty(false);
+    OpenDatabaseName();
+    EXPECT_TRUE(Shows(38, 11, "SONDRIX "));
+    Press(VTERM_KEY_ESCAPE);
+    BackAtMenu();
+  }
+  QuitProgram();
+  EXPECT_EQ(dir_.List(), files);
+}
+
 }  // namespace
 }  // namespace config
