@@ -27,9 +27,11 @@ constexpr const char* Usage = "Usage: sondrix-tapes COMMAND [OPTION]... [DATABAS
                               "  export [--format csv|json|jsonl] [DATABASE]\n"
                               "      write every tape in artist order to standard output (UTF-8);\n"
                               "      CSV with a header row by default\n"
-                              "  import [--dry-run] [--allow-duplicates] FILE [DATABASE]\n"
+                              "  import [--dry-run] [--allow-duplicates] [--strict] FILE [DATABASE]\n"
                               "      add the tapes of a CSV or JSON file of that shape; nothing is\n"
-                              "      added when any row is bad, and a failure part way adds nothing\n"
+                              "      added when any row is bad, and a failure, a signal or a kill\n"
+                              "      part way adds nothing; text code page 437 lacks is folded into\n"
+                              "      its nearest form (with a note), or refused with --strict\n"
                               "  check [DATABASE]\n"
                               "      check the database files; exit code 1 with a list of what is wrong\n"
                               "  find TEXT [DATABASE]\n"
@@ -134,13 +136,16 @@ const std::map<std::string, Command, std::less<>>& Commands() {
           return known ? std::string() : "--format is csv, json or jsonl";
         }}},
       {"import",
-       {{{"dry-run", no_argument, nullptr, 'n'}, {"allow-duplicates", no_argument, nullptr, 'd'}},
-        "nd",
+       {{{"dry-run", no_argument, nullptr, 'n'},
+         {"allow-duplicates", no_argument, nullptr, 'd'},
+         {"strict", no_argument, nullptr, 's'}},
+        "nds",
         1,
         "FILE",
         [](const Parsed& p, const DatabaseName& db, const Streams& io) {
-          return ImportTapes(
-              {p.operands[0], p.options.contains("dry-run"), p.options.contains("allow-duplicates")}, db, io);
+          return ImportTapes({p.operands[0], p.options.contains("dry-run"), p.options.contains("allow-duplicates"),
+                              p.options.contains("strict")},
+                             db, io);
         },
         [](const Parsed&) { return std::string(); }}},
       {"check",

@@ -23,6 +23,7 @@ struct ImportOptions {
   std::string file;
   bool dry_run = false;
   bool allow_duplicates = false;
+  bool strict = false;  // refuse text the code page lacks instead of folding it
 };
 int ImportTapes(const ImportOptions& options, const DatabaseName& name, const Streams& io);
 // A seam for tests: called after each tape the import adds, with the count

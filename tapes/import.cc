@@ -103,8 +103,11 @@ void Report(const std::string& file, const RowProblem& p, std::ostream& err) {
 std::optional<ImportedFile> CheckedTapes(const ImportOptions& options, std::ostream& err) {
   const auto text = ReadFile(options.file, err);
   if (!text) return std::nullopt;
-  ImportedFile file = ReadImportTapes(*text);
-  if (file.problems.empty()) return file;
+  ImportedFile file = ReadImportTapes(*text, options.strict ? Lacking::Refuse : Lacking::Fold);
+  if (file.problems.empty()) {
+    for (const RowProblem& note : file.notes) Report(options.file, note, err);
+    return file;
+  }
   std::ranges::stable_sort(file.problems, {}, &RowProblem::line);
   for (const RowProblem& p : file.problems) Report(options.file, p, err);
   err << "sondrix-tapes: " << options.file << ": nothing was imported\n";

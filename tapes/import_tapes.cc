@@ -1,6 +1,7 @@
 #include "tapes/import_tapes.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "tapes/tape_columns.h"
@@ -39,9 +40,17 @@ namespace {
 // gets a new tape's values, as the form gives them. Written through a pointer into room made for the
 // longest the row can take: a value's code page 437 text is never longer
 // than its UTF-8.
-void AppendFieldsOfRow(const ImportRow& row, std::string& store, std::vector<RowProblem>& problems) {
-  std::size_t most = ColumnCount + 2 * tapedb::ChoiceText::Capacity;
-  for (const auto& value : row.values) most += value ? value->size() : 0;
+void AppendFieldsOfRow(const ImportRow& row, Lacking lacking, ImportedFile& file) {
+  std::string& store = file.store;
+  // The most each column can take but for a fold, and all the columns
+  // after each.
+  std::array<std::size_t, ColumnCount + 1> after{};
+  for (std::size_t c = ColumnCount; c-- > 0;) {
+    const bool choice = Columns()[c].kind != ColumnKind::Text;
+    after[c] =
+        after[c + 1] + 1 + (row.values[c] ? row.values[c]->size() : 0) + (choice ? tapedb::ChoiceText::Capacity : 0);
+  }
+  const std::size_t most = after[0];
   const std::size_t base = store.size();
   store.resize(base + most);
   char* to = store.data() + base;
@@ -75,13 +84,26 @@ void AppendFieldsOfRow(const ImportRow& row, std::string& store, std::vector<Row
     // tape's value, as a missing column does.
     if (value && value->empty() && columns[c].kind != ColumnKind::Text) value.reset();
     if (value) {
-      const std::string reason = ColumnValue(c, *value, cp437);
-      if (!reason.empty()) problems.push_back({row.line, columns[c].name, reason});
+      bool folded = false;
+      const std::string reason = ColumnValue(c, *value, cp437, lacking, &folded);
+      if (!reason.empty()) {
+        file.problems.push_back({row.line, columns[c].name, reason});
+        cp437.clear();
+      } else if (folded) {
+        std::string stored;
+        AppendAsUtf8(stored, cp437);
+        file.notes.push_back(
+            {row.line, columns[c].name, "\"" + std::string(*value) + "\" stored as \"" + stored + "\""});
+      }
     } else if (columns[c].kind == ColumnKind::NoiseReduction) {
       cp437 = tapedb::NewTapeNoiseReduction;
     } else if (columns[c].kind == ColumnKind::Bias) {
       cp437 = tapedb::NewTapeBias;
     }
+    // A fold can be longer than its UTF-8 (⅞ is " 7/8"): room is made.
+    const auto at = static_cast<std::size_t>(to - store.data());
+    if (store.size() < at + 1 + cp437.size() + after[c + 1]) store.resize(at + 1 + cp437.size() + after[c + 1]);
+    to = store.data() + at;
     *to++ = static_cast<char>(cp437.size());
     to = std::copy(cp437.begin(), cp437.end(), to);
   }
@@ -90,7 +112,7 @@ void AppendFieldsOfRow(const ImportRow& row, std::string& store, std::vector<Row
 
 }  // namespace
 
-ImportedFile ReadImportTapes(std::string_view text) {
+ImportedFile ReadImportTapes(std::string_view text, Lacking lacking) {
   ImportedFile file;
   // Where each row's fields begin in the store; made views once it has
   // stopped growing.
@@ -100,7 +122,7 @@ ImportedFile ReadImportTapes(std::string_view text) {
       text,
       [&](const ImportRow& row) {
         rows.emplace_back(row.line, file.store.size());
-        AppendFieldsOfRow(row, file.store, file.problems);
+        AppendFieldsOfRow(row, lacking, file);
       },
       file.problems);
   if (!file.problems.empty()) return file;

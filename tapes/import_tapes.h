@@ -9,6 +9,7 @@
 
 #include "tapedb/tape_record.h"
 #include "tapes/import_rows.h"
+#include "tapes/tape_columns.h"
 
 namespace tapes {
 
@@ -31,9 +32,11 @@ struct ImportedFile {
   std::string store;  // the fields of every tape
   std::vector<ImportedTape> tapes;
   std::vector<RowProblem> problems;  // what keeps rows from being tapes; no tapes when there are any
+  std::vector<RowProblem> notes;     // each value stored in another form, and how
 };
 
-// The tapes of a file's text (CSV or JSON, as ReadImportRows reads it).
-ImportedFile ReadImportTapes(std::string_view text);
+// The tapes of a file's text (CSV or JSON, as ReadImportRows reads it);
+// characters the code page lacks are folded, or refused.
+ImportedFile ReadImportTapes(std::string_view text, Lacking lacking = Lacking::Fold);
 
 }  // namespace tapes

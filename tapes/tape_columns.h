@@ -93,10 +93,17 @@ const std::array<Utf8Glyph, 256>& Utf8Glyphs();
 // Stores code page 437 text of at most the column's capacity as it is.
 void SetColumnText(tapedb::TapeRecord& tape, std::size_t column, std::string_view cp437);
 
+// What becomes of a character that code page 437 lacks (or holds only as
+// a glyph at 01h-1Fh or 7Fh, a printer's control code): it is folded into
+// the nearest form the code page has (ń → n, — → -, • → ∙), or refused.
+enum class Lacking { Fold, Refuse };
+
 // The code page 437 bytes of a UTF-8 value for the column in `cp437`, and
 // an empty string; else why it cannot be the column's value (as below). A
 // choice is taken in any case and stored in the list's own spelling.
-std::string ColumnValue(std::size_t column, std::string_view utf8, std::string& cp437);
+// `folded`, when given, says whether a character was stored in another form.
+std::string ColumnValue(std::size_t column, std::string_view utf8, std::string& cp437,
+                        Lacking lacking = Lacking::Refuse, bool* folded = nullptr);
 
 // Stores a UTF-8 value in the column: an empty string when it was taken,
 // else why not (not UTF-8, a character outside code page 437, too long, not

@@ -1,7 +1,8 @@
 // Fuzz target: any bytes as a file to import (CSV with a header row, a
 // JSON array of tapes, or JSON lines). Whatever it holds, reading it ends
 // without a fault. When its rows are tapes, each is one the database can
-// hold (every text a counted string within its field), and the tapes
+// hold (every text a counted string within its field, no byte of it a
+// printer's control code), and the tapes
 // written out as export writes them, as CSV, as a JSON array and as JSON
 // lines, read back as exactly the same tapes.
 #include <cstdint>
@@ -53,7 +54,12 @@ std::string Written(const std::vector<TapeRecord>& tapes, Form form) {
 void ExpectHoldable(const TapeRecord& tape, std::string_view fields) {
   const auto bytes = tapedb::RecordBytes(tape);
   for (const ColumnPlace& place : ColumnPlaces) {
-    if (static_cast<std::uint8_t>(bytes[place.offset]) > place.capacity) Finding("a text longer than its field");
+    const std::size_t length = static_cast<std::uint8_t>(bytes[place.offset]);
+    if (length > place.capacity) Finding("a text longer than its field");
+    for (std::size_t i = 1; i <= length; ++i) {
+      const auto b = static_cast<std::uint8_t>(bytes[place.offset + i]);
+      if (b < 0x20 || b == 0x7F) Finding("a printer's control code stored in a text");
+    }
   }
   if (Fields(tape) != fields) Finding("a tape's fields differ from the tape made of them");
 }

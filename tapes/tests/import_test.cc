@@ -2,6 +2,7 @@
 // spreadsheets write them, tapes already there, and a full disk part way.
 #include <cerrno>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "platform/iofault.h"
 #include "tapes/tests/tapes_fixture.h"
@@ -43,6 +44,47 @@ TEST_F(TapesTest, BadRowsAreAllReportedAndNothingIsAdded) {
     EXPECT_THAT(run.err, HasSubstr(report)) << run;
     EXPECT_THAT(run.err, HasSubstr("in.csv: nothing was imported")) << run;
     EXPECT_EQ(Files(), before) << c.row;
+  }
+}
+
+// Text code page 437 lacks is folded into its nearest form, with a note
+// for each field so stored; --strict refuses it instead, naming the first
+// such character and its fold. Text the code page holds is stored as it is.
+TEST_F(TapesTest, TextTheCodePageLacksIsFoldedWithANoteOrRefusedWhenStrict) {
+  struct Case {
+    std::string given;   // UTF-8
+    std::string stored;  // UTF-8 of what is stored; empty: as given
+    std::string strict;  // the refusal with --strict
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"Orchestra of Gda\xC5\x84sk and \xC5\x81\xC3\xB3" "d\xC5\xBA", "Orchestra of Gdansk and L\xC3\xB3" "dz",
+       "\"\xC5\x84\" (U+0144) is not in code page 437 (without --strict it is stored as \"n\")"},
+      {"Rock \xE2\x80\x93 Roll \xE2\x80\xA6 \xE2\x80\x9Clive\xE2\x80\x9D", "Rock - Roll ... \"live\"",
+       "\"\xE2\x80\x93\" (U+2013) is not in code page 437 (without --strict it is stored as \"-\")"},
+      {"\xE2\x80\xA2 Dots", "\xE2\x88\x99 Dots",
+       "\"\xE2\x80\xA2\" (U+2022) is a printer's control code in code page 437 (07h) (without --strict it is "
+       "stored as \"\xE2\x88\x99\")"},
+      {"Bj\xC3\xB6rk \xC3\xA9t\xC3\xA9", "", ""},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    for (const char* extension : {".DAT", ".IX", ".JNL"})
+      std::filesystem::remove(dir_.File(std::string("SONDRIX") + extension));
+    dir_.Write("in.csv", "Artist\n" + c.given + "\n");
+    const ToolRun strict = Tool({"import", "--strict", "in.csv"});
+    if (c.strict.empty()) {
+      EXPECT_EQ(strict.code, 0) << strict;
+    } else {
+      EXPECT_EQ(strict.code, 1) << strict;
+      EXPECT_THAT(strict.err, HasSubstr("in.csv:2: Artist: " + c.strict)) << strict;
+      const ToolRun folded = Tool({"import", "in.csv"});
+      EXPECT_EQ(folded.code, 0) << folded;
+      EXPECT_THAT(folded.err, HasSubstr("in.csv:2: Artist: \"" + c.given + "\" stored as \"" + c.stored + "\""));
+    }
+    const std::string stored = c.stored.empty() ? c.given : c.stored;
+    EXPECT_THAT(Tool({"export", "--format", "jsonl"}).out, HasSubstr("\"Artist\":" + nlohmann::json(stored).dump()));
   }
 }
 
