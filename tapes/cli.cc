@@ -214,6 +214,9 @@ int CheckTapes(const DatabaseName& name, const Streams& io) {
   std::vector<std::string> problems = CheckDatabase(db->Files());
   const std::string save = platform::ExistingDosName((name.base + ".SAV").c_str());
   if (std::filesystem::exists(save)) problems.push_back(save + ": a rebuild was cut short; the next open finishes it");
+  const std::string mark = platform::ExistingDosName((name.base + ".IMP").c_str());
+  if (std::filesystem::exists(mark))
+    problems.push_back(mark + ": an import was cut short; the next open takes its tapes out");
   db->Close(io.err);
   for (const std::string& p : problems) io.out << p << '\n';
   io.out << name.shown << (problems.empty() ? ": sound\n" : ": " + Counted(problems.size(), "problem") + "\n");

@@ -3,12 +3,14 @@
 // SIGINT, SIGTERM or SIGHUP. Its tapes are in the database together or not
 // at all once the database is next opened, the tapes that were there stay
 // as they were, and the database is sound.
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/iofault.h"
 #include "tapedb/tapedb.h"
 #include "tapes/commands.h"
 #include "tapes/tapes.h"
@@ -120,6 +122,27 @@ TEST_P(ImportSignalTest, ASignalStopsTheImportWithNothingImported) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ImportSignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+
+// A disk that fails every write from some add on: the import cannot take
+// its tapes back itself either, and leaves them to the next open, which
+// takes them out and says so; check names the import cut short till then.
+TEST_F(ImportStopTest, TapesThatCannotBeTakenBackAreTakenOutByTheNextOpen) {
+  platform::RecordIo(true);
+  platform::FailIoFrom("SONDRIX.DAT", platform::IoOp::Write, 30, EIO);
+  const ToolRun run = Tool({"import", "in.csv"});
+  platform::RecordIo(false);
+  EXPECT_EQ(run.code, 1) << run;
+  EXPECT_THAT(run.err, HasSubstr("in.csv: the tapes this import added could not all be taken back here; the next "
+                                 "open of the database takes them out: nothing was imported"))
+      << run;
+  const ToolRun check = Tool({"check"});
+  EXPECT_EQ(check.code, 1);
+  EXPECT_THAT(check.out, HasSubstr("SONDRIX.IMP: an import was cut short; the next open takes its tapes out"));
+  const ToolRun next = Tool({"export"});
+  EXPECT_EQ(next.out, before_);
+  EXPECT_THAT(next.err, HasSubstr("An import into the database was cut short: the "));
+  EXPECT_EQ(Tool({"check"}).code, 0);
+}
 
 }  // namespace
 }  // namespace tapes::test
