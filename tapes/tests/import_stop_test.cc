@@ -16,6 +16,7 @@
 #include "tapes/tapes.h"
 #include "tapes/tests/tapes_fixture.h"
 #include "tests/support/crash_sweep.h"
+#include "tests/support/program_session.h"
 
 namespace tapes::test {
 namespace {
@@ -98,6 +99,20 @@ TEST_P(ImportKillTest, AKilledImportIsInWholeOrNotAtAll) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, ImportKillTest, ::testing::Range(0, Shards));
+
+// The program's start is the next open too: after an import killed half
+// way, it reaches its menu with the tapes that were there and no others.
+TEST_F(ImportStopTest, TheProgramTakesOutACutShortImportAtItsStart) {
+  const auto kills = testsupport::KillPoints(testsupport::ChangingCallsOf(Import));
+  Restore();
+  ASSERT_TRUE(testsupport::RunKilledAt(kills[kills.size() / 2], Import).killed);
+  ASSERT_TRUE(dir_.Exists("SONDRIX.IMP"));
+  testsupport::ProgramSession session(dir_);
+  ASSERT_TRUE(session.StartAtMenu());
+  ASSERT_TRUE(session.Quit());
+  EXPECT_FALSE(dir_.Exists("SONDRIX.IMP"));
+  EXPECT_EQ(Tool({"export"}).out, before_);
+}
 
 // A signal part way: the import stops at the next tape, takes back what it
 // added and says so. The seam sends it after the fifth tape added.
