@@ -69,18 +69,9 @@ constexpr ErrorText kPrintError = {" Print Error ",
                                    {"Before you can print, you", "must first either edit an",
                                     "existing record, or add a", "new record.              "}};
 
-void ShowErrorDialog(const ErrorText& text) {
-  ui::Dialog dialog;
-  std::uint16_t status = dialog.Init(kErrorDialogArea, ui::CommonColours(), ui::kDialogColours, kWindowOptions);
-  if (status != 0) FailScreenInit("Init error: ", status);
-  dialog.Frame().SetExplodeDelay(kExplodeDelay);
-  dialog.Frame().AddHeader(text.header, ui::HeaderPos::kTopCentre);
-  for (std::size_t i = 0; i < text.lines.size(); ++i) {
-    dialog.AddCentredText(static_cast<int>(i) + 2, text.lines[i]);
-  }
-  dialog.AddButton("Cancel", 7, 8, 8, kDialogHelpTopic, ui::cmd::kQuit, true);
-  dialog.AddButton("Help", 7, 20, 8, kDialogHelpTopic, ui::cmd::kHelp, false);
-  status = dialog.Status();
+// Shows a built dialog until one of its buttons or Esc ends it.
+void RunDialog(ui::Dialog& dialog) {
+  const std::uint16_t status = dialog.Status();
   if (status != 0) FailScreenInit("Init error: ", status);
   ui::DialogCommands().SetHelpProc(help::ShowHelp);
   dialog.Draw();
@@ -89,6 +80,20 @@ void ShowErrorDialog(const ErrorText& text) {
     if (command == ui::cmd::kSelect || command == ui::cmd::kQuit || command == ui::cmd::kError) break;
   }
   dialog.Erase();
+}
+
+void ShowErrorDialog(const ErrorText& text) {
+  ui::Dialog dialog;
+  const std::uint16_t status = dialog.Init(kErrorDialogArea, ui::CommonColours(), ui::kDialogColours, kWindowOptions);
+  if (status != 0) FailScreenInit("Init error: ", status);
+  dialog.Frame().SetExplodeDelay(kExplodeDelay);
+  dialog.Frame().AddHeader(text.header, ui::HeaderPos::kTopCentre);
+  for (std::size_t i = 0; i < text.lines.size(); ++i) {
+    dialog.AddCentredText(static_cast<int>(i) + 2, text.lines[i]);
+  }
+  dialog.AddButton("Cancel", 7, 8, 8, kDialogHelpTopic, ui::cmd::kQuit, true);
+  dialog.AddButton("Help", 7, 20, 8, kDialogHelpTopic, ui::cmd::kHelp, false);
+  RunDialog(dialog);
 }
 
 // What the database layer says while the rebuild runs (a stray save file,
@@ -151,23 +156,15 @@ void ShowRebuildNotice(const std::vector<std::string>& lines) {
   const int height = static_cast<int>(rows.size()) + 4;
   const int top = kNoticeMiddleRow - height / 2;
   ui::Dialog dialog;
-  std::uint16_t status = dialog.Init({kNoticeLeft, top, kNoticeRight, top + height - 1}, ui::CommonColours(),
-                                     ui::kDialogColours, kWindowOptions);
+  const std::uint16_t status = dialog.Init({kNoticeLeft, top, kNoticeRight, top + height - 1}, ui::CommonColours(),
+                                           ui::kDialogColours, kWindowOptions);
   if (status != 0) FailScreenInit("Init error: ", status);
   dialog.Frame().SetExplodeDelay(kExplodeDelay);
   dialog.Frame().AddHeader(" Rebuild Utility ", ui::HeaderPos::kTopCentre);
   for (std::size_t i = 0; i < rows.size(); ++i) dialog.AddCentredText(static_cast<int>(i) + 2, rows[i]);
   dialog.AddButton("Ok", height - 1, (kNoticeRight - kNoticeLeft - 1 - 8) / 2 + 1, 8, kRebuildHelpTopic,
                    ui::cmd::kSelect, true);
-  status = dialog.Status();
-  if (status != 0) FailScreenInit("Init error: ", status);
-  ui::DialogCommands().SetHelpProc(help::ShowHelp);
-  dialog.Draw();
-  for (;;) {
-    const ui::Command command = dialog.Process();
-    if (command == ui::cmd::kSelect || command == ui::cmd::kQuit || command == ui::cmd::kError) break;
-  }
-  dialog.Erase();
+  RunDialog(dialog);
 }
 
 void RebuildCommand() {
