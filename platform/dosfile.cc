@@ -650,6 +650,14 @@ void DosStartFlush(int handle) {
   ::sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
+bool CopyOutOfMapping(void* to, const void* from, std::size_t count) {
+  if (!CatchBusErrors()) {
+    std::memcpy(to, from, count);
+    return true;
+  }
+  return GuardedCopy(static_cast<uint8_t*>(to), static_cast<const uint8_t*>(from), static_cast<uint32_t>(count));
+}
+
 DosResult DosGetAttributes(const char* name) {
   if (int e = NoteIo(name, IoOp::Attributes, 0, 0)) {
     return NameFailure(e, MissingCode(name));

@@ -7,6 +7,7 @@
 // touching the descriptor.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -104,6 +105,11 @@ bool DosMap(int handle, uint32_t length);
 // program, or a mapping that cannot be had reads through the system as
 // before; seams and error codes are the same either way.
 void DosReadThroughMap(int handle);
+// Copies `count` bytes (below 4 GiB) out of a shared read-only mapping of
+// a file, as the reads through a mapping do: false, instead of the bus
+// error that would end the process, when the file was cut short under the
+// mapping by another program and the bytes are no longer there.
+bool CopyOutOfMapping(void* to, const void* from, std::size_t count);
 // Get attributes (4300h): succeeds when the file exists.
 DosResult DosGetAttributes(const char* name);
 

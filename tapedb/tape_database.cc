@@ -182,6 +182,9 @@ namespace {
 
 bool OpenHeldTapeDatabase(std::string_view name) {
   if (!HoldTapeFiles(name)) return FailWithOpenMessage(isam::IsamStatus.Error);
+  // Before anything reads the records: a cut-short import's are not the
+  // database's.
+  if (!UndoCutShortTapeImport(name)) return false;
   const isam::SaveFile save = isam::FindSaveFile(BaseName(name), TapeRecLen);
   // The save file of a rebuild under way holds the only whole copy of the
   // old data; the data file beside it is half built.

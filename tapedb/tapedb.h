@@ -120,6 +120,23 @@ bool DeleteTape(const TapeRecord& tape, int32_t rec_num);
 // (also when it runs past the last key) and returns false.
 bool FindNextTape(TapeRecord& tape, int k, int32_t& rec_num, std::string& search);
 
+// ---- Imports ---------------------------------------------------------------
+// Tapes added as one import become the database's together or not at all.
+
+// Before the first AddTape of an import of at most `count` tapes. False,
+// with nothing changed, when the import cannot be marked.
+bool BeginTapeImport(std::size_t count);
+// Once every tape of the import is added (or every one taken back): they
+// stay, whatever stops the process after. False when it fails.
+bool CommitTapeImport();
+// For an import whose tapes could not all be taken back: the database is
+// closed marked for repair and the next open takes the import's tapes out.
+void AbandonTapeImport();
+// Before the open of `name`: the tapes of an import that was cut short are
+// taken out again, with a line that says so. False, after the engine's
+// message, when that fails.
+bool UndoCutShortTapeImport(std::string_view name);
+
 // ---- Messages -------------------------------------------------------------
 
 // The columns of the program's own message table.

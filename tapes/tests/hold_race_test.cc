@@ -112,7 +112,7 @@ class HoldRaceTest : public TapesTest {
       const int status = ::pclose(pipe);
       ::chmod(dir_.File("SONDRIX.LCK").c_str(), 0644);
       EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << said;
-      EXPECT_THAT(said, HasSubstr("SONDRIX: in use by another program; nothing was changed"));
+      EXPECT_THAT(said, HasSubstr("SONDRIX: in use by another program, which has it open"));
       return;
     }
     StoppedCopy second(platform::IoOp::Create, "NOTHING", false, [] {

@@ -49,12 +49,17 @@ TEST_F(ToolTest, HelpAndBadUsage) {
       {"import", "FILE is needed"},
       {"find x A B", "too many operands"},
       {"check TOOLONGNAME", "at most 8 characters"},
+      {"import in.csv x.y", "x.y: not a database name (a base name without extension"},
+      {"export SONDRIX.DAT", "SONDRIX.DAT: name the database without .DAT, as SONDRIX"},
+      {"check tapes.ix", "tapes.ix: name the database without .IX, as tapes"},
   };
+  dir_.Write("in.csv", "Artist\nNew\n");
   for (const Case& c : cases) {
     const ToolRun run = Shell(Tapes() + " " + c.args);
     EXPECT_EQ(run.code, 2) << c.args;
     EXPECT_THAT(run.err, HasSubstr(c.said)) << c.args;
   }
+  EXPECT_EQ(dir_.List(), std::vector<std::string>{"in.csv"}) << "no database is made under a name refused";
 }
 
 // A copy of the program whose settings block names `name` as the database.
@@ -92,7 +97,10 @@ TEST_F(ToolTest, NothingChangesWhileTheProgramHasTheDatabaseOpen) {
            {"export"}, {"import", "in.csv"}, {"check"}, {"find", "held"}, {"labels", "--all", "-o", "x.pdf"}}) {
     const ToolRun run = Tool(args);
     EXPECT_EQ(run.code, 1) << args[0] << run;
-    EXPECT_THAT(run.err, HasSubstr("SONDRIX: in use by another program; nothing was changed")) << args[0];
+    // One line; only a command that would change the database says that it did not.
+    EXPECT_EQ(run.err, args[0] == "import" ? "sondrix-tapes: SONDRIX: in use by another program; nothing was changed\n"
+                                           : "sondrix-tapes: SONDRIX: in use by another program, which has it open\n")
+        << args[0];
   }
   EXPECT_EQ(Files(), before);
   EXPECT_FALSE(dir_.Exists("x.pdf"));
