@@ -71,7 +71,13 @@ DosResult DosSeek(int handle, int64_t position);
 DosResult DosSeekEnd(int handle, int64_t& position);
 // Delete (41h).
 DosResult DosErase(const char* name);
+// Delete (41h) of `name` only while it still names the file open on
+// `handle`: a file that another program put in its place stays (and the
+// call reports nothing).
+DosResult DosEraseSame(const char* name, int handle);
 // Rename (56h); never replaces an existing file of the new name (DOS 5).
+// The rename watch (platform/file_hold.h) is asked first; when it refuses,
+// the call fails with DOS's sharing violation.
 DosResult DosRename(const char* name, const char* new_name);
 // Makes the file's data and size durable (the handle duplication of DOS).
 DosResult DosFlush(int handle);
