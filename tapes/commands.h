@@ -2,6 +2,8 @@
 // return the exit code.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -22,8 +24,12 @@ struct ImportOptions {
   std::string file;
   bool dry_run = false;
   bool allow_duplicates = false;
+  bool strict = false;  // refuse text the code page lacks instead of folding it
 };
 int ImportTapes(const ImportOptions& options, const DatabaseName& name, const Streams& io);
+// A seam for tests: called after each tape the import adds, with the count
+// added so far; none by default.
+void SetAfterTapeAdded(std::function<void(std::size_t)> hook);
 
 int CheckTapes(const DatabaseName& name, const Streams& io);
 
