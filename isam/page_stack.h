@@ -31,7 +31,7 @@ struct alignas(BufferAlign) PageBuffer {
   bool Dirty = false;
   uint8_t KeyNumber = 0;
   // Up to the image (the assertions below keep its place exact).
-  uint8_t Unused[CacheLine - PageHeaderLen - (sizeof(FileblockDescriptor*) + sizeof(int32_t) + 2)] = {};
+  uint8_t Unused[CacheLine - PageHeaderLen - (sizeof(void*) + sizeof(int32_t) + 2)] = {};
   PageImage Page;
 
   // The neighbours in the ring: towards more and less recent use.

@@ -1,6 +1,6 @@
 // DOS file services on POSIX. Each call is one POSIX operation whose failure
 // is given back as the DOS error code DOS would have reported for the same
-// operation, so that the engine maps it exactly as it did on DOS.
+// operation, so that the engine's one mapping of DOS codes serves every call.
 //
 // Handles are the operating system's descriptors, but only handles that
 // these calls opened are accepted: any other gives DOS error 6 without

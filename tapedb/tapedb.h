@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,9 @@ inline constexpr std::size_t MaxBaseNameLen = 8;
 // Key k of a tape: 1 the artist with a-z upper-cased (nothing else changes),
 // 2 the side A title, 3 the side B title as typed; "" for any other k.
 std::string TapeKey(const TapeRecord& tape, int k);
+// Turns key k's field characters, in place, into the key's: TapeKey for a
+// field read straight from a record's bytes.
+void MakeTapeKey(int k, std::span<char> characters);
 // True when `search` occurs in the tape's artist with a-z upper-cased. The
 // search text is not changed; an empty one matches every non-empty artist.
 bool TapeMatchesArtist(const TapeRecord& tape, std::string_view search);

@@ -44,3 +44,5 @@ SONDRIX_BENCH_PACKAGES=(libsqlite3-dev flac)
 SONDRIX_PACKAGE_PACKAGES=(dpkg-dev file lintian man-db bsdextrautils bash-completion)
 # The engine's fuzz targets (tools/fuzz): clang and its libFuzzer runtime.
 SONDRIX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# The formatting check of .ci/run and tools/lint's clang-tidy.
+SONDRIX_LINT_PACKAGES=(clang-format clang-tidy)

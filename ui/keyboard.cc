@@ -29,8 +29,8 @@ int mouse_col = 1;
 int mouse_row = 1;
 
 struct Pointer {
-  std::uint8_t ch = 0x04;
-  AttrPair attr = {0x4F, 0x70};
+  std::uint8_t ch = kPointerChar;
+  AttrPair attr = kPointerAttr;
   bool shown = false;
   bool motion_seen = false;  // the terminal reports where the pointer is
   int col = 1;
@@ -180,6 +180,13 @@ void ShowMouse() {
 void HideMouse() {
   pointer.shown = false;
   UpdatePointer();
+}
+
+bool ShowPointerIfMouse() {
+  if (!MousePresent()) return false;
+  SetMousePointer(kPointerChar, kPointerAttr);
+  ShowMouse();
+  return true;
 }
 
 bool MouseShown() { return pointer.shown; }

@@ -138,6 +138,7 @@ TEST_F(PackageTest, ManualPagesRenderWithoutWarnings) {
   };
   const Page pages[] = {
       {"sondrix.1.gz",
+       // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): "Sondrix " SONDRIX_VERSION is one text
        {"SONDRIX(1)", "Sondrix " SONDRIX_VERSION, "SONDRIX.OIX", "~/.config/sondrix/settings", "/dev/ttyS0",
         "EXIT STATUS", "sondrix-tapes(1)"}},
       {"sondrix-tapes.1.gz", {"SONDRIX-TAPES(1)"}},

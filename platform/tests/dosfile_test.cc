@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -411,6 +412,80 @@ TEST_F(DosFileTest, ErrnoBecomesTheDosCode) {
     EXPECT_FALSE(r.drive_not_ready) << std::strerror(c.error);
   }
   DosClose(h);
+}
+
+// Each cause this machine can bring about, met by the call that meets it:
+// the system's own errno through the mapping, where the table above feeds
+// the mapping errnos of its choosing. (Root meets no permission bits, so a
+// refusal comes from the system's own files.)
+void PutFile(const char* name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
+
+struct CauseCase {
+  const char* cause;
+  DosResult (*call)();
+  uint16_t dos;
+};
+void PrintTo(const CauseCase& c, std::ostream* os) { *os << c.cause; }
+
+class DosCauseTest : public DosFileTest, public ::testing::WithParamInterface<CauseCase> {};
+
+TEST_P(DosCauseTest, GivesTheDosCodeOfItsCause) {
+  const DosResult r = GetParam().call();
+  EXPECT_EQ(r.error, GetParam().dos) << GetParam().cause;
+  EXPECT_FALSE(r.drive_not_ready);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, DosCauseTest,
+    ::testing::Values(
+        CauseCase{"ENOTDIR: a path through a file",
+                  [] {
+                    PutFile("F.DAT", "x");
+                    return Open("F.DAT/X.DAT");
+                  },
+                  DosPathNotFound},
+        CauseCase{"ENAMETOOLONG: a name longer than the system's", [] { return Open(std::string(300, 'N').c_str()); },
+                  DosPathNotFound},
+        CauseCase{"ETXTBSY: writing the running program", [] { return Open("/proc/self/exe"); }, DosAccessDenied},
+        CauseCase{"EACCES: a file made where the system lets none be", [] { return Create("/sys/SONDRIX.DAT"); },
+                  DosAccessDenied},
+        CauseCase{"EPERM: erasing a file of the system's", [] { return DosErase("/proc/version"); }, DosAccessDenied},
+        CauseCase{"EEXIST: renaming onto a file",
+                  [] {
+                    PutFile("A.DAT", "a");
+                    PutFile("B.DAT", "b");
+                    return DosRename("A.DAT", "B.DAT");
+                  },
+                  DosAccessDenied},
+        CauseCase{"EMFILE: no descriptor left",
+                  [] {
+                    PutFile("T.DAT", "t");
+                    // Descriptors below the lowest free one stay; no new one is left.
+                    const int lowest_free = ::dup(0);
+                    ::close(lowest_free);
+                    rlimit before{};
+                    ::getrlimit(RLIMIT_NOFILE, &before);
+                    rlimit low = before;
+                    low.rlim_cur = static_cast<rlim_t>(lowest_free);
+                    ::setrlimit(RLIMIT_NOFILE, &low);
+                    const DosResult r = Open("T.DAT");
+                    ::setrlimit(RLIMIT_NOFILE, &before);
+                    return r;
+                  },
+                  DosTooManyOpenFiles}),
+    [](const auto& info) { return std::string(info.param.cause).substr(0, std::string(info.param.cause).find(':')); });
+
+TEST_F(DosFileTest, RenamingToAnotherFileSystemGives17) {
+  struct stat here {
+  }, shm{};
+  if (::stat(".", &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev) {
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  }
+  Put("T.DAT", "t");
+  const std::string there = "/dev/shm/sondrix-dos-" + std::to_string(::getpid()) + ".DAT";
+  EXPECT_EQ(DosRename("T.DAT", there.c_str()).error, DosNotSameDevice);
+  ::unlink(there.c_str());
+  EXPECT_TRUE(std::filesystem::exists("T.DAT"));
 }
 
 TEST_F(DosFileTest, StickyFaultsStrikeEveryTime) {

@@ -16,15 +16,7 @@ namespace {
 
 void NoWait(std::chrono::microseconds) {}
 
-constexpr size_t NumRecOffset = 8;
-
 }  // namespace
-
-int32_t Int32At(const std::string& bytes, size_t offset) {
-  uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes.at(offset + i));
-  return static_cast<int32_t>(value);
-}
 
 // Short enough to read in a failure: large contents show counts and ends.
 void PrintTo(const DatabaseContents& contents, std::ostream* os) {
@@ -131,7 +123,7 @@ DatabaseContents TapeDatabaseTest::Contents() {
   DatabaseContents contents;
   EXPECT_TRUE(CloseTapeDatabase()) << isam::IsamStatus.Error;
   const std::string data = dir_.Read(DataFile);
-  const int32_t num_rec = Int32At(data, NumRecOffset);
+  const int32_t num_rec = Int32At(data, isam::kNumRecAt);
   for (int32_t n = 1; n <= num_rec; ++n) {
     const std::string slot = data.substr(static_cast<size_t>(n) * TapeRecLen, TapeRecLen);
     if (slot.size() == TapeRecLen && Int32At(slot, 0) == 0) contents.records[n] = slot;
