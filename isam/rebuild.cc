@@ -192,7 +192,8 @@ bool DataFileFitsUnfinishedRebuild(const std::string& name) {
 SaveFile FindSaveFile(const std::string& data_name, const std::string& save_name, int32_t rec_len) {
   const std::string save = ForceExtension(save_name, "SAV");
   if (!IsamFileExists(save)) return SaveFile::None;
-  const bool unfinished = CarriesRebuildMark(save, rec_len) && DataFileFitsUnfinishedRebuild(ForceExtension(data_name, "DAT"));
+  const bool unfinished =
+      CarriesRebuildMark(save, rec_len) && DataFileFitsUnfinishedRebuild(ForceExtension(data_name, "DAT"));
   ClearIsamStatus();
   return unfinished ? SaveFile::UnfinishedRebuild : SaveFile::Foreign;
 }
@@ -365,8 +366,7 @@ bool Rebuild::CopyRecords() {
   uint32_t have = 0;
   uint32_t at = 0;
   if (!ReadSaved(have, at)) return false;
-  // A save file cut short within its header slot holds no record.
-  if (have < len) return true;
+  if (have < len) return GiveUp(kFileReadError);  // not even the header slot
   at = len;
   uint32_t pending = 0;
   for (;;) {

@@ -225,7 +225,6 @@ TEST_F(RebuildTest, ASaveFileItsRebuildMarkedIsTakenWhateverItsRecordsHold) {
   const Case cases[] = {
       {"a deleted slot's link out of range", link_out_of_range, live},
       {"cut short of the records it counts", cut_short, live},
-      {"cut within its header slot", SetAside(DataFileOf({live[0]})).substr(0, RecLen - 1), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -240,6 +239,18 @@ TEST_F(RebuildTest, ASaveFileItsRebuildMarkedIsTakenWhateverItsRecordsHold) {
       EXPECT_FALSE(fs::exists("SONDRIX.SAV"));
     }
   }
+}
+
+// A marked save file cut within its header slot is still the rebuild's, but
+// the rebuild cannot read slot 0: it gives up with the read error and keeps
+// the save file as it is, for the user to take away.
+TEST_F(RebuildTest, AMarkedSaveFileCutWithinItsHeaderSlotIsKept) {
+  const std::string save = SetAside(DataFileOf({Rec("a|1")})).substr(0, RecLen - 1);
+  WriteFile("SONDRIX.SAV", save);
+  EXPECT_EQ(FindSaveFile("SONDRIX", RecLen), SaveFile::UnfinishedRebuild);
+  Rebuild();
+  EXPECT_EQ(IsamStatus.Error, 10070);
+  EXPECT_EQ(FileBytes("SONDRIX.SAV"), save);
 }
 
 // Killed while rewriting record 2, nothing opened the files since.
