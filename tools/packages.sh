@@ -30,6 +30,6 @@ SONDRIX_BUILD_PACKAGES=(g++ make cmake pkg-config libncurses-dev
 # groff renders the manual page of sondrix-tapes.
 SONDRIX_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev poppler-utils
   cups-daemon cups-ipp-utils cups-filters-core-drivers cups-client dbus groff-base)
-SONDRIX_BENCH_PACKAGES=(libsqlite3-dev)
+SONDRIX_BENCH_PACKAGES=(libsqlite3-dev liblmdb-dev)
 # The engine's fuzz targets (tools/fuzz): clang and its libFuzzer runtime.
 SONDRIX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
