@@ -24,11 +24,7 @@ constexpr int64_t kBlockPiece = 65520;
 // Zeros go out in transfers as large as a block's: an index record (three
 // tape indexes, 11922 bytes) is one call, not twelve.
 constexpr uint32_t kExtendPiece = kBlockPiece;
-// A copy moves whole, aligned runs of 2 MiB where the heap has room: the
-// system then keeps the copy in cached pieces of that size, which a
-// mapping of it reads with one address translation where there would be
-// 512.
-constexpr uint32_t kCopyBufferMax = uint32_t{2} << 20;
+constexpr uint32_t kCopyBufferMax = 63488;
 constexpr uint32_t kCopyBufferUnit = 2048;
 // No memory for the copy buffer: the engine's text for a missing work
 // buffer fits the case.

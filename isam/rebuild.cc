@@ -52,11 +52,6 @@ constexpr size_t MaxRebuildName = 128;
 constexpr int32_t MaxRecLen = 65535;  // a record must fit one 64K section
 constexpr std::string_view LineEnd = "\r\n";
 constexpr int32_t kRunBytes = 65520;  // one transfer
-// The new data file is written in whole runs of this many bytes, each
-// beginning at a multiple of it: the system then keeps the file in cached
-// pieces of that size, which every later mapping of it reads with one
-// address translation where there would be 512.
-constexpr int64_t kWriteRun = int64_t{2} << 20;
 constexpr int64_t kFlushAhead = int64_t{4} << 20;
 
 struct RebuildNames {
@@ -97,9 +92,7 @@ int32_t DeletedLink(const uint8_t* rec) { return GetInt32(rec); }
 class RecordBuffer {
  public:
   bool Take(int32_t len, int32_t records = 1) {
-    return TakeBytes(static_cast<uint64_t>(len) * static_cast<uint64_t>(records));
-  }
-  bool TakeBytes(uint64_t bytes) {
+    const auto bytes = static_cast<uint64_t>(len) * static_cast<uint64_t>(records);
     if (platform::LargestFreeBlock() < bytes || !platform::TakeMemory(bytes)) {
       return false;
     }
@@ -236,8 +229,7 @@ class Rebuild {
   void TakeRuns();
   bool CopyRecords();
   bool ReadSaved(uint32_t& have, uint32_t& at);
-  bool AppendRecord(const uint8_t* rec);
-  bool WriteOut();
+  bool AppendRecords(uint32_t& count);
   void SetOnItsWay(int64_t appended);
   bool ForgetSaveFile();
   void KeepKeys(const uint8_t* rec);
@@ -273,20 +265,10 @@ class Rebuild {
   // has room: the same bytes in the same places, in a fraction of the
   // calls. Without the room a run is the one record buffer.
   RecordBuffer run_in_;
+  RecordBuffer run_out_;
   int32_t run_len_ = 1;
   uint8_t* in_ = nullptr;
-  // The records on their way to the new data file: the bytes [out_from_,
-  // out_end_) of the file, held at their place in a run of out_run_ bytes
-  // that begins at out_base_ (a multiple of out_run_). A run is written
-  // when it is full, so every write but the first and the last is a whole,
-  // aligned run. Without the heap for a 2 MiB run, a run is a transfer's
-  // worth of records, or one record.
-  RecordBuffer run_out_;
   uint8_t* out_ = nullptr;
-  int64_t out_run_ = 0;
-  int64_t out_base_ = 0;
-  int64_t out_from_ = 0;
-  int64_t out_end_ = 0;
   // The keys of the copied records, while the heap has room for them.
   RebuildKeys built_keys_;
   std::vector<std::string> key_texts_;
@@ -348,27 +330,17 @@ bool Rebuild::TakeBuffers() {
 
 void Rebuild::TakeRuns() {
   const int32_t most = std::max<int32_t>(1, kRunBytes / rec_len_);
-  if (most > 1 && run_in_.Take(rec_len_, most)) {
+  if (most > 1 && run_in_.Take(rec_len_, most) && run_out_.Take(rec_len_, most)) {
     run_len_ = most;
     in_ = run_in_.get();
-  } else {
-    run_in_.Release();
-    run_len_ = 1;
-    in_ = old_rec_.get();
-  }
-  if (kWriteRun > rec_len_ && run_out_.TakeBytes(kWriteRun)) {
-    out_run_ = kWriteRun;
     out_ = run_out_.get();
-  } else if (run_len_ > 1 && run_out_.Take(rec_len_, run_len_)) {
-    out_run_ = int64_t{run_len_} * rec_len_;
-    out_ = run_out_.get();
-  } else {
-    out_run_ = rec_len_;
-    out_ = new_rec_.get();
+    return;
   }
-  // Slot 0, the header, is the new file's already.
-  out_from_ = out_end_ = rec_len_;
-  out_base_ = out_from_ / out_run_ * out_run_;
+  run_in_.Release();
+  run_out_.Release();
+  run_len_ = 1;
+  in_ = old_rec_.get();
+  out_ = new_rec_.get();
 }
 
 // Every live record of the save file, in order, after its header slot. A
@@ -383,16 +355,18 @@ bool Rebuild::CopyRecords() {
   if (!ReadSaved(have, at)) return false;
   if (have < len) return GiveUp(kFileReadError);  // not even the header slot
   at = len;
+  uint32_t pending = 0;
   for (;;) {
     if (have - at < len && (!ReadSaved(have, at) || have < len)) break;
     const uint8_t* rec = in_ + at;
     at += len;
     if (DeletedLink(rec) != 0) continue;
     KeepKeys(rec);
-    if (!AppendRecord(rec)) return false;
+    std::memcpy(out_ + static_cast<size_t>(pending) * len, rec, len);
+    if (++pending == static_cast<uint32_t>(run_len_) && !AppendRecords(pending)) return false;
   }
   if (!IsamStatus.Ok) return false;
-  return WriteOut();
+  return AppendRecords(pending);
 }
 
 // Keeps the part of a record left in the run and reads on behind it. A
@@ -408,40 +382,22 @@ bool Rebuild::ReadSaved(uint32_t& have, uint32_t& at) {
   return true;
 }
 
-// Appends a live record to the new data file, as AddRec appends it to a
-// Fileblock whose deleted-record chain is empty; a record may reach over
-// the end of a run into the next.
-bool Rebuild::AppendRecord(const uint8_t* rec) {
-  int64_t left = rec_len_;
-  while (left > 0) {
-    const int64_t n = std::min(left, out_base_ + out_run_ - out_end_);
-    std::memcpy(out_ + (out_end_ - out_base_), rec + (rec_len_ - left), static_cast<size_t>(n));
-    out_end_ += n;
-    left -= n;
-    if (out_end_ == out_base_ + out_run_ && !WriteOut()) return false;
-  }
-  return true;
-}
-
-// Writes what the run holds in one call; the records it completes are
-// counted. The next run begins where this one ends.
-bool Rebuild::WriteOut() {
-  if (out_end_ == out_from_) return true;
+// Appends the live records of the run to the new data file, as AddRec
+// appends each of them to a Fileblock whose deleted-record chain is empty.
+bool Rebuild::AppendRecords(uint32_t& count) {
+  if (count == 0) return true;
   ClearIsamStatus();
   MarkInUse(*fb_);
   if (!GiveUpUnlessOk()) return false;
   KeyDescriptor& data = fb_->Key(0);
   data.HeaderModified = true;
   data.LastSlotWasReused = false;
-  SeekIsamFile(fb_->DataFile, out_from_);
-  if (IsamStatus.Ok) {
-    WriteIsamFile(fb_->DataFile, out_ + (out_from_ - out_base_), static_cast<uint32_t>(out_end_ - out_from_));
-  }
+  WriteIsamBlock(fb_->DataFile, static_cast<int64_t>(data.NumRec + 1) * rec_len_,
+                 static_cast<int64_t>(count) * rec_len_, out_);
   if (!GiveUpUnlessOk()) return false;
-  data.NumRec = static_cast<int32_t>(out_end_ / rec_len_ - 1);
-  SetOnItsWay(out_end_ - out_from_);
-  if (out_end_ == out_base_ + out_run_) out_base_ = out_end_;
-  out_from_ = out_end_;
+  data.NumRec += static_cast<int32_t>(count);
+  SetOnItsWay(static_cast<int64_t>(count) * rec_len_);
+  count = 0;
   return true;
 }
 

@@ -372,35 +372,6 @@ TEST_F(RebuildTest, RunsOfRecordsAndKeptKeysLeaveTheSameFilesAsOneAtATime) {
   }
 }
 
-// The new data file is written in whole runs of 2 MiB that begin at
-// multiples of 2 MiB (the first after the header slot, the last up to the
-// end), with the bytes of a rebuild that writes one record at a time.
-TEST_F(RebuildTest, TheDataFileIsWrittenInWholeAlignedRunsOf2MiB) {
-  constexpr int64_t Run = int64_t{2} << 20;
-  std::vector<std::string> records;
-  std::vector<std::string> live;
-  for (int i = 0; i < 150000; ++i) {
-    records.push_back(Rec("", i % 10 == 3 ? -1 : 0));  // empty keys: no index to build
-    if (i % 10 != 3) live.push_back(records.back());
-  }
-  const std::string data = DataFileOf(records);
-  const int64_t end = int64_t{RecLen} * static_cast<int64_t>(live.size() + 1);
-  ASSERT_GT(end, 2 * Run);
-  WriteFile("SONDRIX.DAT", data);
-  platform::SetFreeMemoryForTests(uint64_t{64} << 20);
-  WatchIo();
-  Rebuild();
-  ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
-  std::vector<std::pair<int64_t, uint32_t>> runs;
-  for (const platform::IoEvent& e : platform::IoEvents("SONDRIX.DAT")) {
-    if (e.op == IoOp::Write && e.position >= RecLen) runs.emplace_back(e.position, e.bytes);
-  }
-  const std::vector<std::pair<int64_t, uint32_t>> expected = {
-      {RecLen, Run - RecLen}, {Run, Run}, {2 * Run, static_cast<uint32_t>(end - 2 * Run)}};
-  EXPECT_EQ(runs, expected);
-  EXPECT_TRUE(FileBytes("SONDRIX.DAT") == RebuiltDataFile(live));
-}
-
 // Key 1 of KeyLen 1 cannot hold the two-character first part of "ab|x".
 TEST_F(RebuildTest, AFailureInTheIndexPassLeavesAllRecordsInTheDataFile) {
   WriteFile("SONDRIX.DAT", DataFileOf({Rec("a|x"), Rec("ab|y")}));

@@ -323,19 +323,17 @@ std::string Pattern(size_t n) {
   return s;
 }
 
-// Whole runs of 2 MiB from the start of the file: aligned, every one.
 TEST_F(FileLayerTest, CopyUsesTheLargestBufferAndErasesOnRequest) {
-  constexpr size_t Run = size_t{2} << 20;
-  Put("A.DAT", Pattern(2 * Run + 1000));
+  Put("A.DAT", Pattern(150000));
   test::WatchIo();
   CopyIsamFile("A.DAT", "B.DAT", false);
   ASSERT_TRUE(IsamStatus.Ok);
-  EXPECT_EQ(FileBytes("B.DAT"), Pattern(2 * Run + 1000));
-  EXPECT_EQ(Sizes("B.DAT", IoOp::Write), (std::vector<uint32_t>{Run, Run, 1000}));
+  EXPECT_EQ(FileBytes("B.DAT"), Pattern(150000));
+  EXPECT_EQ(Sizes("B.DAT", IoOp::Write), (std::vector<uint32_t>{63488, 63488, 23024}));
   CopyIsamFile("B.DAT", "C.DAT", true);
   ASSERT_TRUE(IsamStatus.Ok);
   EXPECT_FALSE(IsamFileExists("B.DAT"));
-  EXPECT_EQ(FileBytes("C.DAT"), Pattern(2 * Run + 1000));
+  EXPECT_EQ(FileBytes("C.DAT"), Pattern(150000));
 }
 
 TEST_F(FileLayerTest, CopyBufferShrinksToWholeMultiplesOf2048) {
