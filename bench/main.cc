@@ -13,6 +13,7 @@
 #include "bench/browser_steps.h"
 #include "bench/expected.h"
 #include "bench/label_pdf_step.h"
+#include "bench/plan_steps.h"
 #include "bench/report.h"
 #include "bench/sides.h"
 #include "bench/tapes_steps.h"
@@ -144,5 +145,6 @@ int main(int argc, char** argv) {
   PrintBrowserRuns(browser_runs);
   PrintTapesRuns(tapes_runs);
   PrintLabelPdfRun(RunLabelPdf());
+  PrintPlanRun(RunPlanSteps());
   return 0;
 }

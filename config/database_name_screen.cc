@@ -2,6 +2,7 @@
 // screen bound to PrinterSetup, and the switch to the database of a new
 // name once the screen is accepted.
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "config/screens.h"
@@ -40,10 +41,20 @@ void CloseOldDatabase() {
   std::exit(0);
 }
 
+bool Blank(std::string_view name) { return name.find_first_not_of(' ') == std::string_view::npos; }
+
 // The new name is saved only once its database is open: a name whose files
 // can be neither opened nor created must not end every later start too.
+// An empty name would make files with no name at all (".DAT"): it is not
+// tried, and the old database stays open.
 void SwitchDatabase(const DatabaseBaseName& previous) {
   detail::ScreenMessages messages;
+  if (Blank(PrinterSetup.DatabaseName.View())) {
+    ui::WriteLine("A database needs a filename; " + std::string(previous.View()) + " stays open.");
+    PrinterSetup.DatabaseName = previous;
+    messages.ClearAway();
+    return;
+  }
   CloseOldDatabase();
   if (tapedb::TryOpenTapeDatabase(PrinterSetup.DatabaseName.View())) {
     SaveSettings();

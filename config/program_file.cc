@@ -167,45 +167,38 @@ std::optional<T> EntryAt(std::span<const std::byte> file, std::uint64_t offset) 
   return entry;
 }
 
-// The address the symbol table gives `symbol` of `size` bytes.
-std::optional<ElfW(Addr)> SymbolAddress(std::span<const std::byte> file, const ElfW(Ehdr) & header,
-                                        std::string_view symbol, std::size_t size) {
+// The section header named `name`, from the file's table of section names.
+std::optional<ElfW(Shdr)> SectionNamed(std::span<const std::byte> file, const ElfW(Ehdr) & header,
+                                       std::string_view name) {
+  const auto section = [&](std::uint64_t index) {
+    return EntryAt<ElfW(Shdr)>(file, header.e_shoff + index * header.e_shentsize);
+  };
+  if (header.e_shentsize < sizeof(ElfW(Shdr))) return std::nullopt;
+  const auto names = section(header.e_shstrndx);
+  if (!names || names->sh_offset > file.size()) return std::nullopt;
+  const std::size_t names_size = std::min<std::uint64_t>(names->sh_size, file.size() - names->sh_offset);
+  const std::string_view strings(reinterpret_cast<const char*>(file.data() + names->sh_offset), names_size);
   for (ElfW(Half) s = 0; s < header.e_shnum; ++s) {
-    const auto table = EntryAt<ElfW(Shdr)>(file, header.e_shoff + std::uint64_t{s} * header.e_shentsize);
-    if (!table || table->sh_type != SHT_SYMTAB || table->sh_entsize < sizeof(ElfW(Sym))) continue;
-    const auto names = EntryAt<ElfW(Shdr)>(file, header.e_shoff + std::uint64_t{table->sh_link} * header.e_shentsize);
-    if (!names || names->sh_offset > file.size()) continue;
-    const std::size_t names_size = std::min<std::uint64_t>(names->sh_size, file.size() - names->sh_offset);
-    const std::string_view strings(reinterpret_cast<const char*>(file.data() + names->sh_offset), names_size);
-    for (std::uint64_t at = 0; at + table->sh_entsize <= table->sh_size; at += table->sh_entsize) {
-      const auto sym = EntryAt<ElfW(Sym)>(file, table->sh_offset + at);
-      if (!sym) break;
-      if (sym->st_name >= strings.size() || sym->st_shndx == SHN_UNDEF || sym->st_size != size) continue;
-      const std::string_view name = strings.substr(sym->st_name);
-      if (name.substr(0, name.find('\0')) == symbol) return sym->st_value;
-    }
+    const auto candidate = section(s);
+    if (!candidate || candidate->sh_name >= strings.size()) continue;
+    const std::string_view found = strings.substr(candidate->sh_name);
+    if (found.substr(0, found.find('\0')) == name) return candidate;
   }
   return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<std::uint64_t> ObjectOffsetIn(const std::string& path, std::string_view symbol, std::size_t size) {
+std::optional<std::uint64_t> SectionOffsetIn(const std::string& path, std::string_view section, std::size_t size) {
   const auto file = ReadWhole(path);
   if (!file) return std::nullopt;
   const auto header = EntryAt<ElfW(Ehdr)>(*file, 0);
   if (!header || std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0) return std::nullopt;
-  const auto address = SymbolAddress(*file, *header, symbol, size);
-  if (!address) return std::nullopt;
-  for (ElfW(Half) p = 0; p < header->e_phnum; ++p) {
-    const auto segment = EntryAt<ElfW(Phdr)>(*file, header->e_phoff + std::uint64_t{p} * header->e_phentsize);
-    if (!segment || segment->p_type != PT_LOAD || *address < segment->p_vaddr ||
-        *address - segment->p_vaddr + size > segment->p_filesz)
-      continue;
-    const std::uint64_t offset = segment->p_offset + (*address - segment->p_vaddr);
-    if (offset + size <= file->size()) return offset;
-  }
-  return std::nullopt;
+  const auto found = SectionNamed(*file, *header, section);
+  if (!found || found->sh_type != SHT_PROGBITS || found->sh_size != size || found->sh_offset > file->size() ||
+      file->size() - found->sh_offset < size)
+    return std::nullopt;
+  return found->sh_offset;
 }
 
 std::string ProgramFileName() {

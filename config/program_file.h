@@ -35,12 +35,12 @@ std::optional<FileBytes> ImageBytesAt(const void* address, std::size_t size);
 // same link, so offsets found in the image hold for it.
 std::optional<FileBytes> ImageHeaderTable();
 
-// Where the program file at `path` holds the initialised object named
-// `symbol` (as its symbol table names it) of `size` bytes: found through the
-// file's own symbol table and program headers, so it holds for any build of
-// the program. nullopt when the file is not such a program or the object
-// does not lie, whole, in its file-backed data.
-std::optional<std::uint64_t> ObjectOffsetIn(const std::string& path, std::string_view symbol, std::size_t size);
+// Where the program file at `path` holds the section named `section`, of
+// exactly `size` bytes of file-backed data (a section of one object, placed
+// there by its own attribute). Section headers survive `strip`, so this holds
+// for any build of the program, stripped or not. nullopt when the file is not
+// such a program.
+std::optional<std::uint64_t> SectionOffsetIn(const std::string& path, std::string_view section, std::size_t size);
 
 // Writes a copy of the file at `path` in which `change` replaces the bytes at
 // its offset, gives it the file's mode and renames it over `path`. Refuses,

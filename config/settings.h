@@ -68,15 +68,32 @@ inline constexpr SettingsBlock NewProgramFileSettings = {
     tapedb::MakeCountedString<8>("SONDRIX"),
 };
 
+// The name of the program file's section that holds PrinterSetup and
+// nothing else.
+inline constexpr char SettingsSection[] = "sondrix_settings";
+
 // The program's settings. Screens change them in place; the changes hold
 // for the rest of the run whether or not SaveSettings succeeds.
 extern SettingsBlock PrinterSetup;
 
 // Writes the 170 bytes of PrinterSetup into the program file (at the place
-// they were loaded from; nothing else in the file changes). When that cannot
-// be done it writes "<program file> can not be found. Changes have not been
-// saved." as a line of plain text, pauses, and returns false.
+// they were loaded from; nothing else in the file changes). A program file
+// that this user may not rewrite (a copy installed for every user) keeps
+// the settings in the user's settings file instead, and the lines on the
+// screen say where they went. When neither can be done the lines say that
+// the changes have not been saved. Each message is followed by a pause.
+// False when nothing was saved.
 bool SaveSettings();
+
+// Start-up: when this user may not rewrite the program file and the user's
+// settings file holds a sound block, that block replaces PrinterSetup; a
+// file that is there but not sound is ignored with a line on the screen
+// and a pause. A program file the user may write keeps its own settings.
+void TakeUserSettings();
+
+// $XDG_CONFIG_HOME/sondrix/settings, or ~/.config/sondrix/settings when
+// that variable is unset or not an absolute path.
+std::string UserSettingsFileName();
 
 // Copies the settings block of the program file `from` into the program
 // file `to`, both builds of this program (a rebuild keeps the user's
@@ -84,12 +101,21 @@ bool SaveSettings();
 // nothing, when either file holds no block or `to` cannot be rewritten.
 bool CarrySettings(const std::string& from, const std::string& to);
 
-// SaveSettings into `program_file`, which must be laid out as the running
-// program's file (a copy of it, for tests); it is refused otherwise.
-bool SaveSettingsInto(const std::string& program_file);
+// SaveSettings and TakeUserSettings for `program_file`, which must be laid
+// out as the running program's file (a copy of it, for tests), and the user
+// settings file `user_file`.
+bool SaveSettingsInto(const std::string& program_file, const std::string& user_file);
+enum class UserSettingsOutcome { kNotRead, kTaken, kIgnored };
+UserSettingsOutcome TakeUserSettingsFor(const std::string& program_file, const std::string& user_file);
 
 // The settings block saved in another copy of the program's file, as that
 // copy would load it; nothing when the file cannot be read or holds none.
 std::optional<SettingsBlock> SettingsInProgramFile(const std::string& path);
+
+// The settings that the program file at `path` starts with for this user:
+// its own block, or the user's settings file when the user may not rewrite
+// the program file and that file is sound (as TakeUserSettings decides,
+// without a word). Nothing when the program file holds no block.
+std::optional<SettingsBlock> SettingsOfProgram(const std::string& path);
 
 }  // namespace config

@@ -162,7 +162,9 @@ the files involved.)",
 constexpr std::string_view kPrintLabel[] = {
     R"("Print label" prints the folded card for the current
 tape: the one you last added, or edited through "Update a
-record". Right after start-up, and after "Delete an
+record". Leaving "Browse database" makes the tape left
+highlighted in its list the current tape, when there was
+one before. Right after start-up, and after "Delete an
 existing record", there is no current tape and a Print
 Error dialog says so.
 
@@ -170,11 +172,11 @@ The Print Utility dialog asks you to make sure that the
 printer is turned on and the paper is aligned:
   Ok       check the printer and print the label
   Cancel   return without printing (Esc does the same)
-  Help     this text
+  Help     this text)",
+    R"(Before anything is sent, Sondrix asks the printer port
+whether the printer is ready.
 
-Before anything is sent, Sondrix asks the printer port
-whether the printer is ready.)",
-    R"(When the printer does not answer as it should, a Print
+When the printer does not answer as it should, a Print
 Error dialog says that the printer is not responding and,
 where the port tells it, why: I/O error, printer not
 ready, out of paper, printer busy, or a printer port that
@@ -193,7 +195,9 @@ constexpr std::string_view kConfigurePrinter[] = {
   - whether it can print the IBM extended character set
     (the line-drawing characters of the label's box)
   - the port it is attached to: LPT1, LPT2, LPT3, COM1
-    or COM2
+    or COM2; or PDF, which writes the label as a PDF
+    file in the folder Sondrix was started in, or CUPS,
+    which sends it to the system's default printer
   - five printer codes, sent before and after the label:
     start and stop compressed print, form feed, 8 lines
     per inch, and reset to the power-up state
@@ -225,11 +229,11 @@ extension, and accept it with F2 and Ok. Esc leaves the
 name as it was.
 
 When the name differs from the one in use, Sondrix closes
-the open database, saves the new name in its program file
-(so that it opens that database next time), and opens the
-files of the new name. When there are none, it says
-"Unable to find files", "Creating new data and index
-files" and makes a new, empty database.
+the open database and opens the files of the new name;
+once they are open it saves the name in its program file,
+so that it opens that database next time. When there are
+none, it says "Unable to find files", "Creating new data
+and index files" and makes a new, empty database.
 
 Changing back to an earlier name opens that database
 again with all of its tapes.)",
@@ -240,10 +244,11 @@ spoken word.
 The current tape stays in memory when you change the
 database, so "Print label" still prints it.
 
-If the files of the new name exist but cannot be opened,
-Sondrix writes the reason and ends. The new name is saved
-by then, so the next start opens the same files: put them
-right, or move them away to start an empty database.
+If the files of the new name can be neither opened nor
+created, Sondrix writes the reason, opens the database it
+had again and keeps its name: the new name is not saved.
+An empty name is refused the same way, and nothing is
+made.
 
 See "Database filename" and "The database files" in the
 index for the name and the files.)",
@@ -412,7 +417,7 @@ NAME.IX. The name Sondrix comes with is SONDRIX.
 The files are looked for in the current directory, unless
 the name itself names another place.
 
-The name is not checked; letters and digits are always
+An empty name is refused; letters and digits are always
 safe. Accept with F2 and Ok; Esc keeps the old name.
 
 A name for which no files exist gets a new, empty
@@ -438,20 +443,33 @@ search prompt, the printer setup and the database name.
   Ctrl-Y             clear the whole field)",
     R"(  F1         help on the field that has the cursor
   F2         accept the screen
-  Esc        leave the screen; what you typed is not kept
-  F6         help on the help keys
-  PgUp/PgDn  page through a form taller than its window
-
-The tape form and the search prompt add three keys:
   F3         delete from the cursor to the end of field
   F4         leave, the same as Esc
   F5         clear the whole field
+  Esc        leave the screen; what you typed is not kept
+  F6         help on the help keys
+  PgUp/PgDn  page through a form taller than its window
 
 Moving on from the last field goes to the first again.
 In a choice field "+" or Space gives the next choice and
 "-" the previous one; in a Y/N field type Y or N. The
 mouse: click a field to put the cursor there, and click
 <F1>, <F2> or <Esc> on the frame instead of the key.)",
+    R"(Typing into a field you have just entered
+
+In insert mode the first character you type replaces the
+whole text of the field, so that a new value can be typed
+straight over the old one. In overwrite mode (after Ins)
+it overwrites only the character under the cursor. A
+cursor or editing key pressed first (Left, Home, Del and
+the like) lets you change the text in place instead.
+
+A letter that code page 437 lacks is typed as the nearest
+one it has (n for the Polish n with an acute accent, L for
+a barred L); dashes, curly quotation marks and ... become
+their plain forms. A character with no such form, and a
+symbol that printers take as a command, sounds the bell
+and is not typed.)",
 };
 
 constexpr std::string_view kDatabaseFiles[] = {

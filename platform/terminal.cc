@@ -108,11 +108,8 @@ void SetUpCurses() {
 Input KeyOfCharacter(wint_t ch) {
   if (ch < 0x20 || ch == 0x7F) return {InputKind::kKey, PcKeyOfChar(static_cast<std::uint8_t>(ch)), {}};
   const auto byte = Cp437Byte(static_cast<char32_t>(ch));
-  if (!byte) return {InputKind::kRefused, 0, {}};
-  // The glyph of a control byte (a typed diamond, say) is that byte, not
-  // the control key that sends it.
-  if (*byte < 0x20 || *byte == 0x7F) return {InputKind::kKey, *byte, {}};
-  return {InputKind::kKey, PcKeyOfChar(*byte), {}};
+  if (!byte || *byte < 0x20 || *byte == 0x7F) return {InputKind::kRefused, 0, {}, static_cast<char32_t>(ch)};
+  return {InputKind::kKey, PcKeyOfChar(*byte), {}, 0};
 }
 
 Input KeyOfCursesCode(wint_t code) {

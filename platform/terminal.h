@@ -29,11 +29,13 @@ struct Input {
   InputKind kind = InputKind::kNone;
   std::uint16_t key = 0;  // the PC key, for kKey
   MouseEvent mouse;       // for kMouse
+  char32_t ch = 0;        // the typed character, for kRefused
 };
 
 // Waits up to timeout_ms (forever when negative) for the next key, mouse
 // event or change of the terminal's size. A typed character that code page
-// 437 does not have comes back as kRefused.
+// 437 does not have, or has only as the glyph of a control byte (which a
+// printer would take as a command), comes back as kRefused.
 Input ReadInput(int timeout_ms);
 
 // What a test build of the program watches of the input: `take` sees each

@@ -24,7 +24,9 @@
 //   StopCompressed FormFeed ResetPrinter     (no line end)
 //
 // text/n is the text followed by blanks to n characters (FitText); every
-// line ends in CR LF; field bytes are sent as they are stored.
+// line ends in CR LF; field bytes are sent as they are stored, except that
+// a byte below 20h or 7Fh (which the printer would take as a command) goes
+// as a blank.
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -59,6 +61,17 @@ constexpr Frame kPlainFrame = {
 
 std::string Blanks(std::size_t n) { return std::string(n, ' '); }
 
+// A field's text to width, with a blank for each control byte: records
+// made elsewhere may hold the glyphs of those bytes.
+std::string FieldText(std::string_view text, std::size_t width) {
+  std::string fitted = FitText(text, width);
+  for (char& c : fitted) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) c = ' ';
+  }
+  return fitted;
+}
+
 class LabelWriter {
  public:
   LabelWriter(const Frame& frame, const PrinterCodes& codes) : frame_(frame), codes_(codes) {}
@@ -81,12 +94,14 @@ class LabelWriter {
   }
   // A line of 67 whose middle 36 characters go out in normal pitch.
   void NormalPitchLine(std::string_view text) {
-    FramedLine({" ", codes_.StopCompressed, FitText(text, 36), codes_.StartCompressed, Blanks(4)});
+    FramedLine({" ", codes_.StopCompressed, FieldText(text, 36), codes_.StartCompressed, Blanks(4)});
   }
-  void CompressedLine(std::string_view prompt, std::string_view text) { FramedLine({prompt, FitText(text, 55), " "}); }
+  void CompressedLine(std::string_view prompt, std::string_view text) {
+    FramedLine({prompt, FieldText(text, 55), " "});
+  }
   void TrackLine(const tapedb::TrackTitle& a, const tapedb::TrackTitle& b) {
     const std::string v(1, frame_.vertical);
-    FramedLine({" ", FitText(a.View(), 30), " ", v, " ", FitText(b.View(), 30), " "});
+    FramedLine({" ", FieldText(a.View(), 30), " ", v, " ", FieldText(b.View(), 30), " "});
   }
   void Raw(std::string_view bytes) { out_ += bytes; }
   const Frame& frame() const { return frame_; }
@@ -99,9 +114,9 @@ class LabelWriter {
 };
 
 void WriteRecording(LabelWriter& w, const tapedb::TapeRecord& tape) {
-  w.FramedLine({" Date Recorded: ", FitText(tape.DateRecorded.View(), 18), Blanks(31)});
-  w.FramedLine({" Noise Reduction: ", FitText(tape.NoiseReduction.View(), 7), Blanks(40)});
-  w.FramedLine({" Bias: ", FitText(tape.Bias.View(), 7), Blanks(51)});
+  w.FramedLine({" Date Recorded: ", FieldText(tape.DateRecorded.View(), 18), Blanks(31)});
+  w.FramedLine({" Noise Reduction: ", FieldText(tape.NoiseReduction.View(), 7), Blanks(40)});
+  w.FramedLine({" Bias: ", FieldText(tape.Bias.View(), 7), Blanks(51)});
 }
 
 // Lines 6 to 8: a text short enough for 36 characters goes out in normal

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "browse/browse.h"
 #include "config/config.h"
@@ -53,6 +54,9 @@ constexpr Rect kMenuArea = {27, 9, 53, 17};
 constexpr Rect kHelpLineArea = {1, 25, 80, 25};
 constexpr Rect kRebuildArea = {20, 7, 60, 18};
 constexpr Rect kErrorDialogArea = {23, 9, 58, 16};
+// The rebuild's notice: as many text rows as it needs, centred on the screen.
+constexpr int kNoticeLeft = 10, kNoticeRight = 71, kNoticeTextWidth = 58, kNoticeMiddleRow = 12;
+constexpr std::uint16_t kRebuildHelpTopic = 5;
 
 struct ErrorText {
   std::string_view header;
@@ -65,18 +69,9 @@ constexpr ErrorText kPrintError = {" Print Error ",
                                    {"Before you can print, you", "must first either edit an",
                                     "existing record, or add a", "new record.              "}};
 
-void ShowErrorDialog(const ErrorText& text) {
-  ui::Dialog dialog;
-  std::uint16_t status = dialog.Init(kErrorDialogArea, ui::CommonColours(), ui::kDialogColours, kWindowOptions);
-  if (status != 0) FailScreenInit("Init error: ", status);
-  dialog.Frame().SetExplodeDelay(kExplodeDelay);
-  dialog.Frame().AddHeader(text.header, ui::HeaderPos::kTopCentre);
-  for (std::size_t i = 0; i < text.lines.size(); ++i) {
-    dialog.AddCentredText(static_cast<int>(i) + 2, text.lines[i]);
-  }
-  dialog.AddButton("Cancel", 7, 8, 8, kDialogHelpTopic, ui::cmd::kQuit, true);
-  dialog.AddButton("Help", 7, 20, 8, kDialogHelpTopic, ui::cmd::kHelp, false);
-  status = dialog.Status();
+// Shows a built dialog until one of its buttons or Esc ends it.
+void RunDialog(ui::Dialog& dialog) {
+  const std::uint16_t status = dialog.Status();
   if (status != 0) FailScreenInit("Init error: ", status);
   ui::DialogCommands().SetHelpProc(help::ShowHelp);
   dialog.Draw();
@@ -85,6 +80,91 @@ void ShowErrorDialog(const ErrorText& text) {
     if (command == ui::cmd::kSelect || command == ui::cmd::kQuit || command == ui::cmd::kError) break;
   }
   dialog.Erase();
+}
+
+void ShowErrorDialog(const ErrorText& text) {
+  ui::Dialog dialog;
+  const std::uint16_t status = dialog.Init(kErrorDialogArea, ui::CommonColours(), ui::kDialogColours, kWindowOptions);
+  if (status != 0) FailScreenInit("Init error: ", status);
+  dialog.Frame().SetExplodeDelay(kExplodeDelay);
+  dialog.Frame().AddHeader(text.header, ui::HeaderPos::kTopCentre);
+  for (std::size_t i = 0; i < text.lines.size(); ++i) {
+    dialog.AddCentredText(static_cast<int>(i) + 2, text.lines[i]);
+  }
+  dialog.AddButton("Cancel", 7, 8, 8, kDialogHelpTopic, ui::cmd::kQuit, true);
+  dialog.AddButton("Help", 7, 20, 8, kDialogHelpTopic, ui::cmd::kHelp, false);
+  RunDialog(dialog);
+}
+
+// What the database layer says while the rebuild runs (a stray save file,
+// a database that was not rebuilt) would be written at the cursor and left
+// on the menu; it is kept for a notice instead. A fatal end writes on the
+// screen as before.
+class KeptLines final : public tapedb::Reporter {
+ public:
+  explicit KeptLines(tapedb::Reporter& screen) : screen_(screen) {}
+  void WriteLine(std::string_view line) override {
+    if (fatal_) {
+      screen_.WriteLine(line);
+    } else {
+      lines_.emplace_back(line);
+    }
+  }
+  void ClearWindow() override {
+    fatal_ = true;
+    lines_.clear();
+    screen_.ClearWindow();
+  }
+  void NormalCursor() override { screen_.NormalCursor(); }
+  void EndProgram(int exit_code) override {
+    for (const std::string& line : lines_) screen_.WriteLine(line);
+    screen_.EndProgram(exit_code);
+  }
+  const std::vector<std::string>& Lines() const { return lines_; }
+
+ private:
+  tapedb::Reporter& screen_;
+  std::vector<std::string> lines_;
+  bool fatal_ = false;
+};
+
+// The lines broken between words to the notice's width.
+std::vector<std::string> WrapLines(const std::vector<std::string>& lines) {
+  std::vector<std::string> rows;
+  for (const std::string& line : lines) {
+    std::string row;
+    std::size_t at = 0;
+    while (at < line.size()) {
+      std::size_t end = line.find(' ', at);
+      if (end == std::string::npos) end = line.size();
+      const std::string word = line.substr(at, end - at);
+      if (!row.empty() && row.size() + 1 + word.size() > static_cast<std::size_t>(kNoticeTextWidth)) {
+        rows.push_back(row);
+        row.clear();
+      }
+      row += (row.empty() ? "" : " ") + word;
+      at = end + 1;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The kept lines in a dialog that stands until the user presses a key.
+void ShowRebuildNotice(const std::vector<std::string>& lines) {
+  const std::vector<std::string> rows = WrapLines(lines);
+  const int height = static_cast<int>(rows.size()) + 4;
+  const int top = kNoticeMiddleRow - height / 2;
+  ui::Dialog dialog;
+  const std::uint16_t status = dialog.Init({kNoticeLeft, top, kNoticeRight, top + height - 1}, ui::CommonColours(),
+                                           ui::kDialogColours, kWindowOptions);
+  if (status != 0) FailScreenInit("Init error: ", status);
+  dialog.Frame().SetExplodeDelay(kExplodeDelay);
+  dialog.Frame().AddHeader(" Rebuild Utility ", ui::HeaderPos::kTopCentre);
+  for (std::size_t i = 0; i < rows.size(); ++i) dialog.AddCentredText(static_cast<int>(i) + 2, rows[i]);
+  dialog.AddButton("Ok", height - 1, (kNoticeRight - kNoticeLeft - 1 - 8) / 2 + 1, 8, kRebuildHelpTopic,
+                   ui::cmd::kSelect, true);
+  RunDialog(dialog);
 }
 
 void RebuildCommand() {
@@ -101,6 +181,8 @@ void RebuildCommand() {
   const ui::Attr text = window.ColourOf(ui::pair::kText);
   const std::string name = std::string(config::PrinterSetup.DatabaseName.View());
 
+  KeptLines kept(tapedb::CurrentReporter());
+  tapedb::Reporter* const screen = tapedb::SetReporter(&kept);
   window.Write(1, 5, "     Closing data files.", text);
   ui::Refresh();
   tapedb::CloseTapeDatabase();
@@ -110,9 +192,11 @@ void RebuildCommand() {
   window.Write(1, 7, "     Opening data files.", text);
   ui::Refresh();
   tapedb::OpenTapeDatabase(name);
+  tapedb::SetReporter(screen);
 
   ui::SetCursorShape(ui::CursorShape::kNormal);
   window.Erase();
+  if (!kept.Lines().empty()) ShowRebuildNotice(kept.Lines());
 }
 
 // Runs the command of an item; true when it was "Quit program". Commands

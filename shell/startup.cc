@@ -129,8 +129,12 @@ int RunSondrix() {
   ui::ClearWindow();
   SetBackground(ui::Monochrome() ? 7 : 1);
   ui::ClearWindow();
+  config::TakeUserSettings();  // a copy installed for every user keeps its settings apart
   ShowTitleScreen();
 
+  // The open's notices start at column 1 of a clean row, not where the
+  // title screen left the cursor.
+  ui::ClearWindow();
   tapedb::InitTapeCache();
   tapedb::OpenTapeDatabase(config::PrinterSetup.DatabaseName.View());
   CharsetFlag = config::PrinterSetup.IbmCharset != 0;

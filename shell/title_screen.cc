@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "shell/shell.h"
+#include "sondrix_version.h"
 #include "ui/ui.h"
 
 namespace shell {
@@ -61,7 +62,7 @@ void AddBlockName(ui::EntryScreen& form) {
 void AddTexts(ui::EntryScreen& form) {
   form.AddText(12, 37, "S", kCapitalAttr);
   form.AddText(12, 38, "ondrix", kLowerAttr);
-  form.AddText(14, 35, "Version 3.0", kVersionAttr);
+  form.AddText(14, 35, "Version " SONDRIX_VERSION, kVersionAttr);
   form.AddText(24, 29, "Press any key to continue.", kPromptAttr);
 }
 

@@ -45,6 +45,10 @@ std::string FileOf(std::string_view name, std::string_view extension) {
   return isam::ForceExtension(isam::SplitFileblockName(BaseName(name)).data, extension);
 }
 
+// A file as the folder names it, whatever the case the database name was
+// typed in.
+std::string OnDisk(const std::string& file) { return platform::ExistingDosName(file.c_str()); }
+
 bool Exists(const std::string& file) {
   std::error_code error;
   return std::filesystem::exists(platform::ExistingDosName(file.c_str()), error);
@@ -53,7 +57,7 @@ bool Exists(const std::string& file) {
 // A save file that no rebuild of this database left is not old data: the
 // user is told, and nothing is done to it or beside it.
 void TellOfForeignSaveFile(std::string_view name) {
-  const std::string save = FileOf(name, "SAV");
+  const std::string save = OnDisk(FileOf(name, "SAV"));
   WriteLine(save + " was found beside the database, but no rebuild of it was under way.");
   WriteLine("It was left as it is: move it away before rebuilding the database.");
   StandForAMoment();
@@ -191,7 +195,7 @@ bool TryOpenTapeDatabase(std::string_view name) {
     WriteEngineError(error);
   }
   if (save == isam::SaveFile::Foreign) {
-    WriteLine("The database cannot be repaired while " + FileOf(name, "SAV") + " is beside it.");
+    WriteLine("The database cannot be repaired while " + OnDisk(FileOf(name, "SAV")) + " is beside it.");
     return false;
   }
   RepairTapeDatabase(name);

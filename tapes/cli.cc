@@ -9,9 +9,11 @@
 #include <map>
 
 #include "platform/dosname.h"
+#include "sondrix_version.h"
 #include "tapedb/tapedb.h"
 #include "tapes/check.h"
 #include "tapes/commands.h"
+#include "tapes/plan.h"
 #include "tapes/tape_columns.h"
 #include "tapes/tapes.h"
 
@@ -38,6 +40,14 @@ constexpr const char* Usage = "Usage: sondrix-tapes COMMAND [OPTION]... [DATABAS
                               "  labels (--artist TEXT | --all) -o FILE.pdf [DATABASE]\n"
                               "      write the labels of the chosen tapes as one PDF, at their true\n"
                               "      size, as many to a page as fit on the system's paper\n"
+                              "  plan (--tape C46|C60|C90|C120|MINUTES | --no-timing) [--break-after N]\n"
+                              "       [--margin M:SS] [--recursive] (SOURCE... | --side-a SOURCE --side-b SOURCE)\n"
+                              "      lay the tracks of audio files, folders, m3u/m3u8 playlists and cue\n"
+                              "      sheets on sides A and B; each side's tracks, time and time left\n"
+                              "  add [the options of plan] [--times] [--dry-run] [--artist TEXT]\n"
+                              "      [--side-a-title TEXT] [--side-b-title TEXT] [--date TEXT]\n"
+                              "      [--noise-reduction TEXT] [--bias TEXT] [--database DATABASE] SOURCE...\n"
+                              "      add the planned tape; a tape equal to one stored is refused\n"
                               "\n"
                               "DATABASE is a base name without extension (at most 8 characters), in\n"
                               "the current folder unless a path is given; by default the database\n"
@@ -69,7 +79,7 @@ std::optional<Parsed> ParseOptions(const std::string& command, const std::vector
     const int c = getopt_long(static_cast<int>(argv.size() - 1), argv.data(), optstring.c_str(), table.data(), &index);
     if (c == -1) break;
     if (c == '?' || c == ':') {
-      const std::string what = optind > 0 && optind <= static_cast<int>(copies.size()) ? copies[optind - 1] : "";
+      const std::string what = optind > 0 && optind <= static_cast<int>(copies.size()) ? argv[optind - 1] : "";
       err << "sondrix-tapes " << command << ": " << (c == ':' ? "option needs a value: " : "unknown option: ") << what
           << "\nTry 'sondrix-tapes --help'.\n";
       return std::nullopt;
@@ -79,7 +89,8 @@ std::optional<Parsed> ParseOptions(const std::string& command, const std::vector
       if (o == nullptr && entry.name != nullptr && entry.val == c) o = &entry;
     parsed.options[o->name] = optarg != nullptr ? optarg : "";
   }
-  for (int i = optind; i < static_cast<int>(copies.size()); ++i) parsed.operands.push_back(copies[i]);
+  // getopt_long moves the operands behind the options in argv, not in copies.
+  for (int i = optind; i < static_cast<int>(copies.size()); ++i) parsed.operands.push_back(argv[i]);
   return parsed;
 }
 
@@ -103,10 +114,30 @@ std::optional<DatabaseName> DatabaseOf(const std::string& command, const Parsed&
   return name;
 }
 
+// A command whose operands are all sources names its database by --database.
+constexpr std::size_t SourceOperands = SIZE_MAX;
+
+std::optional<DatabaseName> DatabaseOption(const std::string& command, const Parsed& parsed, std::ostream& err) {
+  Parsed named;
+  if (parsed.options.contains("database")) named.operands = {parsed.options.at("database")};
+  return DatabaseOf(command, named, 0, err);
+}
+
+std::string PlanMisuse(const Parsed& p) {
+  PlanOptions plan;
+  return ReadPlanOptions(p.options, p.operands, plan);
+}
+
+PlanOptions PlanOf(const Parsed& p) {
+  PlanOptions plan;
+  ReadPlanOptions(p.options, p.operands, plan);
+  return plan;
+}
+
 struct Command {
   std::vector<option> options;
   const char* shorts;
-  std::size_t operands;  // before the database
+  std::size_t operands;  // before the database; SourceOperands: all are sources
   const char* operand_names;
   std::function<int(const Parsed&, const DatabaseName&, const Streams&)> run;
   std::function<std::string(const Parsed&)> misuse;  // empty when the options go together
@@ -177,6 +208,14 @@ const std::map<std::string, Command, std::less<>>& Commands() {
             return std::string("-o FILE.pdf is needed");
           return std::string();
         }}},
+      {"plan",
+       {PlanOptionTable(false), "r", SourceOperands, "",
+        [](const Parsed& p, const DatabaseName&, const Streams& io) { return PlanTape(PlanOf(p), io); },
+        PlanMisuse}},
+      {"add",
+       {PlanOptionTable(true), "rn", SourceOperands, "",
+        [](const Parsed& p, const DatabaseName& db, const Streams& io) { return AddPlannedTape(PlanOf(p), db, io); },
+        PlanMisuse}},
   };
   // clang-format on
   return commands;
@@ -185,7 +224,8 @@ const std::map<std::string, Command, std::less<>>& Commands() {
 int RunCommand(const std::vector<std::string>& args, const Streams& io) {
   const std::string& name = args[1];
   const auto it = Commands().find(name);
-  if (it == Commands().end()) return UsageError(name, "no such command (export, import, check, find, labels)", io.err);
+  if (it == Commands().end())
+    return UsageError(name, "no such command (export, import, check, find, labels, plan, add)", io.err);
   const Command& command = it->second;
   const auto parsed = ParseOptions(name, args, command.options, command.shorts, io.err);
   if (!parsed) return BadUsage;
@@ -193,10 +233,12 @@ int RunCommand(const std::vector<std::string>& args, const Streams& io) {
     io.out << Usage;
     return Done;
   }
-  if (parsed->operands.size() < command.operands)
+  const bool sources = command.operands == SourceOperands;
+  if (!sources && parsed->operands.size() < command.operands)
     return UsageError(name, std::string(command.operand_names) + " is needed", io.err);
   if (const std::string misuse = command.misuse(*parsed); !misuse.empty()) return UsageError(name, misuse, io.err);
-  const auto database = DatabaseOf(name, *parsed, command.operands, io.err);
+  const auto database =
+      sources ? DatabaseOption(name, *parsed, io.err) : DatabaseOf(name, *parsed, command.operands, io.err);
   if (!database) return BadUsage;
   return command.run(*parsed, *database, io);
 }
@@ -226,7 +268,7 @@ void ReserveTapeCache() {
 config::SettingsBlock SettingsOfProgram() {
   std::error_code error;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "sondrix";
-  return config::SettingsInProgramFile(exe.string()).value_or(config::NewProgramFileSettings);
+  return config::SettingsOfProgram(exe.string()).value_or(config::NewProgramFileSettings);
 }
 
 std::string DefaultDatabaseName() {
@@ -243,6 +285,10 @@ int RunTapes(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
   if (args[1] == "--help" || args[1] == "-h") {
     out << Usage;
+    return Done;
+  }
+  if (args[1] == "--version") {
+    out << "sondrix-tapes " SONDRIX_VERSION "\n";
     return Done;
   }
   const ToolReporterScope reporter(err);

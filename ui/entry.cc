@@ -67,6 +67,25 @@ std::optional<std::uint8_t> Admit(char picture, std::uint8_t ch) {
   }
 }
 
+// The keys that end a field's fresh state (typing ends it too). Moving to
+// another field makes that one fresh; Ins, help and an accept that is not
+// confirmed leave the state as it was.
+bool EditsOrMovesInField(Command command) {
+  switch (command) {
+    case cmd::kLeft:
+    case cmd::kRight:
+    case cmd::kHome:
+    case cmd::kEnd:
+    case cmd::kWordLeft:
+    case cmd::kWordRight:
+    case cmd::kBackspace:
+    case cmd::kDeleteChar:
+    case cmd::kDeleteToEnd:
+    case cmd::kClearField: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 struct EntryScreen::Impl {
@@ -86,9 +105,11 @@ struct EntryScreen::Impl {
   int top = 0;            // first form row shown
   int current = 0;
   bool insert = true;
-  // The cursor has just entered the current field: the first character
-  // typed replaces the whole value, as users of forms expect, while an
-  // editing or cursor key first edits it in place.
+  // The cursor has just entered the current field: in insert mode the
+  // first character typed replaces the whole value, as users of forms
+  // expect; in overwrite mode it overwrites the character under the cursor.
+  // Set each time the cursor enters a field; only a key that edits or moves
+  // in the field ends it.
   bool fresh = true;
   bool laid_out = false;
 
@@ -376,11 +397,15 @@ Command EntryScreen::Impl::HandleChar(std::uint16_t k) {
     }
     case FieldKind::kPick: OpenPick(k); return cmd::kNone;
     case FieldKind::kText: {
-      const int offset = fresh ? 0 : CursorOffset();
+      // A control character (Ctrl with a letter) would be stored as a byte
+      // that a printer takes as a command.
+      if (ch < 0x20 || ch == 0x7F) break;
+      const bool replace = fresh && insert;
+      const int offset = replace ? 0 : CursorOffset();
       const char picture =
           offset < static_cast<int>(f.picture.size()) ? f.picture[static_cast<std::size_t>(offset)] : 'X';
       const auto admitted = Admit(picture, ch);
-      if (admitted && fresh) form_driver(form, REQ_CLR_FIELD);
+      if (admitted && replace) form_driver(form, REQ_CLR_FIELD);
       fresh = false;
       if (!admitted || form_driver_w(form, OK, static_cast<wchar_t>(platform::Cp437Glyph(*admitted))) != E_OK) break;
       if ((options & entry_option::kAutoAdvance) && offset == f.width - 1) {
@@ -423,8 +448,7 @@ Command EntryScreen::Impl::Click() {
 // What a command does; a command to hand back, or kNone to go on.
 Command EntryScreen::Impl::Handle(const CommandSet::Read& read) {
   bool past_end = false;
-  // Moving to another field makes it fresh again.
-  if (read.command != cmd::kChar) fresh = false;
+  if (EditsOrMovesInField(read.command)) fresh = false;
   switch (read.command) {
     case cmd::kChar: return HandleChar(read.key);
     case cmd::kLeft: Edit(REQ_LEFT_CHAR); break;

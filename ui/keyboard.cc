@@ -4,7 +4,9 @@
 #include <optional>
 
 #include "platform/end_request.h"
+#include "platform/keys.h"
 #include "platform/terminal.h"
+#include "platform/text_fold.h"
 #include "ui/layers.h"
 #include "ui/pointer.h"
 #include "ui/screen.h"
@@ -85,6 +87,20 @@ bool WouldActUnseen(const platform::Input& input) {
   return acts && !detail::TerminalBigEnough();
 }
 
+// A typed character the code page lacks is typed as its fold, one key per
+// byte (… as three dots); one with no fold gets the error bell.
+std::optional<std::uint16_t> TakeFolded(char32_t ch) {
+  const std::string bytes = platform::FoldToCodePage(ch);
+  if (bytes.empty()) {
+    Bell();
+    return std::nullopt;
+  }
+  for (std::size_t i = 1; i < bytes.size(); ++i) {
+    keyboard_buffer.push_back({platform::PcKeyOfChar(static_cast<std::uint8_t>(bytes[i]))});
+  }
+  return platform::PcKeyOfChar(static_cast<std::uint8_t>(bytes[0]));
+}
+
 // What an input event means to the keyboard reader.
 std::optional<std::uint16_t> Take(const platform::Input& input) {
   if (WouldActUnseen(input)) {
@@ -93,7 +109,7 @@ std::optional<std::uint16_t> Take(const platform::Input& input) {
   }
   switch (input.kind) {
     case platform::InputKind::kKey: return input.key;
-    case platform::InputKind::kRefused: Bell(); return std::nullopt;
+    case platform::InputKind::kRefused: return TakeFolded(input.ch);
     case platform::InputKind::kMouse: return TakeMouse(input.mouse);
     case platform::InputKind::kResize: detail::RepaintAll(); return std::nullopt;
     case platform::InputKind::kNone: break;

@@ -57,9 +57,11 @@ constexpr bool IsMouseButton(std::uint16_t k) { return k == kLeftButton || k == 
 }  // namespace key
 
 // Waits for the next key or mouse click. Keys put into the keyboard buffer
-// come first. A typed character that code page 437 lacks is refused with
-// the error bell and not returned; so is every key and click while the
-// terminal is too small to show the screen.
+// come first. A typed character that code page 437 lacks, or has only as
+// the glyph of a control byte, comes as the keys of its fold (ń as n, — as
+// -, • as ∙); one with no fold is refused with the error bell and not
+// returned, and so is every key and click while the terminal is too small
+// to show the screen.
 std::uint16_t ReadKey();
 // Puts a key into the keyboard buffer, to be read next.
 void StuffKey(std::uint16_t k);

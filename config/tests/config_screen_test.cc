@@ -188,6 +188,10 @@ class ConfigScreenTest : public ::testing::Test {
     ASSERT_TRUE(T().Appears("Quit program"));
   }
 
+  // After a name that was refused: the menu alone, nothing saved or made,
+  // the old database open with its tapes and its name on the screen.
+  void ExpectOldDatabaseKept(const std::vector<std::string>& files, SaveCounter& counter);
+
   std::string ProgramFile() { return dir_.Read(kProgram); }
   // The program file as it was, with this block in the place of the first.
   std::string ProgramFileWith(const SettingsBlock& block) {
@@ -208,6 +212,19 @@ class ConfigScreenTest : public ::testing::Test {
   while (at < found.size() && at < expected.size() && found[at] == expected[at]) ++at;
   return ::testing::AssertionFailure() << "sizes " << found.size() << " and " << expected.size()
                                        << ", first difference at " << at;
+}
+
+void ConfigScreenTest::ExpectOldDatabaseKept(const std::vector<std::string>& files, SaveCounter& counter) {
+  EXPECT_TRUE(MenuStandsAlone());
+  EXPECT_TRUE(T().Running());
+  EXPECT_EQ(counter.Saves(), 0);
+  EXPECT_TRUE(SameFile(ProgramFile(), original_));
+  EXPECT_EQ(dir_.List(), files);
+  ExpectOpenDatabaseEmpty(false);
+  OpenDatabaseName();
+  EXPECT_TRUE(Shows(38, 11, "SONDRIX "));
+  Press(VTERM_KEY_ESCAPE);
+  BackAtMenu();
 }
 
 // What a screen shows at a cell: the text from there and its attribute in
@@ -598,18 +615,92 @@ TEST_F(ConfigScreenTest, ANameThatCannotBeCreatedLeavesTheOldDatabaseOpenAndItsN
     at = found == std::string::npos ? at : found;
   }
   BackAtMenu();
-  EXPECT_TRUE(MenuStandsAlone());
-  EXPECT_TRUE(T().Running());
-  EXPECT_EQ(counter.Saves(), 0);
-  EXPECT_TRUE(SameFile(ProgramFile(), original_));
-  EXPECT_EQ(dir_.List(), files);
-  ExpectOpenDatabaseEmpty(false);
-  OpenDatabaseName();
-  EXPECT_TRUE(Shows(38, 11, "SONDRIX "));
-  Press(VTERM_KEY_ESCAPE);
-  BackAtMenu();
+  ExpectOldDatabaseKept(files, counter);
   QuitProgram();
   EXPECT_EQ(dir_.Read("SONDRIX.DAT")[20], 0) << "the old database was closed at the end";
+}
+
+// A copy in a folder the user cannot change (made immutable, or not the
+// user's): a new database name works for the run, goes to the user's file,
+// the lines say so, and the next start opens that database.
+TEST(UnwritableFolderTest, ANewDatabaseNameIsKeptForTheUserAndTheNextStartOpensIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as another user";
+  ScratchDir dir;
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+  for (const char* folder : {"bin", "home", "work"}) ASSERT_EQ(mkdir(dir.File(folder).c_str(), 0755), 0);
+  for (const char* folder : {"home", "work"}) ASSERT_EQ(chown(dir.File(folder).c_str(), 65534, 65534), 0);
+  const std::string program = dir.CopyIn(testsupport::QuickSondrixBinary(), "bin/sondrix");
+  ASSERT_EQ(chown(program.c_str(), 65534, 65534), 0);  // the file is the user's, its folder is not
+  const std::string before = dir.Read("bin/sondrix");
+  std::optional<Terminal> t;
+  const auto start = [&] {
+    t.emplace(Options().Cwd(dir.File("work")).Env("HOME=" + dir.File("home")).Env("XDG_CONFIG_HOME"));
+    t->Start({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program});
+    ASSERT_TRUE(t->Appears("Press any key to continue."));
+    ASSERT_TRUE(t->WaitForQuiet());
+    t->Char(' ');
+    ASSERT_TRUE(t->Appears("Quit program"));
+    ASSERT_TRUE(t->WaitForQuiet());
+    t->Char('F');
+    ASSERT_TRUE(t->Appears("Please enter the filename"));
+    ASSERT_TRUE(t->WaitForQuiet());
+  };
+  const auto quit = [&] {
+    ASSERT_TRUE(t->Appears("Quit program"));
+    ASSERT_TRUE(t->WaitForQuiet());
+    t->Char('Q');
+    EXPECT_EQ(t->WaitExit(), 0) << t->Dump();
+  };
+
+  start();
+  t->Char('y', VTERM_MOD_CTRL);
+  t->Type("tapes2");
+  t->Key(FKey(2));
+  ASSERT_TRUE(t->Appears(" Confirmation "));
+  ASSERT_TRUE(t->WaitForQuiet());
+  t->Key(VTERM_KEY_ENTER);
+  EXPECT_TRUE(t->WaitFor([&] { return t->Text(12, 7, 48) == "The program file cannot be changed by this user."; }))
+      << t->Dump();
+  EXPECT_TRUE(t->WaitFor([&] {
+    return t->Text(12, 8, 67) == "The settings were kept for this user in ~/.config/sondrix/settings.";
+  })) << t->Dump();
+  quit();
+  EXPECT_TRUE(dir.Exists("work/TAPES2.DAT"));
+  EXPECT_EQ(dir.Read("bin/sondrix"), before);
+  EXPECT_EQ(dir.Read("home/.config/sondrix/settings").substr(161, 7), "\x06tapes2");
+
+  for (const auto& entry : std::filesystem::directory_iterator(dir.File("work"))) std::filesystem::remove(entry);
+  start();
+  EXPECT_TRUE(t->WaitFor([&] { return t->Contains("tapes2"); })) << t->Dump();
+  t->Key(VTERM_KEY_ESCAPE);
+  quit();
+  EXPECT_TRUE(dir.Exists("work/TAPES2.DAT")) << "the next start opened (and made) TAPES2";
+  EXPECT_FALSE(dir.Exists("work/SONDRIX.DAT"));
+}
+
+// An empty or all-blank name would make files with no name (".DAT"): it is
+// refused with a line that says why, like a name that cannot be created.
+TEST_F(ConfigScreenTest, AnEmptyNameCreatesNothingAndKeepsTheOldDatabase) {
+  MakeDatabaseWithTape("SONDRIX", "Old Tapes");
+  StartAtMenu();
+  const std::vector<std::string> files = dir_.List();
+  SaveCounter counter(dir_.Path());
+  for (const char* name : {"", "   "}) {
+    SCOPED_TRACE(std::string("name \"") + name + "\"");
+    OpenDatabaseName();
+    T().Key(FKey(5));
+    Type(name);
+    T().Key(FKey(2));
+    ASSERT_TRUE(T().Appears(" Confirmation "));
+    T().Key(VTERM_KEY_ENTER);
+    EXPECT_TRUE(T().WaitFor([&] { return T().Contains("A database needs a filename; SONDRIX stays open."); }))
+        << T().Dump();
+    EXPECT_FALSE(T().Contains("Unable to find files"));
+    BackAtMenu();
+    ExpectOldDatabaseKept(files, counter);
+  }
+  QuitProgram();
+  EXPECT_EQ(dir_.List(), files);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -50,13 +51,46 @@ int TakeLoadBias(dl_phdr_info* info, std::size_t, void* bias) {
   return 1;  // the program itself comes first
 }
 
-TEST(SettingsPlaceTest, BlockLiesInTheDataSection) {
+TEST(SettingsPlaceTest, BlockLiesInASectionOfItsOwn) {
   std::uintptr_t bias = 0;
   dl_iterate_phdr(TakeLoadBias, &bias);
   const auto vaddr = reinterpret_cast<std::uintptr_t>(&PrinterSetup) - bias;
   const std::string elf = ReadWholeFile("/proc/self/exe");
-  EXPECT_EQ(SectionHolding(elf, vaddr), ".data");
-  EXPECT_EQ(SectionHolding(elf, vaddr + PrinterSetupSize - 1), ".data");
+  EXPECT_EQ(SectionHolding(elf, vaddr), SettingsSection);
+  EXPECT_EQ(SectionHolding(elf, vaddr + PrinterSetupSize - 1), SettingsSection);
+  EXPECT_NE(SectionHolding(elf, vaddr - 1), SettingsSection);
+  EXPECT_NE(SectionHolding(elf, vaddr + PrinterSetupSize), SettingsSection);
+}
+
+// Other program files are searched for the block by its section's name:
+// found where the loaded image has it, also once stripped (as the package
+// is); not found when the section is missing or the file is cut short.
+TEST(SettingsPlaceTest, TheBlockIsFoundInOtherProgramFilesByItsSection) {
+  testsupport::ScratchDir dir;
+  const std::string self = dir.CopyIn("/proc/self/exe", "self");
+  const auto run = [](const std::string& command) { return std::system(command.c_str()); };
+  ASSERT_EQ(run("strip -o '" + dir.File("stripped") + "' '" + self + "'"), 0);
+  ASSERT_EQ(run("objcopy --rename-section " + std::string(SettingsSection) + "=.other '" + self + "' '" +
+                dir.File("renamed") + "'"),
+            0);
+  const std::string whole = dir.Read("self");
+  dir.Write("cut", whole.substr(0, whole.size() / 2));
+  dir.Write("text", "not a program");
+
+  const auto place = ImageBytesAt(&PrinterSetup, PrinterSetupSize);
+  ASSERT_TRUE(place.has_value());
+  EXPECT_EQ(SectionOffsetIn(self, SettingsSection, PrinterSetupSize), place->offset);
+  EXPECT_FALSE(SectionOffsetIn(self, SettingsSection, PrinterSetupSize - 1).has_value());
+  EXPECT_FALSE(SectionOffsetIn(self, ".data", PrinterSetupSize).has_value());
+  const std::string defaults(reinterpret_cast<const char*>(&NewProgramFileSettings), PrinterSetupSize);
+  for (const char* name : {"self", "stripped"}) {
+    const auto block = SettingsInProgramFile(dir.File(name));
+    ASSERT_TRUE(block.has_value()) << name;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&*block), PrinterSetupSize), defaults) << name;
+  }
+  EXPECT_LT(dir.Read("stripped").size(), whole.size()) << "strip took the symbols away";
+  for (const char* name : {"renamed", "cut", "text", "missing"})
+    EXPECT_FALSE(SettingsInProgramFile(dir.File(name)).has_value()) << name;
 }
 
 TEST(SettingsPlaceTest, ProgramFileHoldsTheValuesOfANewProgramFile) {

@@ -32,6 +32,46 @@ constexpr AskedTopic kAskedTopics[] = {
 };
 // clang-format on
 
+// What a topic says against what the program does: a claim each must make,
+// and a wrong one each once made. Pages are joined with their line ends
+// turned to blanks.
+struct Claim {
+  uint16_t number;
+  std::string_view says;
+  std::string_view never;
+};
+// clang-format off
+constexpr Claim kClaims[] = {
+    {18, "first character you type replaces", "The tape form and the search prompt add"},
+    {18, "In overwrite mode (after Ins) it overwrites only the character", ""},
+    {7,  "COM2; or PDF", ""},
+    {7,  "or CUPS", ""},
+    {6,  "Leaving \"Browse database\" makes the tape left highlighted", ""},
+    {8,  "opens the database it had again and keeps its name", "writes the reason and ends"},
+    {8,  "An empty name is refused", ""},
+};
+// clang-format on
+
+std::string TopicText(uint16_t number) {
+  const HelpTopic* topic = FindHelpTopic(number);
+  if (topic == nullptr) return {};
+  std::string text;
+  for (std::string_view page : topic->pages) {
+    for (std::string_view line : PageLines(page)) text += std::string(line) + " ";
+  }
+  return text;
+}
+
+TEST(HelpTopics, SayWhatTheProgramDoes) {
+  for (const Claim& c : kClaims) {
+    const std::string text = TopicText(c.number);
+    EXPECT_NE(text.find(c.says), std::string::npos) << "topic " << c.number << ": " << c.says;
+    if (!c.never.empty()) {
+      EXPECT_EQ(text.find(c.never), std::string::npos) << "topic " << c.number << ": " << c.never;
+    }
+  }
+}
+
 TEST(HelpTopics, EveryTopicAskedForExists) {
   for (const AskedTopic& asked : kAskedTopics) {
     const HelpTopic* topic = FindHelpTopic(asked.number);

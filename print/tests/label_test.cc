@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "config/settings.h"
+#include "print/label_pdf.h"
 #include "print/print.h"
 #include "tapedb/tape_record.h"
 
@@ -195,6 +197,41 @@ TEST(LabelTest, PrintingTwiceGivesTheSameBytesAndLeavesTheTapeAlone) {
   const std::string first = ComposeLabel(tape, true, kCodes);
   EXPECT_EQ(ComposeLabel(tape, true, kCodes), first);
   EXPECT_EQ(std::memcmp(&before, &tape, sizeof tape), 0);
+}
+
+// Records made elsewhere may hold bytes below 20h or 7Fh (the glyphs •, ♪,
+// ♀, ↕ ...). Sent as they are, the printer takes them as commands: a bell,
+// a carriage return over the frame, a form feed, normal pitch for the rest
+// of the card. Each goes out as a blank, in every field.
+TEST(LabelTest, ControlBytesInFieldsPrintAsBlanks) {
+  const std::string controls("\x07\x0D\x0C\x12\x0A\x1B\x0F\x7F\x00\x0E", 10);
+  const auto with = [&](const std::string& bytes) {
+    tapedb::TapeRecord tape = EmptyTape();
+    tapedb::MakeBlankTape(tape);
+    tape.DateRecorded.Set("May" + bytes.substr(0, 2));
+    tape.NoiseReduction.Set(bytes.substr(2, 1) + "Dolby");
+    tape.Bias.Set("Cr" + bytes.substr(3, 1));
+    tape.Artist.Set("Art" + bytes + "ist");
+    tape.SideATitle.Set(bytes.substr(4, 3) + "A");
+    tape.SideBTitle.Set("B" + bytes.substr(7));
+    tape.SideATracks[0].Set("one" + bytes);
+    tape.SideBTracks[17].Set(bytes + "eighteen");
+    tape.SideBTracks[35].Set("last" + bytes.substr(5));
+    return tape;
+  };
+  const tapedb::TapeRecord dirty = with(controls);
+  const tapedb::TapeRecord clean = with(std::string(controls.size(), ' '));
+  for (const bool charset : {false, true}) {
+    EXPECT_EQ(ComposeLabel(dirty, charset, kCodes), ComposeLabel(clean, charset, kCodes)) << charset;
+    LinesOf(ComposeLabel(dirty, charset, kCodes));
+    // The printer's own reading: the same card, of the same size.
+    const PrinterCodes codes = DecodePrinterCodes(config::NewProgramFileSettings);
+    const PrintedCard printed = InterpretLabelStream(ComposeLabel(dirty, charset, codes));
+    const PrintedCard expected = InterpretLabelStream(ComposeLabel(clean, charset, codes));
+    EXPECT_EQ(printed.cells.size(), expected.cells.size());
+    EXPECT_DOUBLE_EQ(printed.height_in, expected.height_in);
+    EXPECT_DOUBLE_EQ(printed.width_in, expected.width_in);
+  }
 }
 
 }  // namespace

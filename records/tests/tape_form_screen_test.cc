@@ -147,6 +147,132 @@ TEST_F(TapeForm, AddsEveryFieldAndAllSeventyTwoTracks) {
   EXPECT_TRUE(IndexHolds("Vespertine"));
 }
 
+// Typed characters that code page 437 lacks are folded into it; one with
+// no fold, like a glyph the code page has only at a printer control byte,
+// gets the bell and is not stored.
+TEST_F(TapeForm, TypedTextIsFoldedIntoPrintableCodePageBytes) {
+  const struct {
+    const char* typed;
+    const char* stored;
+    int bells;
+  } cases[] = {
+      {"Orchestra of Gdańsk and Łódź",
+       "Orchestra of Gdansk and L\xA2"
+       "dz",
+       0},                                                    // Artist
+      {"Live — “Best” … ’91", "Live - \"Best\" ... '91", 0},  // Side A title
+      {"A • B · C", "A \xF9 B \xFA C", 0},                    // Side B title
+      {"Sing♪♀↕§¶⌂ along", "Sing along", 6},                  // track A1
+      {"\u2192 caf\u00E9 \u00F1", "-> caf\x82 \xA4", 0},      // track A2
+  };
+  StartAtMenu();
+  OpenAddForm();
+  Enter(3);
+  for (const auto& c : cases) {
+    const int bells = T().Bells();
+    T().Type(c.typed);
+    ASSERT_TRUE(T().WaitForQuiet());
+    EXPECT_EQ(T().Bells(), bells + c.bells) << c.typed;
+    Enter();
+  }
+  // Ctrl with a letter types no control byte either.
+  const int bells = T().Bells();
+  T().Type("x");
+  T().Char('g', VTERM_MOD_CTRL);
+  T().Type("y");
+  ASSERT_TRUE(T().WaitFor([&] { return T().Bells() == bells + 1; })) << T().Bells() - bells;
+  Accept();
+  ASSERT_TRUE(BackAtMenu());
+  Quit();
+  const tapedb::TapeRecord tape = StoredTape(1);
+  EXPECT_EQ(tape.Artist.View(), cases[0].stored);
+  EXPECT_EQ(tape.SideATitle.View(), cases[1].stored);
+  EXPECT_EQ(tape.SideBTitle.View(), cases[2].stored);
+  EXPECT_EQ(tape.SideATracks[0].View(), cases[3].stored);
+  EXPECT_EQ(tape.SideATracks[1].View(), cases[4].stored);
+  EXPECT_EQ(tape.SideATracks[2].View(), "xy");
+}
+
+// The first key typed into a field just entered replaces its text in
+// insert mode only; in overwrite mode it overwrites the character under the
+// cursor. Only a key that edits or moves in the field ends that state: not
+// Ins, not F2 with the confirmation cancelled.
+TEST_F(TapeForm, FirstKeyReplacesOnlyInInsertMode) {
+  const auto back_into_the_field = [&] {
+    Enter();
+    T().Key(VTERM_KEY_TAB, VTERM_MOD_SHIFT);
+  };
+  const auto ins = [&] { T().Key(VTERM_KEY_INS); };
+  const struct {
+    const char* name;
+    std::function<void()> steps;
+    const char* stored;
+  } cases[] = {
+      {"Ins, away and back, Z",
+       [&] {
+         ins();
+         back_into_the_field();
+         T().Type("Z");
+         ins();
+       },
+       "Zbbey Road"},
+      {"away and back, Ins, Z",
+       [&] {
+         back_into_the_field();
+         ins();
+         T().Type("Z");
+         ins();
+       },
+       "Zbbey Road"},
+      {"insert mode replaces",
+       [&] {
+         back_into_the_field();
+         T().Type("Y");
+       },
+       "Y"},
+      {"Ins twice keeps the replace",
+       [&] {
+         back_into_the_field();
+         ins();
+         ins();
+         T().Type("Q");
+       },
+       "Q"},
+      {"a cursor key edits in place",
+       [&] {
+         back_into_the_field();
+         T().Key(VTERM_KEY_RIGHT);
+         T().Type("X");
+       },
+       "AXbbey Road"},
+      {"F2 with the confirmation cancelled",
+       [&] {
+         back_into_the_field();
+         T().Key(FKey(2));
+         ASSERT_TRUE(T().Appears("finished editing."));
+         T().Key(VTERM_KEY_ESCAPE);
+         ASSERT_TRUE(T().WaitFor([&] { return !T().Contains("finished editing."); }));
+         T().Type("W");
+       },
+       "W"},
+  };
+  StartAtMenu();
+  OpenAddForm();
+  Enter(6);  // side A, track 1
+  for (const auto& c : cases) {
+    T().Type("Abbey Road");
+    c.steps();
+    Enter();
+  }
+  Accept();
+  ASSERT_TRUE(BackAtMenu());
+  Quit();
+  const tapedb::TapeRecord tape = StoredTape(1);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(tape.SideATracks[i].View(), std::string(cases[i].stored)) << cases[i].name;
+  }
+}
+
 TEST_F(TapeForm, LeavingStoresNothing) {
   StartAtMenu();
   const struct {

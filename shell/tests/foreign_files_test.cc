@@ -87,11 +87,22 @@ TEST(ForeignFilesTest, AStraySaveFileIsToldAndTheDatabaseGoesOnAsItIs) {
   ASSERT_TRUE(Wrote(t, "It was left as it is: move it away before rebuilding the database."));
   ASSERT_TRUE(t.Appears("Quit program"));
   ASSERT_TRUE(t.WaitForQuiet());
-  // The menu's rebuild takes nothing and says so.
+  // The menu's rebuild takes nothing and says so, in a notice that stands
+  // until a key is pressed, its lines whole between words.
   t.Char('R');
-  ASSERT_TRUE(Wrote(t, "The database was not rebuilt.")) << t.Dump();
+  ASSERT_TRUE(t.WaitFor([&] { return t.Contains("Ok") && t.Contains("The database was not rebuilt."); })) << t.Dump();
+  ASSERT_TRUE(t.WaitForQuiet());
+  EXPECT_TRUE(t.Contains(" Rebuild Utility "));
+  EXPECT_TRUE(t.Contains("SONDRIX.SAV was found beside the database, but no rebuild")) << t.Dump();
+  EXPECT_TRUE(t.Contains("of it was under way."));
+  EXPECT_TRUE(t.Contains("It was left as it is: move it away before rebuilding the"));
+  t.Key(VTERM_KEY_ENTER);
   ASSERT_TRUE(t.WaitFor([&] { return !t.Contains(" Rebuild Utility ") && t.Contains("Quit program"); }));
   ASSERT_TRUE(t.WaitForQuiet());
+  // The menu stands alone: nothing is left above or below its window.
+  for (int row : {1, 2, 3, 4, 5, 6, 7, 19, 20, 21, 22, 23, 24}) {
+    EXPECT_EQ(t.Row(row), std::string(80, ' ')) << "row " << row << "\n" << t.Dump();
+  }
   Quit(t);
   EXPECT_EQ(StoredArtists(dir), kArtists);
   EXPECT_EQ(dir.Read("SONDRIX.SAV"), stray);
@@ -154,6 +165,60 @@ TEST(ForeignFilesTest, ADamagedIndexFileIsMadeAgainFromTheDataFile) {
     Quit(t);
     EXPECT_FALSE(dir.Exists("SONDRIX.OIX"));
     EXPECT_EQ(StoredArtists(dir), kArtists);
+  }
+}
+
+// "Filename of database" with `name` typed, accepted and confirmed.
+void NameTheDatabase(Terminal& t, std::string_view name) {
+  t.Char('F');
+  ASSERT_TRUE(t.Appears("Please enter the filename"));
+  ASSERT_TRUE(t.WaitForQuiet());
+  t.Char('y', VTERM_MOD_CTRL);
+  t.Type(name);
+  t.Key(testsupport::FKey(2));
+  ASSERT_TRUE(t.Appears("finished editing."));
+  ASSERT_TRUE(t.WaitForQuiet());
+  t.Key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(t.WaitFor([&] { return !t.Contains("Please enter the filename") && t.Contains("Quit program"); }));
+  ASSERT_TRUE(t.WaitForQuiet());
+}
+
+// The notices of the open at start-up stand a moment over the screen: each
+// starts at column 1 of a row of its own, whole, and names a file as the
+// folder names it, whatever the case the database name was typed in.
+TEST(ForeignFilesTest, StartUpNoticesStartAtColumnOneOfACleanRow) {
+  struct Case {
+    const char* what;
+    const char* file;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"stray save file", "TAPES.SAV", "TAPES.SAV was found beside the database, but no rebuild of it was under way."},
+      {"index cut short", "TAPES.IX", "Index file not properly closed last session"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    {
+      Terminal first = testsupport::StartSondrix(dir);
+      StartAtMenu(first);
+      NameTheDatabase(first, "tapes");  // made as TAPES.DAT, TAPES.IX ...
+      Quit(first);
+    }
+    // The second index's header is cut: too short to be an index file.
+    dir.Write(c.file, dir.Exists(c.file) ? dir.Read(c.file).substr(0, 3980) : Bytes(100, 7));
+    // The same copy again: its settings block holds the name.
+    Terminal t(testsupport::Options().Cwd(dir.Path()));
+    t.Start({dir.File("sondrix")});
+    PassTitleScreen(t);
+    const std::string row = c.told + std::string(80 - std::string_view(c.told).size(), ' ');
+    EXPECT_TRUE(t.WaitFor([&] {
+      const auto at = t.Find(c.told);
+      return at && at->first == 1 && t.Row(at->second) == row;
+    })) << t.Dump();
+    ASSERT_TRUE(t.Appears("Quit program"));
+    ASSERT_TRUE(t.WaitForQuiet());
+    Quit(t);
   }
 }
 

@@ -165,7 +165,8 @@ TEST_F(TapeForm, EditingKeys) {
       {"Backspace", [](Terminal& t) { t.Key(VTERM_KEY_BACKSPACE); }, "b"},
       {"overtype after Ins", [](Terminal& t) { t.Key(VTERM_KEY_INS); t.Type("Q"); }, "Q"},
       {"F5 clears", [](Terminal& t) { t.Key(FKey(5)); }, ""},
-      {"code page glyphs", [](Terminal& t) { t.Key(VTERM_KEY_INS); t.Type("Café ♦"); }, "Café ♦"},
+      // • is a control byte's glyph: it is stored as the printable ∙.
+      {"code page glyphs", [](Terminal& t) { t.Key(VTERM_KEY_INS); t.Type("Café •"); }, "Café ∙"},
   };
   // clang-format on
   for (const auto& s : steps) {

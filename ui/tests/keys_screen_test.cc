@@ -72,7 +72,9 @@ TEST(KeysScreen, TerminalKeysBecomePcKeyCodes) {
       {"a", [](Terminal& t) { t.Type("a"); }, "key 1E61"},
       {"+", [](Terminal& t) { t.Type("+"); }, "key 0D2B"},
       {"e acute", [](Terminal& t) { t.Type("é"); }, "key 0082"},
-      {"diamond glyph", [](Terminal& t) { t.Type("♦"); }, "key 0004"},
+      // A control byte's glyph comes as its printable fold, never as that byte.
+      {"bullet glyph", [](Terminal& t) { t.Type("•"); }, "key 00F9"},
+      {"letter outside the code page", [](Terminal& t) { t.Type("ń"); }, "key 316E"},
   };
   auto t = uitest::StartDemo("keys");
   ASSERT_TRUE(t.WaitForQuiet());
