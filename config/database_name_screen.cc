@@ -34,8 +34,9 @@ void AddContents(ui::EntryScreen& form) {
                     kNameHelp, PrinterSetup.DatabaseName.Bytes());
 }
 
+// Held until the new database is open: the old one may have to open again.
 void CloseOldDatabase() {
-  if (tapedb::CloseTapeDatabase()) return;
+  if (tapedb::CloseTapeDatabase(tapedb::AfterClose::KeepHeld)) return;
   ui::ClearWindow();
   ui::WriteLine("Error closing data and index files");
   std::exit(0);

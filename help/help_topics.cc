@@ -853,6 +853,20 @@ A click on a button presses it.)",
 The Print Error dialog after a failed printer check tells
 you why; choose Cancel, put the fault right, and then Ok
 in the Print Utility dialog to try again.)",
+    R"(The PDF and CUPS ports (Configure printer):
+
+  PDF    Ok writes the label as a new PDF file, named
+         after the tape, in the folder Sondrix was
+         started in: it must be a folder you may write
+         in. The file's name stays on the screen until
+         you press a key.
+  CUPS   Ok sends the label at its true size to the
+         default CUPS printer (lpoptions -d NAME sets
+         it). The printer must be enabled, take jobs
+         and have paper, and the scheduler must answer
+         within 10 seconds. The job's number stays on
+         the screen until you press a key; a refusal
+         shows the scheduler's words under the reason.)",
 };
 
 constexpr HelpTopic kHelpTopics[] = {

@@ -143,6 +143,17 @@ void WriteIndexHeader(FileblockDescriptor& fb, int k) {
   WriteIsamBlock(fb.IndexFile, d.SectionOffset, kIndexHeaderLen, h);
 }
 
+// The part of an index record that a full disk let through is cut off
+// again, so that the file ends with its last whole record, as the data
+// file does; cutting needs no space. The growth's failure stays reported.
+void CutAfterLastIndexRecord(FileblockDescriptor& fb) {
+  const IsamStatusRecord failure = IsamStatus;
+  ClearIsamStatus();
+  SeekIsamFile(fb.IndexFile, (int64_t{fb.IndexRecsAllocated} + 1) * fb.IndexRecLen);
+  if (IsamStatus.Ok) WriteIsamFile(fb.IndexFile, nullptr, 0);
+  IsamStatus = failure;
+}
+
 // A new page number beyond the records present grows the file by one whole
 // index record, for all indexes at once.
 void GrowForPage(FileblockDescriptor& fb, int k, int32_t page) {
@@ -152,6 +163,7 @@ void GrowForPage(FileblockDescriptor& fb, int k, int32_t page) {
     fb.IndexRecsAllocated += 1;
   } else {
     fb.Key(k).NumPages() -= 1;
+    CutAfterLastIndexRecord(fb);
   }
 }
 
@@ -201,6 +213,7 @@ bool ReservePageSlots(FileblockDescriptor& fb, int k, int32_t count) {
   if (int64_t{fb.IndexRecsAllocated} + more > INT32_MAX) return true;  // NewSlot refuses them
   const int64_t first = int64_t{fb.IndexRecsAllocated} + 1;
   if (!Succeeds([&] { ExtendIsamFile(fb.IndexFile, first * fb.IndexRecLen, more * fb.IndexRecLen); })) {
+    CutAfterLastIndexRecord(fb);
     return false;
   }
   fb.IndexRecsAllocated += static_cast<int32_t>(more);

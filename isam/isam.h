@@ -125,6 +125,24 @@ void PrefetchKeys(Fileblock fb, std::span<const KeyToPrefetch> entries);
 // returns their count. Fewer than MaxHeight buffers: Ok false, 10000.
 uint32_t InitPageStack(uint32_t keep);
 
+// ---- Imports (isam/import_mark.cc) ----------------------------------------
+// Records added as one import reach the database together or not at all.
+
+// Before the first record of an import of at most `most_added` records:
+// marks the import under way (the file <data name>.IMP). Nothing is
+// changed when it fails.
+void BeginImport(Fileblock fb, int32_t most_added);
+// Once every record of the import is written: its records are the
+// database's from now on, whatever stops the process after.
+void CommitImport(Fileblock fb);
+// On a closed Fileblock, before it is opened: when an import was cut short
+// (begun and not committed), its records are taken out again, the data
+// file left as it was before it and marked in use, so that the open calls
+// for the rebuild of the indexes. True when one was undone, with the count
+// of its live records taken out; false, also when there was none, with a
+// failure in IsamStatus.
+bool UndoCutShortImport(std::string_view name, int32_t& taken_out);
+
 // ---- Rebuild (isam/rebuild.cc) --------------------------------------------
 
 // Builds key k of a record (RecLen bytes); the result is cut to 55.

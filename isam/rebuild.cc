@@ -22,10 +22,12 @@
 // files that look properly closed with indexes short of their records.
 //
 // Before the data file becomes the save file, its InUse byte is set to 2
-// (RebuildMark): a save file that carries it, beside no data file or one
-// still marked in use, is the old data of a rebuild that did not finish.
-// Any other save file is not this engine's: no rebuild takes it as old
-// data or replaces it, and the data file beside it is left alone.
+// (RebuildMark): a save file that carries it in the header of a data file
+// of this record length, beside no data file or one still marked in use,
+// is the old data of a rebuild that did not finish, whatever its records
+// hold (the copy skips what it cannot take, as the first rebuild did). Any
+// other save file is not this engine's: no rebuild takes it as old data or
+// replaces it, and the data file beside it is left alone.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -158,6 +160,22 @@ bool IsRecordData(const SlotLinks& s, int32_t rec_len) {
   return true;
 }
 
+// What a rebuild leaves on the data file it sets aside: its mark, in the
+// header of a data file of this record length (or of one made and never
+// closed, whose header is still all zero).
+bool CarriesRebuildMark(const std::string& name, int32_t rec_len) {
+  IsamFile f;
+  AssignIsamFile(f, name);
+  OpenIsamFile(f, false);
+  if (!IsamStatus.Ok) return false;
+  uint8_t header[DataHeaderLen] = {};
+  ReadIsamBlock(f, 0, DataHeaderLen, header);
+  const bool read = IsamStatus.Ok;
+  CloseIsamFile(f);
+  const int32_t header_rec_len = GetInt32(header + kRecLenAt);
+  return read && header[InUseOffset] == RebuildMark && (header_rec_len == rec_len || header_rec_len == 0);
+}
+
 // The data file beside a save file: gone (renamed to the save file), or
 // the new one that the rebuild was filling, marked in use.
 bool DataFileIsARebuilds(const std::string& name) {
@@ -176,9 +194,7 @@ bool DataFileIsARebuilds(const std::string& name) {
 SaveFile FindSaveFile(const std::string& data_name, const std::string& save_name, int32_t rec_len) {
   const std::string save = ForceExtension(save_name, "SAV");
   if (!IsamFileExists(save)) return SaveFile::None;
-  SlotLinks links;
-  const bool unfinished = ReadSlotLinks(save, rec_len, links) && links.header[InUseOffset] == RebuildMark &&
-                          IsRecordData(links, rec_len) && DataFileIsARebuilds(ForceExtension(data_name, "DAT"));
+  const bool unfinished = CarriesRebuildMark(save, rec_len) && DataFileIsARebuilds(ForceExtension(data_name, "DAT"));
   ClearIsamStatus();
   return unfinished ? SaveFile::UnfinishedRebuild : SaveFile::Foreign;
 }
@@ -353,7 +369,8 @@ bool Rebuild::CopyRecords() {
   uint32_t have = 0;
   uint32_t at = 0;
   if (!ReadSaved(have, at)) return false;
-  if (have < len) return GiveUp(kFileReadError);  // not even the header slot
+  // A save file cut short within its header slot holds no record.
+  if (have < len) return true;
   at = len;
   uint32_t pending = 0;
   for (;;) {

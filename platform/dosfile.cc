@@ -526,7 +526,11 @@ DosResult DosWrite(int handle, const void* buffer, uint32_t count, uint32_t& don
     return IsDiskFull(e) ? DosResult{} : FromErrno(e);
   }
   if (int e = DiskRefusesWrite(*state, handle, count)) {
-    return IsDiskFull(e) ? DosResult{} : FromErrno(e);
+    if (!IsDiskFull(e)) return FromErrno(e);
+    if (const uint32_t room = count == 0 ? 0 : TakeDiskRoom(count); room > 0) {
+      return WriteAt(*state, handle, static_cast<const uint8_t*>(buffer), room, done);
+    }
+    return {};
   }
   if (count == 0) return CutAt(*state, handle);
   return WriteAt(*state, handle, static_cast<const uint8_t*>(buffer), count, done);
@@ -567,6 +571,19 @@ DosResult DosErase(const char* name) {
   return {};
 }
 
+DosResult DosEraseSame(const char* name, int handle) {
+  HandleState* state = Find(handle);
+  if (!state) return DosResult{DosInvalidHandle, false};
+  struct stat open_file {
+  }, named{};
+  const std::string path = ExistingDosName(name);
+  if (::fstat(handle, &open_file) != 0 || ::stat(path.c_str(), &named) != 0 || open_file.st_dev != named.st_dev ||
+      open_file.st_ino != named.st_ino) {
+    return {};
+  }
+  return DosErase(name);
+}
+
 namespace {
 
 // Rename that refuses an existing target. Where the file system cannot
@@ -599,6 +616,9 @@ DosResult DosRename(const char* name, const char* new_name) {
   if (int e = DiskRefusesName(name, false)) return NameFailure(e, MissingOfRename(name, new_name));
   // The new name is taken when a file of it exists in any case.
   const std::string target = CreatedDosName(new_name);
+  if (const RenameWatch watch = CurrentRenameWatch(); watch != nullptr && !watch(ExistingDosName(name), target)) {
+    return DosResult{DosSharingViolation, false};
+  }
   if (int e = RenameNoReplace(ExistingDosName(name).c_str(), target.c_str())) {
     return NameFailure(e, MissingOfRename(name, new_name));
   }
@@ -661,6 +681,14 @@ void DosReadThroughMap(int handle) {
 void DosStartFlush(int handle) {
   if (Find(handle) == nullptr) return;
   ::sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+bool CopyOutOfMapping(void* to, const void* from, std::size_t count) {
+  if (!CatchBusErrors()) {
+    std::memcpy(to, from, count);
+    return true;
+  }
+  return GuardedCopy(static_cast<uint8_t*>(to), static_cast<const uint8_t*>(from), static_cast<uint32_t>(count));
 }
 
 DosResult DosGetAttributes(const char* name) {

@@ -7,6 +7,7 @@
 // touching the descriptor.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -70,7 +71,13 @@ DosResult DosSeek(int handle, int64_t position);
 DosResult DosSeekEnd(int handle, int64_t& position);
 // Delete (41h).
 DosResult DosErase(const char* name);
+// Delete (41h) of `name` only while it still names the file open on
+// `handle`: a file that another program put in its place stays (and the
+// call reports nothing).
+DosResult DosEraseSame(const char* name, int handle);
 // Rename (56h); never replaces an existing file of the new name (DOS 5).
+// The rename watch (platform/file_hold.h) is asked first; when it refuses,
+// the call fails with DOS's sharing violation.
 DosResult DosRename(const char* name, const char* new_name);
 // Makes the file's data and size durable (the handle duplication of DOS).
 DosResult DosFlush(int handle);
@@ -98,6 +105,11 @@ bool DosMap(int handle, uint32_t length);
 // program, or a mapping that cannot be had reads through the system as
 // before; seams and error codes are the same either way.
 void DosReadThroughMap(int handle);
+// Copies `count` bytes (below 4 GiB) out of a shared read-only mapping of
+// a file, as the reads through a mapping do: false, instead of the bus
+// error that would end the process, when the file was cut short under the
+// mapping by another program and the bytes are no longer there.
+bool CopyOutOfMapping(void* to, const void* from, std::size_t count);
 // Get attributes (4300h): succeeds when the file exists.
 DosResult DosGetAttributes(const char* name);
 

@@ -15,6 +15,7 @@
 namespace print {
 
 std::uint16_t PrinterFault = kNoFault;
+std::string PrinterFaultDetail;
 
 namespace {
 
@@ -78,16 +79,24 @@ bool CheckSerial(int number) {
   return (answer.status & kDataSetReady) != 0 && (answer.status & kClearToSend) != 0;
 }
 
+// The scheduler's words for a refusal go with the reason.
+bool CheckCups() {
+  const detail::CupsVerdict verdict = detail::CupsDestinationFault();
+  PrinterFaultDetail = verdict.detail;
+  return Answer(verdict.fault);
+}
+
 }  // namespace
 
 bool CheckPrinter() {
   PrinterFault = kNoFault;
+  PrinterFaultDetail.clear();
   const platform::PrinterPortName port = platform::ClassifyPrinterPort(config::PrinterSetup.PrinterPort.View());
   switch (port.kind) {
     case platform::PrinterPortName::Kind::kParallel: return CheckParallel(port.number);
     case platform::PrinterPortName::Kind::kSerial: return CheckSerial(port.number);
     case platform::PrinterPortName::Kind::kPdf: return Answer(detail::PdfFolderFault());
-    case platform::PrinterPortName::Kind::kCups: return Answer(detail::CupsDestinationFault());
+    case platform::PrinterPortName::Kind::kCups: return CheckCups();
     case platform::PrinterPortName::Kind::kFile: break;
   }
   return true;

@@ -9,12 +9,12 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
-#include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/codepage.h"
 
@@ -198,19 +198,84 @@ bool FollowsOn(const PrintedCell& before, const PrintedCell& c) {
          std::abs(before.left_in + before.width_in - c.left_in) < kSame;
 }
 
-void DrawLabel(cairo_t* cr, const FontScale& scale, const PlacedLabel& label) {
-  const PrintedCard card = InterpretLabelStream(label.stream);
-  const double x0 = label.left_mm * kPointsPerMm, y0 = label.top_mm * kPointsPerMm;
+bool SameLine(const PrintedCell& a, const PrintedCell& b) { return std::abs(a.top_in - b.top_in) < 1e-9; }
+
+// The last cell of each line, in the order printed.
+std::vector<std::size_t> LineEnds(const PrintedCard& card) {
+  std::vector<std::size_t> ends;
+  for (std::size_t i = 0; i < card.cells.size(); ++i) {
+    if (i + 1 == card.cells.size() || !SameLine(card.cells[i], card.cells[i + 1])) ends.push_back(i);
+  }
+  return ends;
+}
+
+// The card as cut: a line whose closing frame character the printer put
+// past the frame's column (lines 6 to 8 in normal pitch) has it drawn on
+// that column; its text stays where the printer puts it.
+PrintedCard ClosedFrame(PrintedCard card, bool charset) {
+  const std::vector<std::size_t> ends = LineEnds(card);
+  if (ends.empty()) return card;
+  const unsigned char vertical = charset ? 0xB3 : '|';
+  const PrintedCell column = card.cells[ends.front()];
+  for (std::size_t end : ends) {
+    PrintedCell& c = card.cells[end];
+    if (c.byte != vertical) continue;
+    c.left_in = column.left_in;
+    c.width_in = column.width_in;
+  }
+  return card;
+}
+
+// The rules a J-card folds on, 0-based lines of the label: under the
+// recording data (back flap, 12.7 mm at 8 lines per inch), under the titles
+// (the spine) and between the two blocks of tracks (the front; the inside
+// flap follows).
+constexpr std::array<std::size_t, 3> kFoldLines = {4, 8, 28};
+
+// Every label on a page, read once: the cells as drawn, where its frame
+// lies on the page and where its folds do, in points.
+struct PageCard {
+  PrintedCard card;
+  double x0, y0;  // the block's corner
+  double left, top, right, bottom;
+  std::vector<double> folds;
+};
+
+PageCard ReadCard(const PlacedLabel& label) {
+  PageCard c{ClosedFrame(InterpretLabelStream(label.stream), label.charset),
+             label.left_mm * kPointsPerMm,
+             label.top_mm * kPointsPerMm,
+             0,
+             0,
+             0,
+             0,
+             {}};
+  const CardFrame frame = FrameOf(c.card);
+  c.left = c.x0 + frame.left_mm * kPointsPerMm;
+  c.top = c.y0 + frame.top_mm * kPointsPerMm;
+  c.right = c.left + frame.width_mm * kPointsPerMm;
+  c.bottom = c.top + frame.height_mm * kPointsPerMm;
+  const std::vector<std::size_t> ends = LineEnds(c.card);
+  for (std::size_t line : kFoldLines) {
+    if (line + 1 >= ends.size()) continue;  // not a label's whole card
+    const PrintedCell& cell = c.card.cells[ends[line]];
+    c.folds.push_back(c.y0 + (cell.top_in + cell.height_in / 2) * kPointsPerInch);
+  }
+  return c;
+}
+
+void DrawLabel(cairo_t* cr, const FontScale& scale, const PageCard& placed, bool charset) {
   std::vector<Bar> horizontal, vertical;
   std::vector<PrintedCell> run;
   auto flush = [&] {
-    if (!run.empty()) ShowRun(cr, scale, run, x0, y0);
+    if (!run.empty()) ShowRun(cr, scale, run, placed.x0, placed.y0);
     run.clear();
   };
-  for (const PrintedCell& c : card.cells) {
-    if (label.charset && IsBoxChar(c.byte)) {
+  for (const PrintedCell& c : placed.card.cells) {
+    if (charset && IsBoxChar(c.byte)) {
       flush();
-      AddBoxChar(horizontal, vertical, c, x0 + c.left_in * kPointsPerInch, y0 + c.top_in * kPointsPerInch);
+      AddBoxChar(horizontal, vertical, c, placed.x0 + c.left_in * kPointsPerInch,
+                 placed.y0 + c.top_in * kPointsPerInch);
       continue;
     }
     if (!run.empty() && !FollowsOn(run.back(), c)) flush();
@@ -220,25 +285,104 @@ void DrawLabel(cairo_t* cr, const FontScale& scale, const PlacedLabel& label) {
   FillBars(cr, std::move(horizontal), std::move(vertical));
 }
 
+// A mark from (x0, y0) to (x1, y1), along one axis.
+struct Mark {
+  double x0, y0, x1, y1;
+};
+
+constexpr double kMarkWidth = 0.15 * kPointsPerMm;
+constexpr double kMarkGrey = 0.45;
+
+// Whether a mark would touch a card's frame (its lines included).
+bool OnACard(const Mark& m, std::span<const PageCard> cards) {
+  const double reach = kStrokeWidth / 2 + kMarkWidth / 2;
+  for (const PageCard& c : cards) {
+    if (std::max(m.x0, m.x1) >= c.left - reach && std::min(m.x0, m.x1) <= c.right + reach &&
+        std::max(m.y0, m.y1) >= c.top - reach && std::min(m.y0, m.y1) <= c.bottom + reach) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<Mark> MarksOf(const PageCard& c, LabelMarks marks) {
+  constexpr double gap = kMarkGapMm * kPointsPerMm, reach = kMarkReachMm * kPointsPerMm;
+  std::vector<Mark> out;
+  if (marks.crop) {
+    for (const double x : {c.left, c.right}) {
+      for (const double y : {c.top, c.bottom}) {
+        const double out_x = x == c.left ? -1 : 1, out_y = y == c.top ? -1 : 1;
+        out.push_back({x + out_x * gap, y, x + out_x * reach, y});
+        out.push_back({x, y + out_y * gap, x, y + out_y * reach});
+      }
+    }
+  }
+  if (marks.fold) {
+    for (const double y : c.folds) {
+      out.push_back({c.left - gap, y, c.left - reach, y});
+      out.push_back({c.right + gap, y, c.right + reach, y});
+    }
+  }
+  return out;
+}
+
+void DrawMarks(cairo_t* cr, std::span<const PageCard> cards, LabelMarks marks) {
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, kMarkGrey, kMarkGrey, kMarkGrey);
+  cairo_set_line_width(cr, kMarkWidth);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+  for (const PageCard& c : cards) {
+    for (const Mark& m : MarksOf(c, marks)) {
+      if (OnACard(m, cards)) continue;
+      cairo_move_to(cr, m.x0, m.y0);
+      cairo_line_to(cr, m.x1, m.y1);
+    }
+  }
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+constexpr std::string_view kSizeNote = "Print at actual size (100 %). This bar is 50 mm:";
+constexpr double kNoteTextMm = 3.2, kNoteBarHeightMm = 2;
+
+void DrawSizeNote(cairo_t* cr, double left_mm, double top_mm) {
+  const double x = left_mm * kPointsPerMm, y = top_mm * kPointsPerMm;
+  cairo_save(cr);
+  cairo_set_font_face(cr, LabelFontFace());
+  cairo_set_font_size(cr, kNoteTextMm * kPointsPerMm);
+  cairo_font_extents_t font;
+  cairo_font_extents(cr, &font);
+  cairo_move_to(cr, x, y + font.ascent);
+  const std::string text(kSizeNote);
+  cairo_show_text(cr, text.c_str());
+  const double bar_x = x + (kSizeNoteWidthMm - kSizeBarMm) * kPointsPerMm;
+  const double bar_y = y + (font.ascent - kNoteBarHeightMm * kPointsPerMm) / 2;
+  cairo_rectangle(cr, bar_x, bar_y, kSizeBarMm * kPointsPerMm, kNoteBarHeightMm * kPointsPerMm);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+void DrawPage(cairo_t* cr, const FontScale& scale, const LabelPage& page, const PageExtras& extras) {
+  std::vector<PageCard> cards;
+  cards.reserve(page.size());
+  for (const PlacedLabel& label : page) cards.push_back(ReadCard(label));
+  for (std::size_t i = 0; i < page.size(); ++i) DrawLabel(cr, scale, cards[i], page[i].charset);
+  if (extras.marks.crop || extras.marks.fold) DrawMarks(cr, cards, extras.marks);
+  if (extras.size_note) DrawSizeNote(cr, extras.note_left_mm, extras.note_top_mm);
+}
+
 cairo_status_t AppendTo(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
 }
 
-cairo_status_t WriteTo(void* closure, const unsigned char* data, unsigned int length) {
-  const int fd = *static_cast<int*>(closure);
-  while (length > 0) {
-    const ssize_t n = ::write(fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return CAIRO_STATUS_WRITE_ERROR;
-    data += n;
-    length -= static_cast<unsigned int>(n);
-  }
-  return CAIRO_STATUS_SUCCESS;
+cairo_status_t ToSink(void* closure, const unsigned char* data, unsigned int length) {
+  const ByteSink& sink = *static_cast<const ByteSink*>(closure);
+  return sink({reinterpret_cast<const char*>(data), length}) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 bool Render(cairo_write_func_t write, void* closure, std::span<const LabelPage> pages, const Paper& paper,
-            std::string_view title) {
+            std::string_view title, const PageExtras& extras) {
   if (LabelFontFace() == nullptr) return false;
   cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(write, closure, paper.width_mm * kPointsPerMm,
                                                                  paper.height_mm * kPointsPerMm);
@@ -248,7 +392,7 @@ bool Render(cairo_write_func_t write, void* closure, std::span<const LabelPage> 
   const FontScale scale = MeasureFont(cr);
   cairo_set_source_rgb(cr, 0, 0, 0);
   for (const LabelPage& page : pages) {
-    for (const PlacedLabel& label : page) DrawLabel(cr, scale, label);
+    DrawPage(cr, scale, page, extras);
     cairo_show_page(cr);
   }
   const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
@@ -259,39 +403,93 @@ bool Render(cairo_write_func_t write, void* closure, std::span<const LabelPage> 
   return drawn && written;
 }
 
+void PutBigEndian32(std::string& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
+}
+
+// cairo writes no resolution into a PNG: a pHYs chunk (pixels per metre)
+// goes in after the header chunk, which comes first at a fixed length.
+std::optional<std::string> WithResolution(const std::string& png, int dpi) {
+  constexpr std::size_t kSignatureAndHeader = 8 + 4 + 4 + 13 + 4;
+  if (png.size() < kSignatureAndHeader || png.compare(12, 4, "IHDR") != 0) return std::nullopt;
+  const auto per_metre = static_cast<std::uint32_t>(std::lround(dpi / 0.0254));
+  std::string chunk;
+  PutBigEndian32(chunk, 9);
+  chunk += "pHYs";
+  PutBigEndian32(chunk, per_metre);
+  PutBigEndian32(chunk, per_metre);
+  chunk += '\x01';  // the unit is the metre
+  const auto* typed = reinterpret_cast<const Bytef*>(chunk.data() + 4);
+  PutBigEndian32(chunk, static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), typed, 4 + 9)));
+  std::string out = png.substr(0, kSignatureAndHeader);
+  out += chunk;
+  out.append(png, kSignatureAndHeader);
+  return out;
+}
+
 }  // namespace
 
+CardFrame FrameOf(const PrintedCard& card) {
+  const std::vector<std::size_t> ends = LineEnds(card);
+  if (ends.empty()) return {};
+  const PrintedCell& first = card.cells.front();
+  const PrintedCell& corner = card.cells[ends.front()];
+  const PrintedCell& last = card.cells.back();
+  const double left = first.left_in + first.width_in / 2, top = first.top_in + first.height_in / 2;
+  const double right = corner.left_in + corner.width_in / 2, bottom = last.top_in + last.height_in / 2;
+  return {left * 25.4, top * 25.4, (right - left) * 25.4, (bottom - top) * 25.4};
+}
+
 Paper CardSize(std::string_view stream) {
-  const PrintedCard card = InterpretLabelStream(stream);
-  return {card.width_in * 25.4, card.height_in * 25.4};
+  const CardFrame frame = FrameOf(InterpretLabelStream(stream));
+  return {frame.width_mm, frame.height_mm};
 }
 
 PlacedLabel CentredLabel(std::string_view stream, bool charset, const Paper& paper) {
-  const Paper card = CardSize(stream);
-  return {stream, charset, (paper.width_mm - card.width_mm) / 2, (paper.height_mm - card.height_mm) / 2};
+  const CardFrame frame = FrameOf(InterpretLabelStream(stream));
+  return {stream, charset, (paper.width_mm - frame.width_mm) / 2 - frame.left_mm,
+          (paper.height_mm - frame.height_mm) / 2 - frame.top_mm};
 }
 
-std::optional<std::string> LabelPdf(std::span<const LabelPage> pages, const Paper& paper, std::string_view title) {
+std::optional<std::string> LabelPdf(std::span<const LabelPage> pages, const Paper& paper, std::string_view title,
+                                    const PageExtras& extras) {
   std::string pdf;
-  if (!Render(AppendTo, &pdf, pages, paper, title)) return std::nullopt;
+  if (!Render(AppendTo, &pdf, pages, paper, title, extras)) return std::nullopt;
   return pdf;
 }
 
-bool WriteLabelPdf(int fd, std::span<const LabelPage> pages, const Paper& paper, std::string_view title) {
-  return Render(WriteTo, &fd, pages, paper, title);
+bool WriteLabelPdf(const ByteSink& sink, std::span<const LabelPage> pages, const Paper& paper, std::string_view title,
+                   const PageExtras& extras) {
+  return Render(ToSink, const_cast<ByteSink*>(&sink), pages, paper, title, extras);
+}
+
+bool WriteLabelPng(const ByteSink& sink, const LabelPage& page, const Paper& paper, const PageExtras& extras, int dpi) {
+  if (LabelFontFace() == nullptr) return false;
+  const double pixels_per_mm = dpi / 25.4;
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::lround(paper.width_mm * pixels_per_mm)),
+                                 static_cast<int>(std::lround(paper.height_mm * pixels_per_mm)));
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_scale(cr, dpi / kPointsPerInch, dpi / kPointsPerInch);
+  const FontScale scale = MeasureFont(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  DrawPage(cr, scale, page, extras);
+  const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(cr);
+  std::string png;
+  const bool made = drawn && cairo_surface_write_to_png_stream(surface, AppendTo, &png) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  if (!made) return false;
+  const std::optional<std::string> with_resolution = WithResolution(png, dpi);
+  return with_resolution && sink(*with_resolution);
 }
 
 std::optional<std::string> CentredLabelPdf(std::string_view stream, bool charset, const Paper& paper,
                                            std::string_view title) {
   const std::array<LabelPage, 1> pages = {LabelPage{CentredLabel(stream, charset, paper)}};
-  return LabelPdf(pages, paper, title);
+  return LabelPdf(pages, paper, title, {kCropAndFoldMarks});
 }
 
 }  // namespace print
-
-#if defined(__SANITIZE_ADDRESS__)
-// fontconfig 2.14 loses a few bytes while it parses its configuration, once
-// a process; the sanitizer build would end every program that prints a PDF
-// with a leak report.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-#endif

@@ -4,10 +4,16 @@
 // made in memory and sent with print-scaling=none, at its true size.
 //
 //   destination state                        PrinterFault
+//   the scheduler does not answer in time    2 not ready
 //   no destination at all                    5 port does not exist
 //   media-empty, media-needed                3 out of paper
-//   stopped, or offline                      2 not ready
+//   stopped, offline, or rejecting jobs      2 not ready
+//   processing, the scheduler saying why     4 busy (a printer gone away
+//                                              keeps its first job for ever)
 //   processing another job                   passes: the job waits
+//
+// The scheduler's printer-state-message (else the reasons' keywords) goes
+// with every refusal, for the error dialog to show.
 #include "print/label_ports.h"
 
 #include <fcntl.h>
@@ -16,6 +22,7 @@
 #include <array>
 #include <cerrno>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "platform/codepage.h"
@@ -50,6 +57,18 @@ void AppendSafe(std::string& stem, std::string_view cp437) {
     gap = false;
     stem += c;
   }
+}
+
+const std::string kNoAnswerDetail =
+    "The CUPS scheduler did not answer within " + std::to_string(platform::kCupsTimeLimitSeconds) + " s.";
+const std::string kNoDestinationDetail = "No CUPS printer is the default.";
+
+// Why the destination refuses, in the scheduler's words when it has any.
+std::string Explanation(const platform::CupsDestination& d) {
+  if (!d.message.empty()) return d.message;
+  std::string reasons;
+  for (const std::string& r : d.reasons) reasons += (reasons.empty() ? "" : ", ") + r;
+  return reasons;
 }
 
 bool HasReason(const platform::CupsDestination& d, std::initializer_list<std::string_view> keywords) {
@@ -91,12 +110,28 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 std::uint16_t PdfFolderFault() { return ::access(".", W_OK | X_OK) == 0 ? kNoFault : kIoError; }
 
-std::uint16_t CupsDestinationFault() {
-  const std::optional<platform::CupsDestination> d = platform::CurrentCupsQueue().DefaultDestination();
-  if (!d) return kNoSuchPort;
-  if (HasReason(*d, {"media-empty", "media-needed"})) return kOutOfPaper;
-  if (d->state == platform::kCupsStopped || HasReason(*d, {"offline"})) return kNotReady;
-  return kNoFault;
+CupsVerdict CupsDestinationFault() {
+  const platform::CupsLookup lookup = platform::CurrentCupsQueue().DefaultDestination();
+  switch (lookup.outcome) {
+    case platform::CupsLookup::Outcome::kNoAnswer: return {kNotReady, kNoAnswerDetail};
+    case platform::CupsLookup::Outcome::kNoDestination: return {kNoSuchPort, kNoDestinationDetail};
+    case platform::CupsLookup::Outcome::kFound: break;
+  }
+  const platform::CupsDestination& d = lookup.destination;
+  std::uint16_t fault = kNoFault;
+  if (HasReason(d, {"media-empty", "media-needed"})) {
+    fault = kOutOfPaper;
+  } else if (d.state == platform::kCupsStopped || HasReason(d, {"offline"}) || !d.accepting) {
+    fault = kNotReady;
+  } else if (d.state == platform::kCupsProcessing && !d.message.empty()) {
+    fault = kBusy;
+  }
+  return {fault, fault == kNoFault ? "" : Explanation(d)};
+}
+
+std::string CupsQueueName() {
+  const platform::CupsLookup lookup = platform::CurrentCupsQueue().DefaultDestination();
+  return lookup.outcome == platform::CupsLookup::Outcome::kFound ? lookup.destination.name : "";
 }
 
 std::optional<std::string> WritePdfLabel(const tapedb::TapeRecord& tape, bool charset, const std::string& label) {
@@ -113,9 +148,12 @@ std::optional<std::string> WritePdfLabel(const tapedb::TapeRecord& tape, bool ch
   return name;
 }
 
-bool SendCupsLabel(const tapedb::TapeRecord& tape, bool charset, const std::string& label) {
+platform::CupsJob SendCupsLabel(const tapedb::TapeRecord& tape, bool charset, const std::string& label) {
   const std::optional<std::string> pdf = Pdf(tape, charset, label);
-  return pdf && platform::CurrentCupsQueue().PrintPdf(LabelTitle(tape), *pdf);
+  if (!pdf) return {platform::CupsJob::Outcome::kRefused, "", 0, ""};
+  platform::CupsJob job = platform::CurrentCupsQueue().PrintPdf(LabelTitle(tape), *pdf);
+  if (job.outcome == platform::CupsJob::Outcome::kNoAnswer) job.message = kNoAnswerDetail;
+  return job;
 }
 
 }  // namespace print::detail

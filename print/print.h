@@ -47,6 +47,9 @@ enum PrinterFaultReason : std::uint16_t {
   kNoPermission = 6,
 };
 extern std::uint16_t PrinterFault;
+// The CUPS scheduler's own words for the last failure (UTF-8), shown under
+// the reason; empty for every other port.
+extern std::string PrinterFaultDetail;
 
 // Asks the port named in PrinterSetup whether printing may start, setting
 // PrinterFault when it may not. A parallel port with no printer moves the

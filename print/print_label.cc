@@ -9,7 +9,10 @@
 //
 // Both have the default frame, a shadow and the exploding effect; every
 // button is 8 cells wide with help topic 33; the first button named in each
-// is the default.
+// is the default. On the "PDF" and "CUPS" ports the Print Utility dialog's
+// two lines say what Ok does, and a label that went is told until a key is
+// pressed; the error dialog grows by the lines of the CUPS scheduler's own
+// words, if it gave any, its buttons moving down with them.
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -19,7 +22,7 @@
 #include <vector>
 
 #include "help/help.h"
-#include "platform/pause.h"
+#include "platform/codepage.h"
 #include "platform/printer.h"
 #include "print/label_ports.h"
 #include "print/print.h"
@@ -56,6 +59,9 @@ constexpr std::array<ButtonLayout, 3> kUtilityButtons = {{
 constexpr DialogLayout kUtilityDialog = {{15, 8, 65, 16}, " Print Utility ", 40, kUtilityButtons};
 constexpr std::array<std::string_view, 2> kUtilityLines = {"Make sure that your printer is turned on",
                                                            "and that the paper is aligned."};
+constexpr std::array<std::string_view, 2> kPdfLines = {"The label will be written as a PDF file",
+                                                       "in the folder Sondrix was started in."};
+constexpr std::string_view kCupsLine = "The label will be sent to the printer";
 constexpr int kUtilityFirstRow = 3;
 
 constexpr std::array<ButtonLayout, 2> kErrorButtons = {{
@@ -67,6 +73,8 @@ constexpr std::array<std::string_view, 4> kErrorLines = {"Your printer is not re
                                                          "Check to be sure that it is", "turned on and that all cables",
                                                          "are properly connected."};
 constexpr int kErrorFirstRow = 2;
+// The scheduler's words: lines of at most this many characters, at most two.
+constexpr std::size_t kDetailWidth = 34, kMostDetailLines = 2;
 
 // The reason line of each PrinterFault, none for 0.
 constexpr std::array<std::string_view, 7> kReasons = {
@@ -105,42 +113,98 @@ bool Confirmed(ui::Dialog& dialog) {
   }
 }
 
-// The four general lines, and on the row below them the reason, if known.
+// A text of the scheduler's (UTF-8) as lines for a dialog: split at
+// blanks, the last one cut with "..." when it does not fit.
+std::vector<std::string> DetailLines(std::string_view utf8) {
+  const std::string text = platform::Utf8ToCp437(utf8);
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size() && lines.size() < kMostDetailLines) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    const std::string word = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.size() + 1 + word.size() > kDetailWidth) {
+      lines.push_back(line);
+      line.clear();
+      if (lines.size() == kMostDetailLines) break;
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty() && lines.size() < kMostDetailLines) lines.push_back(line);
+  const bool cut = at < text.size() || (!lines.empty() && lines.back().size() > kDetailWidth);
+  if (cut && !lines.empty()) lines.back() = lines.back().substr(0, kDetailWidth - 3) + "...";
+  return lines;
+}
+
+// The four general lines, and on the row below them the reason, if known;
+// under it the scheduler's words for it, with the dialog as much taller.
 void ShowPrinterError() {
-  std::vector<std::string_view> lines(kErrorLines.begin(), kErrorLines.end());
-  if (PrinterFault != kNoFault && PrinterFault < kReasons.size()) lines.push_back(kReasons[PrinterFault]);
+  std::vector<std::string> texts(kErrorLines.begin(), kErrorLines.end());
+  if (PrinterFault != kNoFault && PrinterFault < kReasons.size()) texts.emplace_back(kReasons[PrinterFault]);
+  const std::vector<std::string> detail = DetailLines(PrinterFaultDetail);
+  if (!detail.empty() && texts.size() == kErrorLines.size()) texts.emplace_back();
+  texts.insert(texts.end(), detail.begin(), detail.end());
+  const int grown = static_cast<int>(detail.size());
+  std::array<ButtonLayout, kErrorButtons.size()> buttons = kErrorButtons;
+  for (ButtonLayout& b : buttons) b.row += grown;
+  DialogLayout layout = kErrorDialog;
+  layout.inner.bottom += grown;
+  layout.buttons = buttons;
+  const std::vector<std::string_view> lines(texts.begin(), texts.end());
   ui::Dialog dialog;
-  const std::uint16_t status = Build(dialog, kErrorDialog, lines, kErrorFirstRow, "Init error: ");
+  const std::uint16_t status = Build(dialog, layout, lines, kErrorFirstRow, "Init error: ");
   if (status != 0) ui::FailScreenInit("Init error: ", status);
   dialog.Draw();
   Confirmed(dialog);
   dialog.Erase();
 }
 
-// The name of the label's file, on the cleared screen for about a second.
-void ShowFileName(const std::string& name) {
-  const std::string line = "Label written to " + name;
+// A line on the cleared screen that stands until a key is pressed: the
+// label's file or job, which the user may want to note.
+void ShowNotice(const std::string& line) {
   ui::GotoXY(std::max(1, 41 - static_cast<int>(line.size() / 2)), 12);
   ui::WriteLine(line);
   ui::Refresh();
-  platform::Pause(350'000);
+  ui::ReadKey();
   ui::ClearWindow();
 }
 
-platform::PortError SendPdfFile(const tapedb::TapeRecord& tape, bool charset, const std::string& label) {
-  const std::optional<std::string> name = detail::WritePdfLabel(tape, charset, label);
-  if (!name) return platform::PortError::kFailed;
-  ShowFileName(*name);
-  return platform::PortError::kNone;
+std::uint16_t FaultOf(platform::PortError error) {
+  switch (error) {
+    case platform::PortError::kNone: return kNoFault;
+    case platform::PortError::kNoPermission: return kNoPermission;
+    case platform::PortError::kBusy: return kBusy;
+    default: return kIoError;
+  }
 }
 
-platform::PortError Send(const std::string& port, const tapedb::TapeRecord& tape, bool charset,
-                         const std::string& label) {
+std::uint16_t SendPdfFile(const tapedb::TapeRecord& tape, bool charset, const std::string& label) {
+  const std::optional<std::string> name = detail::WritePdfLabel(tape, charset, label);
+  if (!name) return kIoError;
+  ShowNotice("Label written to " + *name);
+  return kNoFault;
+}
+
+// A job the scheduler did not take is an I/O error, and the printer not
+// ready when it did not answer in time, both with its words.
+std::uint16_t SendCupsJob(const tapedb::TapeRecord& tape, bool charset, const std::string& label) {
+  const platform::CupsJob job = detail::SendCupsLabel(tape, charset, label);
+  PrinterFaultDetail = job.message;
+  switch (job.outcome) {
+    case platform::CupsJob::Outcome::kTaken: break;
+    case platform::CupsJob::Outcome::kNoAnswer: return kNotReady;
+    case platform::CupsJob::Outcome::kRefused: return kIoError;
+  }
+  ShowNotice(platform::Utf8ToCp437("Label sent to " + job.queue + " as job " + std::to_string(job.id) + "."));
+  return kNoFault;
+}
+
+std::uint16_t Send(const std::string& port, const tapedb::TapeRecord& tape, bool charset, const std::string& label) {
   switch (platform::ClassifyPrinterPort(port).kind) {
     case platform::PrinterPortName::Kind::kPdf: return SendPdfFile(tape, charset, label);
-    case platform::PrinterPortName::Kind::kCups:
-      return detail::SendCupsLabel(tape, charset, label) ? platform::PortError::kNone : platform::PortError::kFailed;
-    default: return platform::SendToPrinter(port, label);
+    case platform::PrinterPortName::Kind::kCups: return SendCupsJob(tape, charset, label);
+    default: return FaultOf(platform::SendToPrinter(port, label));
   }
 }
 
@@ -149,15 +213,24 @@ platform::PortError Send(const std::string& port, const tapedb::TapeRecord& tape
 bool SendLabel(const std::string& port, const tapedb::TapeRecord& tape, bool charset, const std::string& label) {
   const ui::CursorShape shape = ui::CurrentCursorShape();
   ui::SetCursorShape(ui::CursorShape::kNormal);
-  const platform::PortError error = Send(port, tape, charset, label);
-  if (error == platform::PortError::kNone) return true;
+  PrinterFault = Send(port, tape, charset, label);
+  if (PrinterFault == kNoFault) return true;
   ui::SetCursorShape(shape);
-  switch (error) {
-    case platform::PortError::kNoPermission: PrinterFault = kNoPermission; break;
-    case platform::PortError::kBusy: PrinterFault = kBusy; break;
-    default: PrinterFault = kIoError; break;
-  }
   return false;
+}
+
+// The two lines of the Print Utility dialog: what Ok will do on the ports
+// that make a PDF, the printer to be made ready on the others.
+std::array<std::string, 2> UtilityLines(const std::string& port) {
+  switch (platform::ClassifyPrinterPort(port).kind) {
+    case platform::PrinterPortName::Kind::kPdf: return {std::string(kPdfLines[0]), std::string(kPdfLines[1])};
+    case platform::PrinterPortName::Kind::kCups: {
+      std::string queue = platform::Utf8ToCp437(detail::CupsQueueName());
+      queue.resize(std::min(queue.size(), static_cast<std::size_t>(kUtilityDialog.inner.Width())));
+      return {std::string(kCupsLine), queue};
+    }
+    default: return {std::string(kUtilityLines[0]), std::string(kUtilityLines[1])};
+  }
 }
 
 }  // namespace
@@ -167,8 +240,10 @@ void PrintLabel(const tapedb::TapeRecord& tape, bool charset) {
   ui::ClearWindow();
   const PrinterCodes codes = DecodePrinterCodes(config::PrinterSetup);
 
+  const std::array<std::string, 2> texts = UtilityLines(port);
+  const std::array<std::string_view, 2> lines = {texts[0], texts[1]};
   ui::Dialog utility;
-  const std::uint16_t status = Build(utility, kUtilityDialog, kUtilityLines, kUtilityFirstRow, "Init1 error: ");
+  const std::uint16_t status = Build(utility, kUtilityDialog, lines, kUtilityFirstRow, "Init1 error: ");
   if (status != 0) ui::FailScreenInit("Init2 error: ", status);
   ui::DialogCommands().SetHelpProc(help::ShowHelp);
   utility.Draw();

@@ -185,7 +185,7 @@ void RebuildCommand() {
   tapedb::Reporter* const screen = tapedb::SetReporter(&kept);
   window.Write(1, 5, "     Closing data files.", text);
   ui::Refresh();
-  tapedb::CloseTapeDatabase();
+  tapedb::CloseTapeDatabase(tapedb::AfterClose::KeepHeld);
   window.Write(1, 6, "     Rebuilding data files. Please wait.", text);
   ui::Refresh();
   tapedb::RebuildTapeDatabase(name);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "isam/isam.h"
 #include "tapedb/reporter.h"
@@ -80,11 +81,19 @@ bool TryOpenTapeDatabase(std::string_view name);
 // Whether the open, create or rebuild that just failed met the database
 // held by another program (another copy of Sondrix, or a tool on its
 // files): nothing in the files was changed. The tape layer holds the
-// database from its open to its close, and through a rebuild.
+// database from before its first open or make to its last close
+// (tapedb/tape_hold.h), through its rebuilds and reopens.
 bool DatabaseInUse();
 
 // Closes TapeFileblock; on failure writes its message and returns false.
-bool CloseTapeDatabase();
+// The database is let go of, or kept held for the rebuild or the reopen
+// that follows, so that no other program gets in between.
+enum class AfterClose { LetGo, KeepHeld };
+bool CloseTapeDatabase(AfterClose after = AfterClose::LetGo);
+
+// What the open says of a save file beside the database `name` that no
+// rebuild of it left (isam::SaveFile::Foreign).
+std::vector<std::string> ForeignSaveFileLines(std::string_view name);
 
 // Packs the closed database `name` and rebuilds its indexes from the data.
 // Returns on success, or untouched (after a line that says so) when a save
@@ -110,6 +119,23 @@ bool DeleteTape(const TapeRecord& tape, int32_t rec_num);
 // `search` the key just read. On failure writes the engine's message
 // (also when it runs past the last key) and returns false.
 bool FindNextTape(TapeRecord& tape, int k, int32_t& rec_num, std::string& search);
+
+// ---- Imports ---------------------------------------------------------------
+// Tapes added as one import become the database's together or not at all.
+
+// Before the first AddTape of an import of at most `count` tapes. False,
+// with nothing changed, when the import cannot be marked.
+bool BeginTapeImport(std::size_t count);
+// Once every tape of the import is added (or every one taken back): they
+// stay, whatever stops the process after. False when it fails.
+bool CommitTapeImport();
+// For an import whose tapes could not all be taken back: the database is
+// closed marked for repair and the next open takes the import's tapes out.
+void AbandonTapeImport();
+// Before the open of `name`: the tapes of an import that was cut short are
+// taken out again, with a line that says so. False, after the engine's
+// message, when that fails.
+bool UndoCutShortTapeImport(std::string_view name);
 
 // ---- Messages -------------------------------------------------------------
 

@@ -95,7 +95,7 @@ class Checker {
       }
       on_chain_[n] = true;
       ++count;
-      n = Int32At(files_.TapeBytes(n), 0);
+      n = files_.Link(n);
     }
     if (count != header_.number_free)
       Data("the deleted-record chain holds ", Counted(static_cast<std::size_t>(count), "record"),
@@ -120,8 +120,11 @@ class Checker {
     return true;
   }
 
-  std::span<const std::byte> Page(int k, int32_t p) const {
-    return files_.Index().subspan(static_cast<std::size_t>(p) * IndexRecLen + (k - 1) * PageLen, PageLen);
+  std::array<std::byte, PageLen> Page(int k, int32_t p) const {
+    std::array<std::byte, PageLen> page;
+    files_.Copy(files_.Index().subspan(static_cast<std::size_t>(p) * IndexRecLen + (k - 1) * PageLen, PageLen),
+                page.data());
+    return page;
   }
 
   bool PageInRange(int k, int32_t p, const IndexHeader& h, std::string_view what) {
@@ -192,7 +195,8 @@ class Checker {
       Index(k, "page ", std::to_string(p), " lies deeper than ", std::to_string(isam::MaxHeight), " levels");
       return;
     }
-    const auto page = Page(k, p);
+    const auto copy = Page(k, p);
+    const std::span<const std::byte> page(copy);
     const int16_t count = static_cast<int16_t>(static_cast<uint16_t>(page[0]) | static_cast<uint16_t>(page[1]) << 8);
     const int least = depth == 1 ? 1 : isam::Order;
     if (count < least || count > isam::PageSize) {

@@ -29,17 +29,24 @@ constexpr const char* Usage = "Usage: sondrix-tapes COMMAND [OPTION]... [DATABAS
                               "  export [--format csv|json|jsonl] [DATABASE]\n"
                               "      write every tape in artist order to standard output (UTF-8);\n"
                               "      CSV with a header row by default\n"
-                              "  import [--dry-run] [--allow-duplicates] FILE [DATABASE]\n"
+                              "  import [--dry-run] [--allow-duplicates] [--strict] FILE [DATABASE]\n"
                               "      add the tapes of a CSV or JSON file of that shape; nothing is\n"
-                              "      added when any row is bad, and a failure part way adds nothing\n"
+                              "      added when any row is bad, and a failure, a signal or a kill\n"
+                              "      part way adds nothing; text code page 437 lacks is folded into\n"
+                              "      its nearest form (with a note), or refused with --strict\n"
                               "  check [DATABASE]\n"
                               "      check the database files; exit code 1 with a list of what is wrong\n"
                               "  find TEXT [DATABASE]\n"
                               "      list the tapes whose artist, side titles or tracks hold TEXT,\n"
                               "      in either case\n"
-                              "  labels (--artist TEXT | --all) -o FILE.pdf [DATABASE]\n"
-                              "      write the labels of the chosen tapes as one PDF, at their true\n"
-                              "      size, as many to a page as fit on the system's paper\n"
+                              "  labels (--artist TEXT | --all) -o FILE [--format pdf|png]\n"
+                              "         [--paper a4|letter] [--start N] [--marks crop,fold|crop|fold|none]\n"
+                              "         [DATABASE]\n"
+                              "      write the labels of the chosen tapes (the artist matched as find\n"
+                              "      matches it) at their true size on sheets for an office printer:\n"
+                              "      one PDF, or one PNG a page at 300 dpi; -o - for standard output;\n"
+                              "      the system's paper unless --paper; from the N-th card's place of\n"
+                              "      the first page; crop and fold marks unless --marks says less\n"
                               "  plan (--tape C46|C60|C90|C120|MINUTES | --no-timing) [--break-after N]\n"
                               "       [--margin M:SS] [--recursive] (SOURCE... | --side-a SOURCE --side-b SOURCE)\n"
                               "      lay the tracks of audio files, folders, m3u/m3u8 playlists and cue\n"
@@ -165,13 +172,16 @@ const std::map<std::string, Command, std::less<>>& Commands() {
           return known ? std::string() : "--format is csv, json or jsonl";
         }}},
       {"import",
-       {{{"dry-run", no_argument, nullptr, 'n'}, {"allow-duplicates", no_argument, nullptr, 'd'}},
-        "nd",
+       {{{"dry-run", no_argument, nullptr, 'n'},
+         {"allow-duplicates", no_argument, nullptr, 'd'},
+         {"strict", no_argument, nullptr, 's'}},
+        "nds",
         1,
         "FILE",
         [](const Parsed& p, const DatabaseName& db, const Streams& io) {
-          return ImportTapes(
-              {p.operands[0], p.options.contains("dry-run"), p.options.contains("allow-duplicates")}, db, io);
+          return ImportTapes({p.operands[0], p.options.contains("dry-run"), p.options.contains("allow-duplicates"),
+                              p.options.contains("strict")},
+                             db, io);
         },
         [](const Parsed&) { return std::string(); }}},
       {"check",
@@ -193,21 +203,18 @@ const std::map<std::string, Command, std::less<>>& Commands() {
       {"labels",
        {{{"artist", required_argument, nullptr, 'a'},
          {"all", no_argument, nullptr, 'A'},
-         {"output", required_argument, nullptr, 'o'}},
+         {"output", required_argument, nullptr, 'o'},
+         {"format", required_argument, nullptr, 'f'},
+         {"paper", required_argument, nullptr, 'p'},
+         {"start", required_argument, nullptr, 's'},
+         {"marks", required_argument, nullptr, 'm'}},
         "a:o:",
         0,
         "",
         [](const Parsed& p, const DatabaseName& db, const Streams& io) {
-          const bool all = p.options.contains("all");
-          return WriteLabels({p.options.at("output"), all, all ? "" : p.options.at("artist")}, db, io);
+          return WriteLabels(LabelOptionsFrom(p.options), db, io);
         },
-        [](const Parsed& p) {
-          if (p.options.contains("all") == p.options.contains("artist"))
-            return std::string("give --artist TEXT or --all");
-          if (!p.options.contains("output") || p.options.at("output").empty())
-            return std::string("-o FILE.pdf is needed");
-          return std::string();
-        }}},
+        [](const Parsed& p) { return LabelOptionsMisuse(p.options); }}},
       {"plan",
        {PlanOptionTable(false), "r", SourceOperands, "",
         [](const Parsed& p, const DatabaseName&, const Streams& io) { return PlanTape(PlanOf(p), io); },
@@ -249,8 +256,20 @@ int CheckTapes(const DatabaseName& name, const Streams& io) {
   const auto db = CommandDatabase::Open(name, CommandDatabase::Purpose::Inspect, io.err);
   if (!db) return Failed;
   std::vector<std::string> problems = CheckDatabase(db->Files());
+  // The engine tells a rebuild's save file from a stray one, as the open does.
   const std::string save = platform::ExistingDosName((name.base + ".SAV").c_str());
-  if (std::filesystem::exists(save)) problems.push_back(save + ": a rebuild was cut short; the next open finishes it");
+  switch (isam::FindSaveFile(name.base, tapedb::TapeRecLen)) {
+    case isam::SaveFile::UnfinishedRebuild:
+      problems.push_back(save + ": a rebuild was cut short; the next open finishes it");
+      break;
+    case isam::SaveFile::Foreign:
+      for (const std::string& line : tapedb::ForeignSaveFileLines(name.base)) problems.push_back(line);
+      break;
+    case isam::SaveFile::None: break;
+  }
+  const std::string mark = platform::ExistingDosName((name.base + ".IMP").c_str());
+  if (std::filesystem::exists(mark))
+    problems.push_back(mark + ": an import was cut short; the next open takes its tapes out");
   db->Close(io.err);
   for (const std::string& p : problems) io.out << p << '\n';
   io.out << name.shown << (problems.empty() ? ": sound\n" : ": " + Counted(problems.size(), "problem") + "\n");
@@ -292,15 +311,23 @@ int RunTapes(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return Done;
   }
   const ToolReporterScope reporter(err);
+  int code = Failed;
   try {
     ReserveTapeCache();
-    return RunCommand(args, io);
+    code = RunCommand(args, io);
   } catch (const TapeLayerEnded&) {
     err << "sondrix-tapes: " << args[1] << ": stopped by a failure of the database\n";
   } catch (const std::exception& e) {
     err << "sondrix-tapes: " << args[1] << ": " << e.what() << '\n';
   }
-  return Failed;
+  // What a command wrote is its result: output that did not reach its
+  // file (a full disk, a closed pipe) is a failure.
+  out.flush();
+  if (!out) {
+    err << "sondrix-tapes: " << args[1] << ": the output could not be written\n";
+    return Failed;
+  }
+  return code;
 }
 
 }  // namespace tapes

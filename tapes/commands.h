@@ -2,6 +2,9 @@
 // return the exit code.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 
@@ -21,18 +24,32 @@ struct ImportOptions {
   std::string file;
   bool dry_run = false;
   bool allow_duplicates = false;
+  bool strict = false;  // refuse text the code page lacks instead of folding it
 };
 int ImportTapes(const ImportOptions& options, const DatabaseName& name, const Streams& io);
+// A seam for tests: called after each tape the import adds, with the count
+// added so far; none by default.
+void SetAfterTapeAdded(std::function<void(std::size_t)> hook);
 
 int CheckTapes(const DatabaseName& name, const Streams& io);
 
 int FindTapes(const std::string& text, const DatabaseName& name, const Streams& io);
 
 struct LabelOptions {
-  std::string output;  // the PDF file
+  enum class Format { Pdf, Png };
+  std::string output;  // the PDF file (a PNG file a page), "-" for standard output
   bool all = false;
   std::string artist;  // when not all
+  Format format = Format::Pdf;
+  std::string paper;      // "a4" or "letter"; empty: the system's paper
+  std::size_t start = 1;  // the first page's first card slot, from 1
+  bool crop_marks = true, fold_marks = true;
 };
+// The command line's options of labels, by long name: what is wrong with
+// them ("" when nothing), and the options they give.
+using OptionValues = std::map<std::string, std::string>;
+std::string LabelOptionsMisuse(const OptionValues& options);
+LabelOptions LabelOptionsFrom(const OptionValues& options);
 int WriteLabels(const LabelOptions& options, const DatabaseName& name, const Streams& io);
 
 }  // namespace tapes

@@ -33,7 +33,11 @@ void AppendField(std::string& out, std::string_view field) {
 // then it lies in a string of the reader's, kept until the next row.
 class RowReader {
  public:
-  explicit RowReader(std::string_view text) : text_(text) {}
+  RowReader(std::string_view text, char separator)
+      : text_(text), separator_(separator), separators_(std::uint64_t{static_cast<unsigned char>(separator)} * Ones) {
+    for (int b = 0; b < 256; ++b) kinds_[b] = b >= 0x20 && b < 0x7F ? 0 : NotAscii;
+    kinds_[static_cast<unsigned char>(separator)] = kinds_['\n'] = kinds_['\r'] = EndsAField;
+  }
 
   bool AtEnd() const { return at_ >= text_.size(); }
   std::size_t Line() const { return line_; }
@@ -52,7 +56,7 @@ class RowReader {
       ascii.push_back(plain_ascii);
       if (at_ >= text_.size()) return true;
       const char end = text_[at_++];
-      if (end == ',') continue;
+      if (end == separator_) continue;
       if (end == '\r' && at_ < text_.size() && text_[at_] == '\n') ++at_;
       ++line_;
       return true;
@@ -60,9 +64,9 @@ class RowReader {
   }
 
  private:
-  static bool EndsField(char c) { return c == ',' || c == '\n' || c == '\r'; }
+  bool EndsField(char c) const { return c == separator_ || c == '\n' || c == '\r'; }
 
-  // Up to the next comma or line end; a quote inside is taken as it is.
+  // Up to the next separator or line end; a quote inside is taken as it is.
   // This loop sees nearly every byte of a file: a table says at once
   // whether a byte ends the field and whether it is printable ASCII, so
   // that the check of the value needs no second pass.
@@ -71,7 +75,8 @@ class RowReader {
     const char* const end = text_.data() + text_.size();
     const char* p = start;
     // Eight bytes at a time up to the first that is not printable ASCII or
-    // is a comma (a line end is not printable); from there a byte at a time.
+    // is the separator (a line end is not printable); from there a byte at
+    // a time.
     while (end - p >= 8) {
       std::uint64_t word;
       std::memcpy(&word, p, sizeof word);
@@ -83,7 +88,7 @@ class RowReader {
     }
     unsigned kinds = 0;
     for (; p < end; ++p) {
-      const unsigned kind = ByteKinds[static_cast<unsigned char>(*p)];
+      const unsigned kind = kinds_[static_cast<unsigned char>(*p)];
       if (kind & EndsAField) break;
       kinds |= kind;
     }
@@ -93,23 +98,18 @@ class RowReader {
   }
 
   // The top bit of each byte (in memory order, low first) that is below
-  // 20h, 7Fh or above, or a comma. Only the lowest mark is sure (a borrow
-  // can mark the bytes above it too), and only it is used.
-  static std::uint64_t Stops(std::uint64_t word) {
+  // 20h, 7Fh or above, or the separator. Only the lowest mark is sure (a
+  // borrow can mark the bytes above it too), and only it is used.
+  std::uint64_t Stops(std::uint64_t word) const {
     static_assert(std::endian::native == std::endian::little);
-    constexpr std::uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
+    constexpr std::uint64_t Highs = 0x8080808080808080;
     const auto has_zero = [](std::uint64_t v) { return (v - Ones) & ~v & Highs; };
     const std::uint64_t below_space = (word - 0x20 * Ones) & ~word & Highs;
-    return (word & Highs) | below_space | has_zero(word ^ (0x7F * Ones)) | has_zero(word ^ (',' * Ones));
+    return (word & Highs) | below_space | has_zero(word ^ (0x7F * Ones)) | has_zero(word ^ separators_);
   }
 
+  static constexpr std::uint64_t Ones = 0x0101010101010101;
   static constexpr unsigned EndsAField = 1, NotAscii = 2;
-  static constexpr std::array<std::uint8_t, 256> ByteKinds = [] {
-    std::array<std::uint8_t, 256> kinds{};
-    for (int b = 0; b < 256; ++b) kinds[b] = b >= 0x20 && b < 0x7F ? 0 : NotAscii;
-    kinds[','] = kinds['\n'] = kinds['\r'] = EndsAField;
-    return kinds;
-  }();
 
   std::optional<std::string_view> ReadQuoted() {
     const std::size_t start = ++at_;
@@ -153,6 +153,9 @@ class RowReader {
   }
 
   std::string_view text_;
+  char separator_;
+  std::uint64_t separators_;             // the separator in every byte
+  std::array<std::uint8_t, 256> kinds_;  // per byte: whether it ends a field, whether it is printable ASCII
   std::size_t at_ = 0;
   std::size_t line_ = 1;
   std::deque<std::string> unquoted_;  // a deque: the fields' views stay valid as it grows
@@ -169,9 +172,9 @@ void AppendCsvRow(std::string& out, std::span<const std::string> fields) {
   out += "\r\n";
 }
 
-CsvError ParseCsv(std::string_view text, const std::function<void(const CsvRow&)>& each) {
+CsvError ParseCsv(std::string_view text, const std::function<void(const CsvRow&)>& each, char separator) {
   if (text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
-  RowReader reader(text);
+  RowReader reader(text, separator);
   CsvRow row;
   while (!reader.AtEnd()) {
     row.line = reader.Line();

@@ -30,6 +30,8 @@ struct CsvError {
 
 // Calls each(row) for every row in turn, blank lines left out; a row is
 // gone when the call returns, so that a big file is never held twice.
-CsvError ParseCsv(std::string_view text, const std::function<void(const CsvRow&)>& each);
+// Fields are separated by `separator` (a comma, a semicolon or a tab, as
+// spreadsheets write them in many places).
+CsvError ParseCsv(std::string_view text, const std::function<void(const CsvRow&)>& each, char separator = ',');
 
 }  // namespace tapes

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,8 +43,15 @@ bool LeftOpen(const std::string& data_file) {
   return read && in_use != 0;
 }
 
+// What a command says of a database another program holds: a reading
+// command had nothing to change.
+std::string InUse(CommandDatabase::Purpose purpose) {
+  return purpose == CommandDatabase::Purpose::Write ? "in use by another program; nothing was changed\n"
+                                                    : "in use by another program, which has it open\n";
+}
+
 bool ValidBaseName(std::string_view base) {
-  return !base.empty() && base != "." && base != ".." && base.find_first_of(" ;") == std::string_view::npos;
+  return !base.empty() && base.find_first_of(" ;.") == std::string_view::npos;
 }
 
 }  // namespace
@@ -64,10 +72,16 @@ std::optional<DatabaseName> ParseDatabaseName(std::string_view given, std::strin
     name.folder = slash == 0 ? "/" : std::string(given.substr(0, slash));
     name.base = std::string(given.substr(slash + 1));
   }
-  // A file of the database named in its place names the database.
-  for (std::string_view extension : {".DAT", ".IX"}) {
-    if (name.base.size() > extension.size() && name.base.ends_with(extension))
-      name.base.resize(name.base.size() - extension.size());
+  // A file of the database named in its place: the engine would replace
+  // any extension given, so none is taken.
+  const auto dot = name.base.rfind('.');
+  if (dot != std::string::npos && dot > 0) {
+    std::string extension = name.base.substr(dot);
+    for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (extension == ".DAT" || extension == ".IX") {
+      reason = "name the database without " + extension + ", as " + name.base.substr(0, dot);
+      return std::nullopt;
+    }
   }
   if (!ValidBaseName(name.base)) {
     reason = "not a database name (a base name without extension, such as SONDRIX)";
@@ -95,6 +109,10 @@ bool CommandDatabase::EnterFolder(std::ostream& err) {
 
 bool CommandDatabase::OpenForPurpose(Purpose purpose, std::ostream& err) {
   const std::string who = "sondrix-tapes: " + name_.shown + ": ";
+  // Held before anything is looked at: whether there is a database to
+  // open, or one to make, is decided with no other program in its files,
+  // and a database in use is said to be so in one line.
+  if (!Hold(purpose, err)) return false;
   const std::string data = name_.base + ".DAT", index = name_.base + ".IX";
   const bool has_data = Exists(data), has_index = Exists(index);
   if (!has_data && !has_index) {
@@ -106,25 +124,28 @@ bool CommandDatabase::OpenForPurpose(Purpose purpose, std::ostream& err) {
     err << who << (has_data ? index : data) << " is missing; start Sondrix on it to make the database whole\n";
     return false;
   }
-  if (purpose == Purpose::Inspect) return Hold(err);
+  if (purpose == Purpose::Inspect) return true;
   const bool writable = MayWrite(data) && MayWrite(index) && MayWrite(".");
-  const bool needs_repair = LeftOpen(data) || Exists(name_.base + ".SAV");
+  // A save file that no rebuild left is not repaired: the open says so.
+  const bool needs_repair =
+      LeftOpen(data) || isam::FindSaveFile(name_.base, tapedb::TapeRecLen) == isam::SaveFile::UnfinishedRebuild;
   if (!writable) {
     if (purpose == Purpose::Write) {
       err << who << "cannot be changed: " << std::strerror(EACCES) << '\n';
       return false;
     }
-    if (!Hold(err)) return false;
     if (!needs_repair) return true;
     err << who << "was not closed properly and must be repaired first, "
         << "which needs permission to write its files and folder\n";
     return false;
   }
+  // The tape layer's open takes the hold over.
   if (needs_repair) err << who << "was not closed properly: repairing it as Sondrix does at start-up\n";
   if (!tapedb::TryOpenTapeDatabase(name_.base)) {
-    err << who << (tapedb::DatabaseInUse() ? "in use by another program; nothing was changed\n" : "cannot be opened\n");
+    err << who << (tapedb::DatabaseInUse() ? InUse(purpose) : "cannot be opened\n");
     return false;
   }
+  held_ = false;
   engine_open_ = true;
   if (needs_repair) err << who << "repaired\n";
   return true;
@@ -134,7 +155,7 @@ bool CommandDatabase::Create(std::ostream& err) {
   const std::string who = "sondrix-tapes: " + name_.shown + ": ";
   if (!tapedb::CreateTapeFiles(name_.base)) {
     err << who
-        << (tapedb::DatabaseInUse() ? "in use by another program; nothing was changed\n"
+        << (tapedb::DatabaseInUse() ? InUse(Purpose::Write)
                                     : "cannot be made (engine error " + std::to_string(isam::IsamStatus.Error) + ")\n");
     return false;
   }
@@ -143,12 +164,12 @@ bool CommandDatabase::Create(std::ostream& err) {
   return true;
 }
 
-bool CommandDatabase::Hold(std::ostream& err) {
+bool CommandDatabase::Hold(Purpose purpose, std::ostream& err) {
   if (tapedb::HoldTapeFiles(name_.base)) {
     held_ = true;
     return true;
   }
-  err << "sondrix-tapes: " << name_.shown << ": in use by another program; nothing was changed\n";
+  err << "sondrix-tapes: " << name_.shown << ": " << InUse(purpose);
   return false;
 }
 
@@ -160,13 +181,15 @@ const DatabaseFiles& CommandDatabase::Files() {
   return *files_;
 }
 
+// The files are let go of only once they are closed.
 bool CommandDatabase::Close(std::ostream& err) {
   files_.reset();
+  bool closed = true;
+  if (engine_open_) closed = tapedb::CloseTapeDatabase();
+  engine_open_ = false;
   if (held_) tapedb::ReleaseTapeFiles();
   held_ = false;
-  if (!engine_open_) return true;
-  engine_open_ = false;
-  if (tapedb::CloseTapeDatabase()) return true;
+  if (closed) return true;
   err << "sondrix-tapes: " << name_.shown << ": could not be closed properly; Sondrix repairs it at its next start\n";
   return false;
 }

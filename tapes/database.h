@@ -67,7 +67,7 @@ class CommandDatabase {
   bool EnterFolder(std::ostream& err);
   bool OpenForPurpose(Purpose purpose, std::ostream& err);
   bool Create(std::ostream& err);
-  bool Hold(std::ostream& err);
+  bool Hold(Purpose purpose, std::ostream& err);
 
   DatabaseName name_;
   int previous_folder_ = -1;

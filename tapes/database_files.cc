@@ -12,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/dosfile.h"
 #include "platform/dosname.h"
 #include "tapedb/tapedb.h"
 
@@ -71,9 +72,23 @@ std::optional<DatabaseFiles> DatabaseFiles::Open(const std::string& base, std::s
   return DatabaseFiles(std::move(data_name), std::move(*data), std::move(index_name), std::move(*index));
 }
 
+void DatabaseFiles::Copy(std::span<const std::byte> from, void* to) const {
+  if (platform::CopyOutOfMapping(to, from.data(), from.size())) return;
+  const bool data = from.data() >= Data().data() && from.data() < Data().data() + Data().size();
+  throw ReadError((data ? data_name_ : index_name_) +
+                  ": could not be read: another program cut it short while it was read");
+}
+
+int32_t DatabaseFiles::Link(int32_t n) const {
+  std::array<std::byte, 4> link;
+  Copy(TapeBytes(n).first<4>(), link.data());
+  return Int32At(link, 0);
+}
+
 std::optional<DataHeader> DatabaseFiles::Header() const {
-  const auto bytes = Data();
-  if (bytes.size() < DataHeaderLength) return std::nullopt;
+  if (Data().size() < DataHeaderLength) return std::nullopt;
+  std::array<std::byte, DataHeaderLength> bytes;
+  Copy(Data().first<DataHeaderLength>(), bytes.data());
   return DataHeader{Int32At(bytes, 0),
                     Int32At(bytes, 4),
                     Int32At(bytes, 8),
@@ -88,9 +103,7 @@ std::span<const std::byte, tapedb::TapeRecordLength> DatabaseFiles::TapeBytes(in
   return Data().subspan(static_cast<std::size_t>(n) * tapedb::TapeRecordLength).first<tapedb::TapeRecordLength>();
 }
 
-void DatabaseFiles::ReadTape(int32_t n, tapedb::TapeRecord& tape) const {
-  std::memcpy(&tape, TapeBytes(n).data(), sizeof tape);
-}
+void DatabaseFiles::ReadTape(int32_t n, tapedb::TapeRecord& tape) const { Copy(TapeBytes(n), &tape); }
 
 namespace {
 
@@ -115,7 +128,10 @@ struct ArtistPlace {
 
 constexpr std::size_t ArtistAt = offsetof(tapedb::TapeRecord, Artist);
 
-ArtistPlace PlaceOf(std::span<const std::byte> record, int32_t n) {
+// The bytes of a record up to the end of its artist.
+using RecordHead = std::array<std::byte, ArtistAt + 1 + tapedb::TapeKeyLen>;
+
+ArtistPlace PlaceOf(const RecordHead& record, int32_t n) {
   ArtistPlace place{0, {}, std::min<uint8_t>(static_cast<uint8_t>(record[ArtistAt]), tapedb::TapeKeyLen), n};
   for (std::size_t i = 0; i < place.length; ++i) {
     const char c = static_cast<char>(record[ArtistAt + 1 + i]);
@@ -133,8 +149,10 @@ std::vector<int32_t> TapesInArtistOrder(const DatabaseFiles& files) {
   const int64_t last = header ? std::min<int64_t>(header->num_rec, files.TapeSlots()) : 0;
   std::vector<ArtistPlace> places;
   places.reserve(static_cast<std::size_t>(std::max<int64_t>(last, 0)));
+  RecordHead head;
   for (int32_t n = 1; n <= last; ++n) {
-    if (files.IsLive(n)) places.push_back(PlaceOf(files.TapeBytes(n), n));
+    files.Copy(files.TapeBytes(n).first<head.size()>(), head.data());
+    if (Int32At(head, 0) == 0) places.push_back(PlaceOf(head, n));
   }
   std::sort(places.begin(), places.end());
   std::vector<int32_t> order;

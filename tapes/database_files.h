@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,11 @@
 namespace tapes {
 
 int32_t Int32At(std::span<const std::byte> bytes, std::size_t offset);
+
+// A file of the database that could not be read as it was mapped.
+struct ReadError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 struct DataHeader {
   int32_t first_free;
@@ -76,20 +82,29 @@ class DatabaseFiles {
   std::span<const std::byte> Data() const { return data_.Bytes(); }
   std::span<const std::byte> Index() const { return index_.Bytes(); }
 
+  // Copies bytes of one of the files out of its mapping, as the engine
+  // reads through one: a file cut short underneath by another program
+  // throws ReadError instead of ending the process with a bus error. Every
+  // read of the files' bytes goes through it.
+  void Copy(std::span<const std::byte> from, void* to) const;
+
   // The data header; nothing when the file is shorter than one.
   std::optional<DataHeader> Header() const;
   // Slots 1 … of the tape's length that the file holds whole.
   int64_t TapeSlots() const;
   // The tape in slot n (1 ≤ n ≤ TapeSlots()).
   void ReadTape(int32_t n, tapedb::TapeRecord& tape) const;
+  // Where the tape in slot n lies in the mapping, to be read through Copy.
   std::span<const std::byte, tapedb::TapeRecordLength> TapeBytes(int32_t n) const;
+  // The DeletedLink of slot n.
+  int32_t Link(int32_t n) const;
   // Asks the memory caches for the tape in slot n, ahead of its reading.
   void Prefetch(int32_t n) const {
     const std::byte* record = TapeBytes(n).data();
     for (std::size_t at = 0; at < tapedb::TapeRecordLength; at += 64) __builtin_prefetch(record + at);
   }
   // Whether slot n holds a live tape (its DeletedLink is 0).
-  bool IsLive(int32_t n) const { return Int32At(TapeBytes(n), 0) == 0; }
+  bool IsLive(int32_t n) const { return Link(n) == 0; }
 
  private:
   DatabaseFiles(std::string data_name, MappedFile data, std::string index_name, MappedFile index)

@@ -4,6 +4,9 @@
 // takes back, through the tape layer, what this import added.
 #include <unistd.h>
 
+#include <array>
+#include <csignal>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -15,100 +18,18 @@
 #include "platform/dosname.h"
 #include "tapedb/tapedb.h"
 #include "tapes/commands.h"
-#include "tapes/import_rows.h"
+#include "tapes/import_tapes.h"
 
 namespace tapes {
 namespace {
 
 using tapedb::TapeRecord;
 
-// Every text of a tape, each after its length: equal exactly when the
-// tapes are equal in every field, and much shorter than the record, so
-// that a big import holds its tapes in this form until they are added.
-std::string Fields(const TapeRecord& tape) {
-  std::string all;
-  for (std::size_t c = 0; c < ColumnCount; ++c) {
-    const std::string_view text = ColumnText(tape, c);
-    all += static_cast<char>(text.size());
-    all += text;
-  }
-  return all;
-}
-
-// Each length byte and its text go to the column's place as they are: the
-// form holds exactly a counted string per column, checked when it was made.
-TapeRecord TapeOfFields(std::string_view fields) {
-  TapeRecord tape{};
-  const auto bytes = tapedb::RecordBytes(tape);
-  for (const ColumnPlace& place : ColumnPlaces) {
-    const std::size_t length = static_cast<unsigned char>(fields[0]);
-    std::memcpy(bytes.data() + place.offset, fields.data(), 1 + length);
-    fields.remove_prefix(1 + length);
-  }
-  return tape;
-}
-
-struct NewTape {
-  std::size_t line;
-  std::string_view fields;  // in the form of Fields, within the import's one store of them
-};
-
-// Appends the row's fields in the form of Fields to `store`, each checked;
-// a file without the two choice columns gets a new tape's values, as the
-// form gives them. Written through a pointer into room made for the
-// longest the row can take: a value's code page 437 text is never longer
-// than its UTF-8.
-void AppendFieldsOfRow(const ImportRow& row, std::string& store, std::vector<RowProblem>& problems) {
-  std::size_t most = ColumnCount + 2 * tapedb::ChoiceText::Capacity;
-  for (const auto& value : row.values) most += value ? value->size() : 0;
-  const std::size_t base = store.size();
-  store.resize(base + most);
-  char* to = store.data() + base;
-  std::string cp437;
-  const auto& columns = Columns();
-  for (std::size_t c = 0; c < ColumnCount; ++c) {
-    const auto& value = row.values[c];
-    // The usual case, printable ASCII text that fits, is copied as it is
-    // while it is checked; anything else is done again the careful way.
-    if (value && columns[c].kind == ColumnKind::Text && value->size() <= columns[c].capacity && row.ascii[c]) {
-      *to++ = static_cast<char>(value->size());
-      to = std::copy(value->begin(), value->end(), to);
-      continue;
-    }
-    if (value && columns[c].kind == ColumnKind::Text && value->size() <= columns[c].capacity) {
-      char* const start = to;
-      *to++ = static_cast<char>(value->size());
-      bool plain = true;
-      for (const char ch : *value) {
-        if (ch < 0x20 || ch >= 0x7F) {
-          plain = false;
-          break;
-        }
-        *to++ = ch;
-      }
-      if (plain) continue;
-      to = start;
-    }
-    cp437.clear();
-    if (value) {
-      const std::string reason = ColumnValue(c, *value, cp437);
-      if (!reason.empty()) problems.push_back({row.line, columns[c].name, reason});
-    } else if (columns[c].kind == ColumnKind::NoiseReduction) {
-      cp437 = tapedb::NewTapeNoiseReduction;
-    } else if (columns[c].kind == ColumnKind::Bias) {
-      cp437 = tapedb::NewTapeBias;
-    }
-    *to++ = static_cast<char>(cp437.size());
-    to = std::copy(cp437.begin(), cp437.end(), to);
-  }
-  store.resize(static_cast<std::size_t>(to - store.data()));
-}
-
 // Which of the rows equal a tape stored or an earlier row. Only hashes and
 // places are kept; the texts are compared when the hashes meet.
 class DuplicateFilter {
  public:
-  explicit DuplicateFilter(const std::vector<NewTape>& tapes) : tapes_(tapes) {}
+  explicit DuplicateFilter(const std::vector<ImportedTape>& tapes) : tapes_(tapes) {}
 
   void AddStored(const DatabaseFiles& files) {
     files_ = &files;
@@ -121,24 +42,29 @@ class DuplicateFilter {
     }
   }
 
-  // The earlier tape equal to row `row`; empty when there is none.
-  std::string EqualTo(std::size_t row) {
-    const std::string_view fields = tapes_[row].fields;
-    const std::size_t hash = Hash(fields);
-    const auto [first, last] = seen_.equal_range(hash);
-    for (auto it = first; it != last; ++it) {
-      if (Equal(it->second, fields)) return Where(it->second);
-    }
-    seen_.emplace(hash, Earlier{false, row});
-    return {};
-  }
-
- private:
   struct Earlier {
     bool stored;
     std::size_t index;  // the record number, or the row
   };
 
+  // The earlier tape equal to row `row`; nothing when there is none.
+  std::optional<Earlier> EqualTo(std::size_t row) {
+    const std::string_view fields = tapes_[row].fields;
+    const std::size_t hash = Hash(fields);
+    const auto [first, last] = seen_.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+      if (Equal(it->second, fields)) return it->second;
+    }
+    seen_.emplace(hash, Earlier{false, row});
+    return std::nullopt;
+  }
+
+  std::string Where(const Earlier& earlier) const {
+    return earlier.stored ? "record " + std::to_string(earlier.index) + " of the database"
+                          : "line " + std::to_string(tapes_[earlier.index].line) + " of the file";
+  }
+
+ private:
   static std::size_t Hash(std::string_view fields) { return std::hash<std::string_view>{}(fields); }
 
   bool Equal(const Earlier& earlier, std::string_view fields) const {
@@ -148,12 +74,7 @@ class DuplicateFilter {
     return Fields(tape) == fields;
   }
 
-  std::string Where(const Earlier& earlier) const {
-    return earlier.stored ? "record " + std::to_string(earlier.index) + " of the database"
-                          : "line " + std::to_string(tapes_[earlier.index].line);
-  }
-
-  const std::vector<NewTape>& tapes_;
+  const std::vector<ImportedTape>& tapes_;
   const DatabaseFiles* files_ = nullptr;
   std::unordered_multimap<std::size_t, Earlier> seen_;
 };
@@ -178,34 +99,17 @@ void Report(const std::string& file, const RowProblem& p, std::ostream& err) {
       << '\n';
 }
 
-// The file's tapes, checked, their fields in `store`; nothing when any row
-// is bad (each reported).
-std::optional<std::vector<NewTape>> CheckedTapes(const ImportOptions& options, std::string& store, std::ostream& err) {
+// The file's tapes, checked; nothing when any row is bad (each reported).
+std::optional<ImportedFile> CheckedTapes(const ImportOptions& options, std::ostream& err) {
   const auto text = ReadFile(options.file, err);
   if (!text) return std::nullopt;
-  std::vector<RowProblem> problems;
-  // Where each row's fields begin in the store; made views once it has
-  // stopped growing.
-  std::vector<std::pair<std::size_t, std::size_t>> rows;
-  store.reserve(text->size());
-  ReadImportRows(
-      *text,
-      [&](const ImportRow& row) {
-        rows.emplace_back(row.line, store.size());
-        AppendFieldsOfRow(row, store, problems);
-      },
-      problems);
-  if (problems.empty()) {
-    std::vector<NewTape> tapes;
-    tapes.reserve(rows.size());
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      const std::size_t end = r + 1 < rows.size() ? rows[r + 1].second : store.size();
-      tapes.push_back({rows[r].first, std::string_view(store).substr(rows[r].second, end - rows[r].second)});
-    }
-    return tapes;
+  ImportedFile file = ReadImportTapes(*text, options.strict ? Lacking::Refuse : Lacking::Fold);
+  if (file.problems.empty()) {
+    for (const RowProblem& note : file.notes) Report(options.file, note, err);
+    return file;
   }
-  std::ranges::stable_sort(problems, {}, &RowProblem::line);
-  for (const RowProblem& p : problems) Report(options.file, p, err);
+  std::ranges::stable_sort(file.problems, {}, &RowProblem::line);
+  for (const RowProblem& p : file.problems) Report(options.file, p, err);
   err << "sondrix-tapes: " << options.file << ": nothing was imported\n";
   return std::nullopt;
 }
@@ -214,8 +118,40 @@ std::string Describe(const TapeRecord& tape) {
   return ColumnUtf8(tape, 3) + " / " + ColumnUtf8(tape, 4) + " / " + ColumnUtf8(tape, 5);
 }
 
+// SIGINT, SIGTERM and SIGHUP while an import runs only raise a flag: the
+// import stops at the next tape and takes back what it added.
+volatile std::sig_atomic_t interrupted = 0;
+
+void OnInterrupt(int) { interrupted = 1; }
+
+class InterruptScope {
+ public:
+  InterruptScope() {
+    interrupted = 0;
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < Signals.size(); ++i) ::sigaction(Signals[i], &action, &earlier_[i]);
+  }
+  ~InterruptScope() {
+    for (std::size_t i = 0; i < Signals.size(); ++i) ::sigaction(Signals[i], &earlier_[i], nullptr);
+  }
+  InterruptScope(const InterruptScope&) = delete;
+  InterruptScope& operator=(const InterruptScope&) = delete;
+
+ private:
+  static constexpr std::array<int, 3> Signals = {SIGINT, SIGTERM, SIGHUP};
+  std::array<struct sigaction, Signals.size()> earlier_{};
+};
+
+std::function<void(std::size_t)>& AfterTapeAdded() {
+  static std::function<void(std::size_t)> hook;
+  return hook;
+}
+
 // Takes back the tapes added, last first; false when one stays.
-bool TakeBack(const std::vector<std::pair<int32_t, const NewTape*>>& added) {
+bool TakeBack(const std::vector<std::pair<int32_t, const ImportedTape*>>& added) {
   try {
     for (auto it = added.rbegin(); it != added.rend(); ++it)
       if (!tapedb::DeleteTape(TapeOfFields(it->second->fields), it->first)) return false;
@@ -225,74 +161,120 @@ bool TakeBack(const std::vector<std::pair<int32_t, const NewTape*>>& added) {
   return true;
 }
 
-// Adds the tapes; on a failure takes back what was added and says so.
-bool AddAll(const std::vector<const NewTape*>& tapes, const ImportOptions& options, const Streams& io) {
-  std::vector<std::pair<int32_t, const NewTape*>> added;
-  added.reserve(tapes.size());
-  for (const NewTape* tape : tapes) {
-    int32_t rec_num = 0;
-    if (tapedb::AddTape(TapeOfFields(tape->fields), &rec_num)) {
-      added.emplace_back(rec_num, tape);
-      continue;
-    }
-    const int16_t error = isam::IsamStatus.Error;
-    io.err << "sondrix-tapes: " << options.file << ":" << tape->line << ": could not be added: " << error << " "
-           << isam::IsamErrorMessage(error) << '\n';
-    if (TakeBack(added)) {
-      io.err << "sondrix-tapes: the database is as it was before the import; nothing was imported\n";
-    } else {
-      io.err << "sondrix-tapes: the tapes this import added could not all be taken back; "
-             << "check the database with 'sondrix-tapes check'\n";
-    }
+std::string EngineFailure() {
+  const int16_t error = isam::IsamStatus.Error;
+  return std::to_string(error) + " " + std::string(isam::IsamErrorMessage(error));
+}
+
+// Adds the tapes as one import: they become the database's together, at
+// the commit, or not at all. On a failure or an interrupt takes back what
+// was added and says so; what cannot be taken back the next open takes out.
+bool AddAll(const std::vector<const ImportedTape*>& tapes, const ImportOptions& options, const Streams& io) {
+  const std::string who = "sondrix-tapes: " + options.file + ": ";
+  if (tapes.empty()) return true;
+  if (!tapedb::BeginTapeImport(tapes.size())) {
+    io.err << who << "the import could not be begun: " << EngineFailure()
+           << "; the database is as it was before the import; nothing was imported\n";
     return false;
   }
-  return true;
+  std::vector<std::pair<int32_t, const ImportedTape*>> added;
+  added.reserve(tapes.size());
+  std::string failure;
+  for (const ImportedTape* tape : tapes) {
+    if (interrupted) break;
+    int32_t rec_num = 0;
+    if (!tapedb::AddTape(TapeOfFields(tape->fields), &rec_num)) {
+      failure =
+          who.substr(0, who.size() - 2) + ":" + std::to_string(tape->line) + ": could not be added: " + EngineFailure();
+      break;
+    }
+    added.emplace_back(rec_num, tape);
+    if (AfterTapeAdded()) AfterTapeAdded()(added.size());
+  }
+  if (failure.empty() && !interrupted) {
+    if (tapedb::CommitTapeImport()) return true;
+    failure = who + "the import could not be completed: " + EngineFailure();
+  }
+  if (!failure.empty()) io.err << failure << '\n';
+  if (TakeBack(added) && tapedb::CommitTapeImport()) {
+    io.err << who
+           << (interrupted ? "interrupted: nothing was imported\n"
+                           : "the database is as it was before the import; nothing was imported\n");
+  } else {
+    tapedb::AbandonTapeImport();
+    io.err << who << (interrupted ? "interrupted: " : "")
+           << "the tapes this import added could not all be taken back here; the next open of the database "
+           << "takes them out: nothing was imported\n";
+  }
+  return false;
 }
 
 }  // namespace
 
+void SetAfterTapeAdded(std::function<void(std::size_t)> hook) { AfterTapeAdded() = std::move(hook); }
+
 int ImportTapes(const ImportOptions& options, const DatabaseName& name, const Streams& io) {
-  std::string store;
-  const auto tapes = CheckedTapes(options, store, io.err);
-  if (!tapes) return 1;
+  const InterruptScope interrupts;
+  const std::string who = "sondrix-tapes: " + options.file + ": ";
+  const auto file = CheckedTapes(options, io.err);
+  if (!file) return 1;
+  const std::vector<ImportedTape>* const tapes = &file->tapes;
   const std::string data = name.folder + "/" + name.base + ".DAT";
   const bool exists = ::access(platform::ExistingDosName(data.c_str()).c_str(), F_OK) == 0;
   std::unique_ptr<CommandDatabase> db;
-  if (exists || !options.dry_run) {
-    db = CommandDatabase::Open(name, options.dry_run ? CommandDatabase::Purpose::Read : CommandDatabase::Purpose::Write,
-                               io.err);
+  // A dry run looks at the files as they are: it repairs nothing.
+  if (!interrupted && (exists || !options.dry_run)) {
+    db = CommandDatabase::Open(
+        name, options.dry_run ? CommandDatabase::Purpose::Inspect : CommandDatabase::Purpose::Write, io.err);
     if (!db) return 1;
+  }
+  if (db && options.dry_run) {
+    const auto header = db->Files().Header();
+    if (header && header->in_use != 0)
+      io.err << "sondrix-tapes: " << name.shown << ": was not closed properly; compared with its tapes as they are, "
+             << "before the repair its next open makes\n";
   }
   DuplicateFilter filter(*tapes);
   if (db && !options.allow_duplicates) filter.AddStored(db->Files());
-  std::vector<const NewTape*> to_add;
-  std::size_t skipped = 0;
+  std::vector<const ImportedTape*> to_add;
+  std::size_t already_there = 0, repeated = 0;
   for (std::size_t row = 0; row < tapes->size(); ++row) {
-    const NewTape& tape = (*tapes)[row];
-    const std::string equal = options.allow_duplicates ? std::string() : filter.EqualTo(row);
-    if (equal.empty()) {
+    const ImportedTape& tape = (*tapes)[row];
+    const auto equal = options.allow_duplicates ? std::nullopt : filter.EqualTo(row);
+    if (!equal) {
       to_add.push_back(&tape);
       if (options.dry_run)
         io.out << "would add: " << options.file << ":" << tape.line << ": " << Describe(TapeOfFields(tape.fields))
                << '\n';
       continue;
     }
-    ++skipped;
-    io.err << "sondrix-tapes: " << options.file << ":" << tape.line << ": the same tape as " << equal << "; skipped\n";
+    ++(equal->stored ? already_there : repeated);
+    io.err << "sondrix-tapes: " << options.file << ":" << tape.line << ": the same tape as " << filter.Where(*equal)
+           << "; skipped\n";
   }
-  bool done = true;
-  if (!options.dry_run) {
+  bool done = !interrupted;
+  if (interrupted) {
+    io.err << who << "interrupted: nothing was imported\n";
+  } else if (!options.dry_run) {
     try {
       done = AddAll(to_add, options, io);
     } catch (const TapeLayerEnded&) {
-      io.err << "sondrix-tapes: the import stopped part way; check the database with 'sondrix-tapes check'\n";
+      tapedb::AbandonTapeImport();
+      io.err << who << "the import stopped part way; the next open of the database takes its tapes out: "
+             << "nothing was imported\n";
       done = false;
     }
   }
   const bool closed = !db || db->Close(io.err);
   if (!done) return 1;
   io.out << Counted(to_add.size(), "tape") << (options.dry_run ? " would be added to " : " added to ") << name.shown;
-  if (skipped > 0) io.out << " (" << skipped << " equal to tapes already there skipped)";
+  if (already_there + repeated > 0) {
+    io.out << " (" << already_there + repeated << " skipped: ";
+    if (already_there > 0) io.out << already_there << " already in the database";
+    if (already_there > 0 && repeated > 0) io.out << ", ";
+    if (repeated > 0) io.out << repeated << " repeating an earlier line";
+    io.out << ")";
+  }
   io.out << '\n';
   return closed ? 0 : 1;
 }

@@ -1,12 +1,10 @@
-// labels: the labels of the chosen tapes in artist order as one PDF, at
-// their printed size, as many to a page as fit on the system's paper, drawn
-// as the program's PDF port draws them.
-#include <fcntl.h>
+// labels: the labels of the chosen tapes in artist order, drawn as the
+// program's PDF port draws them, on sheets laid for an office printer: as
+// one PDF, or one PNG a page.
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -14,6 +12,7 @@
 #include "print/label_pdf.h"
 #include "print/print.h"
 #include "tapedb/tapedb.h"
+#include "tapes/case_fold.h"
 #include "tapes/commands.h"
 #include "tapes/tape_columns.h"
 #include "tapes/tapes.h"
@@ -21,45 +20,154 @@
 namespace tapes {
 namespace {
 
-// Places the cards in a grid, the space left over shared out evenly.
-std::vector<print::LabelPage> Sheets(const std::vector<std::string>& streams, bool charset, const print::Paper& paper) {
-  std::vector<print::LabelPage> pages;
-  if (streams.empty()) return pages;
-  const print::Paper card = print::CardSize(streams.front());
-  const int columns = std::max(1, static_cast<int>(std::floor(paper.width_mm / card.width_mm)));
-  const int rows = std::max(1, static_cast<int>(std::floor(paper.height_mm / card.height_mm)));
-  const double gap_x = std::max(0.0, (paper.width_mm - columns * card.width_mm) / (columns + 1));
-  const double gap_y = std::max(0.0, (paper.height_mm - rows * card.height_mm) / (rows + 1));
-  for (std::size_t i = 0; i < streams.size(); ++i) {
-    const auto place = static_cast<int>(i % static_cast<std::size_t>(columns * rows));
-    if (place == 0) pages.emplace_back();
-    const int column = place % columns, row = place / columns;
-    pages.back().push_back(
-        {streams[i], charset, gap_x + column * (card.width_mm + gap_x), gap_y + row * (card.height_mm + gap_y)});
+constexpr int kBadUsage = 2;
+
+// A document drawn into `sink`; false when it could not be.
+using Draw = std::function<bool(const print::ByteSink& sink)>;
+
+// Files written beside their targets and renamed over them once every one
+// is whole, so that a failure leaves no half-written file.
+bool WriteFiles(const std::vector<std::string>& paths, const std::vector<Draw>& documents, std::ostream& err) {
+  std::vector<std::string> written;
+  auto fail = [&](const std::string& path, const char* why) {
+    err << "sondrix-tapes: " << path << ": " << why << '\n';
+    for (const std::string& w : written) ::unlink((w + ".part").c_str());
+    return false;
+  };
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::string temporary = std::filesystem::absolute(paths[i]).string() + ".part";
+    std::FILE* file = std::fopen(temporary.c_str(), "wbe");
+    if (file == nullptr) return fail(paths[i], std::strerror(errno));
+    written.push_back(std::filesystem::absolute(paths[i]).string());
+    const bool drawn = documents[i](
+        [file](std::string_view bytes) { return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size(); });
+    const int close_error = std::fclose(file) == 0 ? 0 : errno;
+    if (!drawn) return fail(paths[i], "the labels could not be written");
+    if (close_error != 0) return fail(paths[i], std::strerror(close_error));
   }
-  return pages;
+  for (const std::string& w : written) {
+    if (::rename((w + ".part").c_str(), w.c_str()) != 0) return fail(w, std::strerror(errno));
+  }
+  return true;
 }
 
-// Written beside the target and renamed over it, so that a failure leaves
-// no half-written file.
-bool WritePdf(const std::string& path, const std::vector<print::LabelPage>& pages, const print::Paper& paper,
-              std::ostream& err) {
-  const std::string temporary = path + ".part";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    err << "sondrix-tapes: " << path << ": " << std::strerror(errno) << '\n';
-    return false;
+// NAME.png for one page; NAME-1.png, NAME-2.png, ... for several.
+std::vector<std::string> PngNames(const std::string& output, std::size_t pages) {
+  if (pages == 1) return {output};
+  std::string stem = output;
+  if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".png") == 0) stem.resize(stem.size() - 4);
+  std::vector<std::string> names;
+  for (std::size_t p = 1; p <= pages; ++p) names.push_back(stem + "-" + std::to_string(p) + ".png");
+  return names;
+}
+
+print::Paper PaperOf(const std::string& name) {
+  if (name == "a4") return print::kA4Paper;
+  if (name == "letter") return print::kLetterPaper;
+  return print::SystemPaper();
+}
+
+std::vector<Draw> Documents(const LabelOptions& options, const std::vector<print::LabelPage>& pages,
+                            const print::Sheet& sheet) {
+  std::vector<Draw> documents;
+  if (options.format == LabelOptions::Format::Pdf) {
+    documents.push_back([&](const print::ByteSink& sink) {
+      return print::WriteLabelPdf(sink, pages, sheet.page, "Sondrix labels", sheet.extras);
+    });
+    return documents;
   }
-  const bool written = print::WriteLabelPdf(fd, pages, paper, "Sondrix labels");
-  const bool closed = ::close(fd) == 0;
-  if (written && closed && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
-  err << "sondrix-tapes: " << path << ": "
-      << (written && closed ? std::strerror(errno) : "the PDF could not be written") << '\n';
-  ::unlink(temporary.c_str());
-  return false;
+  for (const print::LabelPage& page : pages) {
+    documents.push_back(
+        [&](const print::ByteSink& sink) { return print::WriteLabelPng(sink, page, sheet.page, sheet.extras); });
+  }
+  return documents;
+}
+
+int WriteSheets(const LabelOptions& options, const std::vector<std::string>& streams, bool charset, const Streams& io) {
+  const print::Sheet sheet =
+      print::LaySheet(PaperOf(options.paper), streams.front(), {options.crop_marks, options.fold_marks});
+  if (options.start > sheet.slots.size()) {
+    io.err << "sondrix-tapes labels: --start is 1 to " << sheet.slots.size() << ": a page of this paper holds "
+           << Counted(sheet.slots.size(), "card") << "\nTry 'sondrix-tapes --help'.\n";
+    return kBadUsage;
+  }
+  const std::vector<print::LabelPage> pages = print::SheetPages(sheet, streams, charset, options.start - 1);
+  const std::vector<Draw> documents = Documents(options, pages, sheet);
+  if (options.output == "-") {
+    if (documents.size() > 1) {
+      io.err << "sondrix-tapes: labels: " << pages.size()
+             << " pages are more than one PNG; name a file with -o, or choose fewer tapes\n";
+      return 1;
+    }
+    io.out.flush();
+    const bool written = documents.front()([&](std::string_view bytes) {
+      io.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      return io.out.good();
+    });
+    io.out.flush();
+    if (!written || !io.out) {
+      io.err << "sondrix-tapes: labels: standard output: the labels could not be written\n";
+      return 1;
+    }
+    io.err << Counted(streams.size(), "label") << " written to standard output\n";
+    return 0;
+  }
+  const std::vector<std::string> names = options.format == LabelOptions::Format::Pdf
+                                             ? std::vector<std::string>{options.output}
+                                             : PngNames(options.output, pages.size());
+  if (!WriteFiles(names, documents, io.err)) return 1;
+  io.out << Counted(streams.size(), "label") << " written to " << names.front();
+  for (std::size_t i = 1; i < names.size(); ++i) io.out << (i + 1 == names.size() ? " and " : ", ") << names[i];
+  io.out << '\n';
+  return 0;
+}
+
+std::string OptionOr(const OptionValues& options, const std::string& name, const std::string& otherwise) {
+  const auto it = options.find(name);
+  return it == options.end() ? otherwise : it->second;
+}
+
+std::optional<std::size_t> CountOf(const std::string& text) {
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return {};
+  const auto n = static_cast<std::size_t>(std::stoi(text));
+  return n > 0 ? std::optional(n) : std::nullopt;
+}
+
+std::optional<print::LabelMarks> MarksOf(const std::string& text) {
+  if (text == "crop,fold" || text == "fold,crop") return print::kCropAndFoldMarks;
+  if (text == "crop") return print::LabelMarks{true, false};
+  if (text == "fold") return print::LabelMarks{false, true};
+  if (text == "none") return print::LabelMarks{};
+  return {};
 }
 
 }  // namespace
+
+std::string LabelOptionsMisuse(const OptionValues& options) {
+  if (options.contains("all") == options.contains("artist")) return "give --artist TEXT or --all";
+  if (options.contains("artist") && options.at("artist").empty()) return "--artist TEXT is empty";
+  if (OptionOr(options, "output", "").empty()) return "-o FILE is needed (- for standard output)";
+  const std::string format = OptionOr(options, "format", "pdf"), paper = OptionOr(options, "paper", "a4");
+  if (format != "pdf" && format != "png") return "--format is pdf or png";
+  if (paper != "a4" && paper != "letter") return "--paper is a4 or letter";
+  if (!MarksOf(OptionOr(options, "marks", "none"))) return "--marks is crop,fold, crop, fold or none";
+  if (!CountOf(OptionOr(options, "start", "1"))) return "--start is the number of a card's place on the page, from 1";
+  return "";
+}
+
+LabelOptions LabelOptionsFrom(const OptionValues& options) {
+  LabelOptions o;
+  o.output = OptionOr(options, "output", "");
+  o.all = options.contains("all");
+  o.artist = OptionOr(options, "artist", "");
+  o.format = OptionOr(options, "format", "pdf") == "png" ? LabelOptions::Format::Png : LabelOptions::Format::Pdf;
+  o.paper = OptionOr(options, "paper", "");
+  o.start = CountOf(OptionOr(options, "start", "1")).value_or(1);
+  const print::LabelMarks marks = MarksOf(OptionOr(options, "marks", "crop,fold")).value_or(print::kCropAndFoldMarks);
+  o.crop_marks = marks.crop;
+  o.fold_marks = marks.fold;
+  return o;
+}
 
 int WriteLabels(const LabelOptions& options, const DatabaseName& name, const Streams& io) {
   std::string search;
@@ -70,12 +178,9 @@ int WriteLabels(const LabelOptions& options, const DatabaseName& name, const Str
       io.err << "sondrix-tapes: labels: " << reason << ", so no artist can hold the text\n";
       return 1;
     }
-    // The program's search by artist: a-z in either case, as the artist key.
-    tapedb::TapeRecord probe{};
-    probe.Artist.Set(*cp437);
-    search = tapedb::TapeKey(probe, tapedb::ArtistKey);
+    // As find matches it: in either case, accented letters too.
+    search = CaseFolded(*cp437);
   }
-  const std::string output = std::filesystem::absolute(options.output).string();
   const auto db = CommandDatabase::Open(name, CommandDatabase::Purpose::Read, io.err);
   if (!db) return 1;
   const DatabaseFiles& files = db->Files();
@@ -87,7 +192,7 @@ int WriteLabels(const LabelOptions& options, const DatabaseName& name, const Str
   tapedb::TapeRecord tape;
   for (int32_t n : TapesInArtistOrder(files)) {
     files.ReadTape(n, tape);
-    if (options.all || tapedb::TapeMatchesArtist(tape, search))
+    if (options.all || HoldsFolded(tape.Artist.View(), search))
       streams.push_back(print::ComposeLabel(tape, charset, codes));
   }
   if (!db->Close(io.err)) return 1;
@@ -96,10 +201,7 @@ int WriteLabels(const LabelOptions& options, const DatabaseName& name, const Str
            << " in " << name.shown << "; no file was written\n";
     return 1;
   }
-  const print::Paper paper = print::SystemPaper();
-  if (!WritePdf(output, Sheets(streams, charset, paper), paper, io.err)) return 1;
-  io.out << Counted(streams.size(), "label") << " written to " << options.output << '\n';
-  return 0;
+  return WriteSheets(options, streams, charset, io);
 }
 
 }  // namespace tapes

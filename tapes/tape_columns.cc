@@ -7,6 +7,7 @@
 #include <span>
 
 #include "platform/codepage.h"
+#include "platform/text_fold.h"
 
 namespace tapes {
 namespace {
@@ -54,6 +55,17 @@ std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& at) {
   return c;
 }
 
+constexpr std::string_view NotUtf8 = "not UTF-8 text";
+
+// Whether the code page holds the character as a printable glyph of its
+// own: stored as it is, not folded.
+bool IsOwnByte(char32_t c) {
+  if (c >= 0x20 && c < 0x7F) return true;
+  const auto own = platform::Cp437Byte(c);
+  const std::string bytes = platform::FoldToCodePage(c);
+  return own && bytes.size() == 1 && static_cast<std::uint8_t>(bytes[0]) == *own;
+}
+
 // A control character is shown by its number alone: printed, it would act.
 std::string Quoted(char32_t c) {
   char code[16];
@@ -64,6 +76,19 @@ std::string Quoted(char32_t c) {
   return "\"" + glyph + "\" (" + code + ")";
 }
 
+// Why the code page cannot store a character as it is. Its glyphs at
+// 01h-1Fh and 7Fh are a printer's control codes once a label is printed.
+std::string Lacks(char32_t c) {
+  const auto byte = platform::Cp437Byte(c);
+  if (c >= 0x20 && byte && (*byte < 0x20 || *byte == 0x7F)) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%02Xh", static_cast<unsigned>(*byte));
+    return Quoted(c) + " is a printer's control code in code page 437 (" + code + ")";
+  }
+  if (byte) return Quoted(c) + " is stored in its plain form only";  // the non-breaking space
+  return Quoted(c) + " is not in code page 437";
+}
+
 template <std::size_t N>
 std::string ChoiceRefusal(std::string_view what, std::string_view value,
                           const std::array<std::string_view, N>& choices) {
@@ -72,18 +97,27 @@ std::string ChoiceRefusal(std::string_view what, std::string_view value,
   return "\"" + std::string(value) + "\" is not " + std::string(what) + " of the program's list (" + list + ")";
 }
 
+// The list's own spelling of a choice given in any case; false when the
+// list has no such choice.
+template <std::size_t N>
+bool TakeChoice(std::string& cp437, const std::array<std::string_view, N>& choices) {
+  const auto it = std::ranges::find_if(choices, [&](std::string_view c) { return SameLetters(c, cp437); });
+  if (it == choices.end()) return false;
+  cp437.assign(*it);
+  return true;
+}
+
 // Why a value of the right characters is not taken; empty when it is.
-std::string Refusal(const Column& column, std::string_view utf8, std::string_view cp437) {
+std::string Refusal(const Column& column, std::string_view utf8, std::string& cp437) {
   if (cp437.size() > column.capacity)
     return std::to_string(cp437.size()) + " characters, at most " + std::to_string(column.capacity);
   switch (column.kind) {
     case ColumnKind::NoiseReduction:
-      if (std::ranges::find(tapedb::NoiseReductionChoices, cp437) == tapedb::NoiseReductionChoices.end())
+      if (!TakeChoice(cp437, tapedb::NoiseReductionChoices))
         return ChoiceRefusal("a noise reduction", utf8, tapedb::NoiseReductionChoices);
       break;
     case ColumnKind::Bias:
-      if (std::ranges::find(tapedb::BiasChoices, cp437) == tapedb::BiasChoices.end())
-        return ChoiceRefusal("a bias", utf8, tapedb::BiasChoices);
+      if (!TakeChoice(cp437, tapedb::BiasChoices)) return ChoiceRefusal("a bias", utf8, tapedb::BiasChoices);
       break;
     case ColumnKind::Text: break;
   }
@@ -97,9 +131,14 @@ const std::array<Column, ColumnCount>& Columns() {
   return columns;
 }
 
+bool SameLetters(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::ranges::equal(a, b, {}, lower, lower);
+}
+
 std::optional<std::size_t> ColumnNamed(std::string_view name) {
   const auto& columns = Columns();
-  const auto it = std::ranges::find(columns, name, &Column::name);
+  const auto it = std::ranges::find_if(columns, [&](const Column& c) { return SameLetters(c.name, name); });
   if (it == columns.end()) return std::nullopt;
   return static_cast<std::size_t>(it - columns.begin());
 }
@@ -149,7 +188,7 @@ std::optional<std::string> Utf8ToCodePage(std::string_view utf8, std::string& re
   for (std::size_t at = 0; at < utf8.size();) {
     const auto c = NextCodePoint(utf8, at);
     if (!c) {
-      reason = "not UTF-8 text";
+      reason = NotUtf8;
       return std::nullopt;
     }
     // Printable ASCII is itself in the code page; the table is searched for the rest.
@@ -164,7 +203,8 @@ std::optional<std::string> Utf8ToCodePage(std::string_view utf8, std::string& re
   return bytes;
 }
 
-std::string ColumnValue(std::size_t column, std::string_view utf8, std::string& cp437) {
+std::string ColumnValue(std::size_t column, std::string_view utf8, std::string& cp437, Lacking lacking, bool* folded) {
+  if (folded != nullptr) *folded = false;
   // Most values are printable ASCII that fits: taken as they are.
   const Column& shape = Columns()[column];
   if (shape.kind == ColumnKind::Text && utf8.size() <= shape.capacity &&
@@ -173,9 +213,22 @@ std::string ColumnValue(std::size_t column, std::string_view utf8, std::string& 
     return {};
   }
   std::string reason;
-  auto bytes = Utf8ToCodePage(utf8, reason);
-  if (!bytes) return reason;
-  cp437 = std::move(*bytes);
+  if (!Utf8ToCodePage(utf8, reason) && reason == NotUtf8) return reason;
+  platform::FoldedText fold = platform::FoldUtf8ToCodePage(utf8);
+  if (fold.refused) return Lacks(fold.refused_char) + ", and it has no plain form there";
+  if (fold.folded && lacking == Lacking::Refuse) {
+    // The first character stored in another form, for the reason.
+    for (std::size_t at = 0; at < utf8.size();) {
+      const char32_t c = *NextCodePoint(utf8, at);
+      if (IsOwnByte(c)) continue;
+      std::string stored;
+      AppendAsUtf8(stored, platform::FoldToCodePage(c));
+      return Lacks(c) + " (without --strict it is stored as \"" + stored + "\")";
+    }
+    return "not in code page 437 as it stands";  // composed forms only: a letter and its accent typed apart
+  }
+  if (folded != nullptr) *folded = fold.folded;
+  cp437 = std::move(fold.text);
   return Refusal(shape, utf8, cp437);
 }
 

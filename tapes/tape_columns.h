@@ -30,7 +30,10 @@ inline constexpr std::size_t ColumnCount = HeadColumnCount + 2 * tapedb::TracksP
 // In export order: DateRecorded, NoiseReduction, Bias, Artist, SideATitle,
 // SideBTitle, A1 … A36, B1 … B36.
 const std::array<Column, ColumnCount>& Columns();
+// The column of that name, in any case ("artist", "a1").
 std::optional<std::size_t> ColumnNamed(std::string_view name);
+// Whether two texts are equal but for the case of the letters A-Z.
+bool SameLetters(std::string_view a, std::string_view b);
 // The column of track `track` (0 … 35) of side 0 (A) or 1 (B).
 constexpr std::size_t TrackColumn(int side, std::size_t track) {
   return HeadColumnCount + static_cast<std::size_t>(side) * tapedb::TracksPerSide + track;
@@ -90,9 +93,17 @@ const std::array<Utf8Glyph, 256>& Utf8Glyphs();
 // Stores code page 437 text of at most the column's capacity as it is.
 void SetColumnText(tapedb::TapeRecord& tape, std::size_t column, std::string_view cp437);
 
+// What becomes of a character that code page 437 lacks (or holds only as
+// a glyph at 01h-1Fh or 7Fh, a printer's control code): it is folded into
+// the nearest form the code page has (ń → n, — → -, • → ∙), or refused.
+enum class Lacking { Fold, Refuse };
+
 // The code page 437 bytes of a UTF-8 value for the column in `cp437`, and
-// an empty string; else why it cannot be the column's value (as below).
-std::string ColumnValue(std::size_t column, std::string_view utf8, std::string& cp437);
+// an empty string; else why it cannot be the column's value (as below). A
+// choice is taken in any case and stored in the list's own spelling.
+// `folded`, when given, says whether a character was stored in another form.
+std::string ColumnValue(std::size_t column, std::string_view utf8, std::string& cp437,
+                        Lacking lacking = Lacking::Refuse, bool* folded = nullptr);
 
 // Stores a UTF-8 value in the column: an empty string when it was taken,
 // else why not (not UTF-8, a character outside code page 437, too long, not

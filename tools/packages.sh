@@ -19,12 +19,13 @@ sondrix_need_packages() {
 }
 
 # The label's PDF: cairo with FreeType and fontconfig, the embedded face,
-# libpaper for the system's paper size, and libcups for the "CUPS" port.
+# libpaper for the system's paper size, zlib for the resolution chunk of a
+# PNG page, and libcups for the "CUPS" port.
 # sondrix-tapes reads and writes JSON through nlohmann-json, and reads
 # audio tags through TagLib and cue sheets through libcue. Text that code
 # page 437 lacks is folded with ICU's transliterator.
 SONDRIX_BUILD_PACKAGES=(g++ make cmake pkg-config libncurses-dev
-  libcairo2-dev libfontconfig-dev libfreetype-dev libpaper-dev fonts-dejavu-core libcups2-dev
+  libcairo2-dev libfontconfig-dev libfreetype-dev libpaper-dev zlib1g-dev fonts-dejavu-core libcups2-dev
   nlohmann-json3-dev libicu-dev libtag1-dev libcue-dev)
 # poppler-utils reads the label's PDF back (pdftotext, pdffonts, pdftoppm);
 # the CUPS test runs a scheduler and an IPP Everywhere printer of its own

@@ -151,6 +151,8 @@ std::uint16_t ReadKey() {
     // Without a screen there is no keyboard to wait for.
     if (!ScreenStarted()) return key::kEsc;
     platform::HonourEndRequest();
+    // Input that is gone answers every wait as Esc, while the end runs.
+    if (platform::InputEnded()) return key::kEsc;
     Refresh();
     if (auto k = Take(platform::ReadInput(kInputPollMs))) return *k;
   }

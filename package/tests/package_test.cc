@@ -174,6 +174,8 @@ TEST_F(PackageTest, BashCompletesCommandsOptionsChoicesAndDatabases) {
       {{"import", "--s"}, "--strict"},
       {{"plan", "--no"}, "--no-timing"},
       {{"add", "--dry"}, "--dry-run"},
+      {{"add", "--side-a-"}, "--side-a-title"},
+      {{"add", "--database", "T"}, "TAPES"},
       {{"import", "li"}, "list.csv"},
       {{"import", "list.csv", ""}, "TAPES"},
       {{"check", "T"}, "TAPES"},

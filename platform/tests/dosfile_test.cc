@@ -247,6 +247,16 @@ TEST_F(DosFileTest, AFileCutShortUnderneathGivesAShortRead) {
   DosClose(h);
 }
 
+// How many descriptors of this process refer to the file.
+int OpenInThisProcess(dev_t device, ino_t inode) {
+  int open = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    struct stat st {};
+    if (::stat(entry.path().c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode) ++open;
+  }
+  return open;
+}
+
 // A hold whose file's name is gone may be the file's last descriptor; a
 // big one is let go on a thread, which the wait for erased closes covers.
 TEST_F(DosFileTest, AHoldOnAnErasedFileIsLetGoAsErasedClosesAre) {
@@ -262,13 +272,16 @@ TEST_F(DosFileTest, AHoldOnAnErasedFileIsLetGoAsErasedClosesAre) {
     ASSERT_EQ(::truncate(c.name, c.size), 0);
     int held = -1;
     ASSERT_EQ(HoldFile(c.name, held), FileHold::Held);
+    struct stat file {};
+    ASSERT_EQ(::fstat(held, &file), 0);
     if (c.erased) {
       ASSERT_EQ(::unlink(c.name), 0);
     }
     ReleaseFile(held);
     DosAwaitErasedCloses();
-    EXPECT_EQ(::fcntl(held, F_GETFD), -1);
-    EXPECT_EQ(errno, EBADF);
+    // Known by the file, not by the descriptor's number, which another open
+    // may have taken since.
+    EXPECT_EQ(OpenInThisProcess(file.st_dev, file.st_ino), 0);
     // The lock went with the descriptor: the file can be held again.
     if (!c.erased) {
       int again = -1;
@@ -300,9 +313,14 @@ TEST_F(DosFileTest, AnErasedCloseLeavesHoldsOnTheFileHoldingNothing) {
   EXPECT_TRUE(HoldsFile(kept_hold, "KEPT.DAT"));
   int other = -1;
   EXPECT_EQ(HoldFile("KEPT.DAT", other), FileHold::HeldByOther);
+  // The emptied hold is one more descriptor of what it now refers to (the
+  // descriptor's number may be taken again at once: it is not looked at).
+  const int before = OpenInThisProcess(now.st_dev, now.st_ino);
   ReleaseFile(old_hold);
   ReleaseFile(kept_hold);
-  EXPECT_EQ(::fcntl(old_hold, F_GETFD), -1);
+  EXPECT_EQ(OpenInThisProcess(now.st_dev, now.st_ino), before - 1);
+  EXPECT_EQ(HoldFile("KEPT.DAT", other), FileHold::Held);
+  ReleaseFile(other);
 }
 
 TEST_F(DosFileTest, RenameRefusesAnExistingTarget) {

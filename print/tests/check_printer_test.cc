@@ -150,38 +150,59 @@ TEST_F(CheckPrinterTest, AFilePortAsksNoDevice) {
 }
 
 // The default CUPS destination's state as the check reads it: what stops
-// a label, and what lets it wait in the queue.
+// a label, and what lets it wait in the queue; the scheduler's words (its
+// message, else the reasons) go with a refusal.
+platform::CupsDestination Office(int state, std::vector<std::string> reasons, std::string message = "",
+                                 bool accepting = true) {
+  return {"Office", state, std::move(reasons), std::move(message), accepting};
+}
+
 TEST_F(CheckPrinterTest, CupsDestinationStates) {
-  using platform::CupsDestination;
+  using platform::kCupsIdle, platform::kCupsProcessing, platform::kCupsStopped;
   struct Case {
     const char* what;
-    std::optional<CupsDestination> destination;
+    std::optional<platform::CupsDestination> destination;
     bool passes;
     std::uint16_t fault;
+    std::string detail;
   };
+  const std::string gone = "The printer may not exist or is unavailable at this time.";
   // clang-format off
   const Case kCases[] = {
-      {"idle", CupsDestination{"Office", platform::kCupsIdle, {}}, true, kNoFault},
-      {"processing another job", CupsDestination{"Office", platform::kCupsProcessing, {}}, true, kNoFault},
-      {"stopped", CupsDestination{"Office", platform::kCupsStopped, {"paused"}}, false, kNotReady},
-      {"offline", CupsDestination{"Office", platform::kCupsIdle, {"offline-report"}}, false, kNotReady},
-      {"offline error", CupsDestination{"Office", platform::kCupsProcessing, {"offline-error"}}, false, kNotReady},
-      {"media empty", CupsDestination{"Office", platform::kCupsIdle, {"media-empty-error"}}, false, kOutOfPaper},
-      {"media needed", CupsDestination{"Office", platform::kCupsIdle, {"media-needed"}}, false, kOutOfPaper},
-      {"stopped for paper", CupsDestination{"Office", platform::kCupsStopped, {"media-empty"}}, false, kOutOfPaper},
-      {"other warnings", CupsDestination{"Office", platform::kCupsIdle, {"toner-low-warning", "cups-waiting-for-job-completed"}}, true, kNoFault},
-      {"a longer keyword", CupsDestination{"Office", platform::kCupsIdle, {"offline-partly"}}, true, kNoFault},
-      {"no destination", std::nullopt, false, kNoSuchPort},
+      {"idle", Office(kCupsIdle, {}), true, kNoFault, ""},
+      {"idle with a message", Office(kCupsIdle, {}, "Ready to print."), true, kNoFault, ""},
+      {"processing another job", Office(kCupsProcessing, {}), true, kNoFault, ""},
+      {"processing, and the scheduler says why", Office(kCupsProcessing, {}, gone), false, kBusy, gone},
+      {"stopped", Office(kCupsStopped, {"paused"}), false, kNotReady, "paused"},
+      {"stopped, with the reason given", Office(kCupsStopped, {"paused"}, "Gone to lunch"), false, kNotReady, "Gone to lunch"},
+      {"rejecting jobs", Office(kCupsIdle, {}, "Rejecting Jobs", false), false, kNotReady, "Rejecting Jobs"},
+      {"offline", Office(kCupsIdle, {"offline-report"}), false, kNotReady, "offline-report"},
+      {"offline error", Office(kCupsProcessing, {"offline-error"}), false, kNotReady, "offline-error"},
+      {"media empty", Office(kCupsIdle, {"media-empty-error"}), false, kOutOfPaper, "media-empty-error"},
+      {"media needed", Office(kCupsIdle, {"media-needed", "paused"}), false, kOutOfPaper, "media-needed, paused"},
+      {"stopped for paper", Office(kCupsStopped, {"media-empty"}), false, kOutOfPaper, "media-empty"},
+      {"other warnings", Office(kCupsIdle, {"toner-low-warning", "cups-waiting-for-job-completed"}), true, kNoFault, ""},
+      {"a longer keyword", Office(kCupsIdle, {"offline-partly"}), true, kNoFault, ""},
+      {"no destination", std::nullopt, false, kNoSuchPort, "No CUPS printer is the default."},
   };
   // clang-format on
   testsupport::FakeCupsQueue cups;
   for (const Case& c : kCases) {
     cups.destination = c.destination;
     PrinterFault = kIoError;
+    PrinterFaultDetail = "left from before";
     EXPECT_EQ(CheckOn("CUPS"), c.passes) << c.what;
     EXPECT_EQ(PrinterFault, c.fault) << c.what;
+    EXPECT_EQ(PrinterFaultDetail, c.detail) << c.what;
   }
+  cups.silent = true;
+  EXPECT_FALSE(CheckOn("CUPS")) << "a scheduler that does not answer";
+  EXPECT_EQ(PrinterFault, kNotReady);
+  EXPECT_EQ(PrinterFaultDetail, "The CUPS scheduler did not answer within 10 s.");
   EXPECT_TRUE(cups.jobs.empty()) << "a check sends nothing";
+  cups.silent = false;
+  EXPECT_TRUE(CheckOn("OUT"));
+  EXPECT_EQ(PrinterFaultDetail, "") << "only CUPS gives words of its own";
 }
 
 TEST_F(CheckPrinterTest, ThePdfPortNeedsAWritableCurrentFolder) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "print/label_pdf.h"
@@ -22,6 +23,7 @@ using printtest::PdfWords;
 
 constexpr double kMm = 25.4;
 constexpr double kCell = kMm * 7 / 120;  // compressed pitch
+constexpr double kLine = kMm / 8;
 constexpr double kTolerance = 0.1;
 
 std::string Letters(std::size_t n, char first) {
@@ -103,7 +105,7 @@ TEST_P(LabelPdfTest, EveryWordIsWhereItsCharactersArePrinted) {
 using LabelPdfFrameTest = LabelPdfTest;
 
 TEST_P(LabelPdfFrameTest, HasItsCornersAndBordersInPlace) {
-  printtest::ExpectFrameOf(path_, 1, stream_, printtest::CentredCard(kA4Paper));
+  printtest::ExpectFrameOf(path_, 1, printtest::CentredCard(kA4Paper));
 }
 
 // Double lines have two rails that meet at corners: ╔═╗ over ║ ║ over ╚═╝,
@@ -137,6 +139,80 @@ TEST(LabelPdfStrokesTest, DoubleLinesHaveTwoRailsThatCloseAtTheCorners) {
   EXPECT_LT(page.Darkness(left, top), 0.1) << "the corner's middle lies between the rails";
 }
 
+// The plain frame is characters: its "|" sides stand on the frame's two
+// columns on every line, lines 6 to 8 in normal pitch included.
+using LabelPdfPlainFrameTest = LabelPdfTest;
+
+TEST_P(LabelPdfPlainFrameTest, HasItsSidesOnTheFramesColumns) {
+  const printtest::PageImage page(path_, 1, 400);
+  const printtest::CardPlace card = printtest::CentredCard(kA4Paper);
+  const double left = card.left_mm + kCell / 2, right = card.left_mm + 66.5 * kCell;
+  const double wide_right = card.left_mm + 6.5 * kCell + 36 * kMm / 10;
+  for (int line = 1; line < 47; ++line) {
+    const double y = card.top_mm + (line + 0.5) * kLine;
+    EXPECT_NEAR(page.VerticalLineX(y, left - 0.6, left + 0.6), left, 0.15) << "left side, line " << line + 1;
+    EXPECT_NEAR(page.VerticalLineX(y, right - 0.6, right + 0.6), right, 0.15) << "right side, line " << line + 1;
+    const bool fold = line == 4 || line == 8 || line == 28;  // a fold mark stands there
+    if (!fold) {
+      EXPECT_LT(page.Darkness(wide_right, y), 0.1) << "outside the card, line " << line + 1;
+    }
+  }
+}
+
+void ExpectMarksOutsideTheCard(const std::string& path);
+
+// Crop marks prolong the cut line beyond each corner and fold marks the
+// three folds beyond both sides: grey, thin, and never on the card itself.
+TEST(LabelPdfMarksTest, CropAndFoldMarksLieOutsideTheCard) {
+  for (const TapeCase& c : {kCases[2], kCases[1]}) {  // normal pitch on the IBM set, and the plain frame
+    SCOPED_TRACE(c.name);
+    testsupport::ScratchDir dir;
+    const std::string stream = ComposeLabel(TapeOf(c), c.charset, DecodePrinterCodes(config::NewProgramFileSettings));
+    const std::optional<std::string> pdf = CentredLabelPdf(stream, c.charset, kA4Paper, "Label");
+    ASSERT_TRUE(pdf.has_value());
+    ExpectMarksOutsideTheCard(dir.Write("label.pdf", *pdf));
+  }
+}
+
+void ExpectMarksOutsideTheCard(const std::string& path) {
+  const printtest::PageImage page(path, 1, 600);
+  const printtest::CardPlace card = printtest::CentredCard(kA4Paper);
+  const double left = card.left_mm + kCell / 2, right = card.left_mm + 66.5 * kCell;
+  const double top = card.top_mm + kLine / 2, bottom = card.top_mm + 47.5 * kLine;
+  auto grey = [&](double x, double y) {
+    const double d = page.Darkness(x, y);
+    return d > 0.3 && d < 0.8;
+  };
+  struct Spot {
+    const char* what;
+    double x, y;
+    bool marked;
+  };
+  const double in_mark = kMarkGapMm + kMarkLengthMm / 2, in_gap = kMarkGapMm / 2, past = kMarkReachMm + 0.5;
+  std::vector<Spot> spots;
+  for (const auto& [x, y, out_x, out_y] : {std::tuple{left, top, -1, -1}, std::tuple{right, top, 1, -1},
+                                           std::tuple{left, bottom, -1, 1}, std::tuple{right, bottom, 1, 1}}) {
+    spots.push_back({"crop mark along a rule", x + out_x * in_mark, y, true});
+    spots.push_back({"crop mark along a side", x, y + out_y * in_mark, true});
+    spots.push_back({"gap between card and crop mark", x + out_x * in_gap, y, false});
+    spots.push_back({"gap between card and crop mark", x, y + out_y * in_gap, false});
+    spots.push_back({"past the crop mark", x + out_x * past, y, false});
+  }
+  for (int line = 0; line < 48; ++line) {
+    const bool fold = line == 4 || line == 8 || line == 28;
+    const double y = card.top_mm + (line + 0.5) * kLine;
+    if (line == 0 || line == 47) continue;
+    spots.push_back({fold ? "fold mark" : "no fold here", left - in_mark, y, fold});
+    spots.push_back({fold ? "fold mark" : "no fold here", right + in_mark, y, fold});
+  }
+  for (const Spot& s : spots) {
+    EXPECT_EQ(grey(s.x, s.y), s.marked) << s.what << " at " << s.x << ", " << s.y;
+    if (!s.marked) {
+      EXPECT_LT(page.Darkness(s.x, s.y), 0.1) << s.what << " at " << s.x << ", " << s.y;
+    }
+  }
+}
+
 std::string NameOf(const ::testing::TestParamInfo<TapeCase>& info) { return info.param.name; }
 std::vector<TapeCase> IbmCases() {
   std::vector<TapeCase> ibm;
@@ -145,8 +221,16 @@ std::vector<TapeCase> IbmCases() {
   }
   return ibm;
 }
+std::vector<TapeCase> PlainCases() {
+  std::vector<TapeCase> plain;
+  for (const TapeCase& c : kCases) {
+    if (!c.charset) plain.push_back(c);
+  }
+  return plain;
+}
 INSTANTIATE_TEST_SUITE_P(Tapes, LabelPdfTest, ::testing::ValuesIn(kCases), NameOf);
 INSTANTIATE_TEST_SUITE_P(Tapes, LabelPdfFrameTest, ::testing::ValuesIn(IbmCases()), NameOf);
+INSTANTIATE_TEST_SUITE_P(Tapes, LabelPdfPlainFrameTest, ::testing::ValuesIn(PlainCases()), NameOf);
 
 TEST(LabelPdfPaperTest, TheSystemPaperComesFromLibpaperAndIsA4WhenNoneIsSet) {
   testsupport::ScratchDir dir;

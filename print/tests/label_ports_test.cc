@@ -87,10 +87,13 @@ TEST(LabelPortsTest, ALabelFileIsAlwaysANewFile) {
 TEST(LabelPortsTest, TheCupsJobIsTheLabelsPdfNamedAfterTheTape) {
   testsupport::ScratchDir dir;
   testsupport::FakeCupsQueue cups;
-  cups.destination = platform::CupsDestination{"Office", platform::kCupsIdle, {}};
+  cups.destination = platform::CupsDestination{"Office", platform::kCupsIdle, {}, "", true};
   const tapedb::TapeRecord tape = Tape("Miles Davis", "Kind of Blue", "");
   const std::string label = ComposeLabel(tape, true, DecodePrinterCodes(config::NewProgramFileSettings));
-  ASSERT_TRUE(detail::SendCupsLabel(tape, true, label));
+  const platform::CupsJob job = detail::SendCupsLabel(tape, true, label);
+  ASSERT_EQ(job.outcome, platform::CupsJob::Outcome::kTaken);
+  EXPECT_EQ(job.queue, "Office");
+  EXPECT_EQ(job.id, 1);
   ASSERT_EQ(cups.jobs.size(), 1u);
   EXPECT_EQ(cups.jobs[0].name, "Miles Davis - Kind of Blue");
   const std::string path = dir.Write("job.pdf", cups.jobs[0].pdf);
@@ -99,7 +102,11 @@ TEST(LabelPortsTest, TheCupsJobIsTheLabelsPdfNamedAfterTheTape) {
   EXPECT_TRUE(dir.List() == std::vector<std::string>{"job.pdf"}) << "no file of its own is left";
 
   cups.refuses_jobs = true;
-  EXPECT_FALSE(detail::SendCupsLabel(tape, true, label));
+  const platform::CupsJob refused = detail::SendCupsLabel(tape, true, label);
+  EXPECT_EQ(refused.outcome, platform::CupsJob::Outcome::kRefused);
+  EXPECT_EQ(refused.message, cups.refusal);
+  cups.silent = true;
+  EXPECT_EQ(detail::SendCupsLabel(tape, true, label).message, "The CUPS scheduler did not answer within 10 s.");
 }
 
 }  // namespace

@@ -90,15 +90,24 @@ std::vector<PdfWord> PdfWords(const std::string& path, int page) {
 }
 
 // Independent of the renderer: SI and DC2 switch the pitch, CR LF ends a
-// line, FF ends the card, ESC takes one byte with it.
+// line, FF ends the card, ESC takes one byte with it. A line's closing "|"
+// stands on the frame's column, the top rule's last character.
 std::vector<ExpectedWord> ExpectedWords(std::string_view stream, bool charset) {
   std::vector<ExpectedWord> words;
-  double x = 0, pitch = kNormalMm, word_left = 0;
+  double x = 0, pitch = kNormalMm, word_left = 0, last_left = -1, frame_column = -1;
   int line = 0;
   std::string word;
   auto end_word = [&] {
     if (!word.empty()) words.push_back({word_left, line, platform::Cp437ToUtf8(word)});
     word.clear();
+  };
+  auto end_line = [&] {
+    end_word();
+    if (frame_column < 0) frame_column = last_left;
+    if (!charset && !words.empty() && words.back().line == line && words.back().text == "|" &&
+        words.back().left_mm == last_left) {
+      words.back().left_mm = frame_column;
+    }
   };
   for (std::size_t i = 0; i < stream.size(); ++i) {
     const unsigned char b = static_cast<unsigned char>(stream[i]);
@@ -106,7 +115,7 @@ std::vector<ExpectedWord> ExpectedWords(std::string_view stream, bool charset) {
     if (b == 0x0F) pitch = kCompressedMm;
     if (b == 0x12) pitch = kNormalMm;
     if (b == 0x1B) ++i;
-    if (b == 0x0D) end_word(), x = 0;
+    if (b == 0x0D) end_line(), x = 0;
     if (b == 0x0A) end_word(), ++line;
     if (b < 0x20) continue;
     if (b == ' ' || (charset && b >= 0xB3 && b <= 0xDA)) {
@@ -115,6 +124,7 @@ std::vector<ExpectedWord> ExpectedWords(std::string_view stream, bool charset) {
       if (word.empty()) word_left = x;
       word += static_cast<char>(b);
     }
+    if (b != ' ') last_left = x;
     x += pitch;
   }
   end_word();
@@ -140,6 +150,16 @@ PageImage::PageImage(const std::string& pdf_path, int page, int dpi) : mm_per_pi
   const std::string base = png.substr(0, png.size() - 4);
   Output("pdftoppm -png -gray -singlefile -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
          std::to_string(page) + " " + Quoted(pdf_path) + " " + Quoted(base));
+  Load(png);
+}
+
+PageImage PageImage::FromPng(const std::string& png_path, int dpi) {
+  PageImage image(kMmPerInch / dpi);
+  image.Load(png_path);
+  return image;
+}
+
+void PageImage::Load(const std::string& png) {
   cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
   if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
     ADD_FAILURE() << "cannot read " << png;
@@ -165,12 +185,42 @@ PageImage::PageImage(const std::string& pdf_path, int page, int dpi) : mm_per_pi
   cairo_surface_destroy(image);
 }
 
+double PageImage::Pixel(int x, int y) const {
+  return 1 -
+         grey_[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_) + static_cast<std::size_t>(x)] / 255.0;
+}
+
+PageImage::Box PageImage::InkBounds(double threshold) const {
+  int left = width_, top = height_, right = -1, bottom = -1;
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) {
+      if (Pixel(x, y) <= threshold) continue;
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0) return {0, 0, 0, 0};
+  return {left * mm_per_pixel_, top * mm_per_pixel_, (right + 1) * mm_per_pixel_, (bottom + 1) * mm_per_pixel_};
+}
+
+int PageImage::LongestDarkRow(double from_mm, double to_mm) const {
+  int longest = 0;
+  const int last = std::min(height_ - 1, static_cast<int>(to_mm / mm_per_pixel_));
+  for (int y = std::max(0, static_cast<int>(from_mm / mm_per_pixel_)); y <= last; ++y) {
+    int run = 0;
+    for (int x = 0; x < width_; ++x) {
+      run = Pixel(x, y) > 0.5 ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  return longest;
+}
+
 double PageImage::Darkness(double x_mm, double y_mm) const {
   const int x = static_cast<int>(std::floor(x_mm / mm_per_pixel_));
   const int y = static_cast<int>(std::floor(y_mm / mm_per_pixel_));
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-  return 1 -
-         grey_[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_) + static_cast<std::size_t>(x)] / 255.0;
+  return Pixel(x, y);
 }
 
 // The darkness-weighted middle of the pixels from `from_mm` to `to_mm` along
@@ -210,7 +260,7 @@ void ExpectWordsOf(const std::string& pdf_path, int page, std::string_view strea
   }
 }
 
-void ExpectFrameOf(const std::string& pdf_path, int page, std::string_view stream, CardPlace card) {
+void ExpectFrameOf(const std::string& pdf_path, int page, CardPlace card) {
   constexpr double kTolerance = 0.1;
   const PageImage image(pdf_path, page, 400);
   const double x_left = card.left_mm + kCompressedMm / 2, x_right = card.left_mm + 66.5 * kCompressedMm;
@@ -234,18 +284,16 @@ void ExpectFrameOf(const std::string& pdf_path, int page, std::string_view strea
     EXPECT_GT(image.Darkness(x, y), 0.5) << x << "," << y;
     EXPECT_LT(image.Darkness(x + dx * 0.3, y + dy * 0.3), 0.1) << x << "," << y;
   }
-  // Lines 6 to 8 in normal pitch: 2 compressed cells, 36 normal, 4
-  // compressed, and the middle of the last.
+  // Lines 6 to 8, also in normal pitch: the right side on the frame's own
+  // column, and nothing where the printer would put it (2 compressed cells,
+  // 36 normal, 4 compressed, and the middle of the last).
   const double wide_right = card.left_mm + 6.5 * kCompressedMm + 36 * kNormalMm;
-  std::size_t at = 0;
-  for (int line = 0; line < 8; ++line) {
-    const std::size_t end = stream.find("\r\n", at);
-    if (line >= 5) {
-      const bool normal = stream.substr(at, end - at).find('\x12') != std::string_view::npos;
-      const double x = normal ? wide_right : x_right;
-      EXPECT_NEAR(vertical_at(line, x), x, kTolerance) << "line " << line + 1;
+  for (int line = 5; line <= 7; ++line) {
+    EXPECT_NEAR(vertical_at(line, x_right), x_right, kTolerance) << "right border, line " << line + 1;
+    EXPECT_LT(image.Darkness(wide_right, middle_of(line)), 0.1) << "a stub outside the card, line " << line + 1;
+    for (double y : {middle_of(line) - kLineMm / 2 + 0.05, middle_of(line) + kLineMm / 2 - 0.05}) {
+      EXPECT_GT(image.Darkness(x_right, y), 0.5) << "the right border is open on line " << line + 1 << " at " << y;
     }
-    at = end + 2;
   }
 }
 

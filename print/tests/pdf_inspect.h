@@ -49,6 +49,19 @@ std::vector<PdfWord> InReadingOrder(std::vector<PdfWord> words, double top_mm);
 class PageImage {
  public:
   PageImage(const std::string& pdf_path, int page, int dpi);
+  // A PNG file taken to be at `dpi`.
+  static PageImage FromPng(const std::string& png_path, int dpi);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // The smallest rectangle holding every pixel darker than `threshold`, in
+  // millimetres from the top-left corner; all zero on a blank page.
+  struct Box {
+    double left_mm, top_mm, right_mm, bottom_mm;
+  };
+  Box InkBounds(double threshold = 0.05) const;
+  // The longest run of dark pixels along one pixel row, over the rows from
+  // `from_mm` to `to_mm`, in pixels.
+  int LongestDarkRow(double from_mm, double to_mm) const;
   // 0 white to 1 black at a point of the page.
   double Darkness(double x_mm, double y_mm) const;
   // The middle of the dark line crossing a short horizontal (or vertical)
@@ -57,6 +70,9 @@ class PageImage {
   double HorizontalLineY(double x_mm, double y_from_mm, double y_to_mm) const;
 
  private:
+  explicit PageImage(double mm_per_pixel) : mm_per_pixel_(mm_per_pixel) {}
+  void Load(const std::string& png);
+  double Pixel(int x, int y) const;
   double DarkMiddle(double at_mm, double from_mm, double to_mm, bool along_x) const;
 
   double mm_per_pixel_;
@@ -75,9 +91,9 @@ CardPlace CentredCard(const print::Paper& paper);
 // characters are printed, in reading order (test failures otherwise).
 void ExpectWordsOf(const std::string& pdf_path, int page, std::string_view stream, bool charset, CardPlace card);
 // The IBM frame's lines run through the middle of their cells, so the box's
-// corners lie half a cell and half a line inside the block; a normal-pitch
-// line (one that holds DC2) has its right border where that pitch puts it.
-// Checked on the page rendered at 400 dpi, to 0.1 mm.
-void ExpectFrameOf(const std::string& pdf_path, int page, std::string_view stream, CardPlace card);
+// corners lie half a cell and half a line inside the block; the right side
+// is closed on the frame's own column on every line, also where a line
+// runs in normal pitch. Checked on the page rendered at 400 dpi, to 0.1 mm.
+void ExpectFrameOf(const std::string& pdf_path, int page, CardPlace card);
 
 }  // namespace printtest

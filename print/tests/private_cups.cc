@@ -92,9 +92,24 @@ PrivateCups::PrivateCups(const std::string& folder) : folder_(folder + "/cups") 
 
 PrivateCups::~PrivateCups() {
   for (auto it = daemons_.rbegin(); it != daemons_.rend(); ++it) {
+    if (*it < 0) continue;
     kill(*it, SIGTERM);
+    kill(*it, SIGCONT);  // a frozen one too
     waitpid(*it, nullptr, 0);
   }
+}
+
+void PrivateCups::EndPrinter() {
+  constexpr std::size_t kPrinter = 1;
+  if (daemons_.size() <= kPrinter || daemons_[kPrinter] < 0) return;
+  kill(daemons_[kPrinter], SIGKILL);
+  waitpid(daemons_[kPrinter], nullptr, 0);
+  daemons_[kPrinter] = -1;
+}
+
+void PrivateCups::FreezeScheduler(bool frozen) {
+  constexpr std::size_t kScheduler = 2;
+  if (daemons_.size() > kScheduler && daemons_[kScheduler] > 0) kill(daemons_[kScheduler], frozen ? SIGSTOP : SIGCONT);
 }
 
 pid_t PrivateCups::Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
@@ -182,14 +197,15 @@ int PrivateCups::Run(const std::vector<std::string>& argv) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string PrivateCups::JobAttribute(int job_id, const std::string& name) const {
+std::string PrivateCups::Attribute(ipp_op_t operation, const std::string& uri, const std::string& resource,
+                                   const std::string& name) const {
   http_t* http = httpConnect2("127.0.0.1", cups_port_, nullptr, AF_INET, HTTP_ENCRYPTION_NEVER, 1, 10000, nullptr);
   if (http == nullptr) return "";
-  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-  const std::string uri = "ipp://127.0.0.1:" + std::to_string(cups_port_) + "/jobs/" + std::to_string(job_id);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+  ipp_t* request = ippNewRequest(operation);
+  const char* uri_name = operation == IPP_OP_GET_JOB_ATTRIBUTES ? "job-uri" : "printer-uri";
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, uri_name, nullptr, uri.c_str());
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-  ipp_t* response = cupsDoRequest(http, request, "/jobs/");
+  ipp_t* response = cupsDoRequest(http, request, resource.c_str());
   std::string value;
   if (ipp_attribute_t* a = ippFindAttribute(response, name.c_str(), IPP_TAG_ZERO)) {
     char text[1024];
@@ -199,6 +215,16 @@ std::string PrivateCups::JobAttribute(int job_id, const std::string& name) const
   ippDelete(response);
   httpClose(http);
   return value;
+}
+
+std::string PrivateCups::JobAttribute(int job_id, const std::string& name) const {
+  const std::string uri = "ipp://127.0.0.1:" + std::to_string(cups_port_) + "/jobs/" + std::to_string(job_id);
+  return Attribute(IPP_OP_GET_JOB_ATTRIBUTES, uri, "/jobs/", name);
+}
+
+std::string PrivateCups::PrinterAttribute(const std::string& name) const {
+  const std::string uri = "ipp://127.0.0.1:" + std::to_string(cups_port_) + "/printers/Label";
+  return Attribute(IPP_OP_GET_PRINTER_ATTRIBUTES, uri, "/", name);
 }
 
 std::vector<std::string> PrivateCups::Documents() const {

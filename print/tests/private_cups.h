@@ -10,6 +10,7 @@
 // Everything is stopped (by process id) when it goes out of scope.
 #pragma once
 
+#include <cups/ipp.h>
 #include <sys/types.h>
 
 #include <string>
@@ -34,16 +35,26 @@ class PrivateCups {
   int Run(const std::vector<std::string>& argv);
   // A job's attribute on the scheduler as IPP text ("" when it has none).
   std::string JobAttribute(int job_id, const std::string& name) const;
+  // The same of the queue "Label".
+  std::string PrinterAttribute(const std::string& name) const;
   // The documents the printer received, as paths.
   std::vector<std::string> Documents() const;
 
+  // The printer goes away (its process ends); the queue stays.
+  void EndPrinter();
+  // The scheduler's process stops where it is (SIGSTOP), or goes on: it
+  // still takes connections, and answers nothing.
+  void FreezeScheduler(bool frozen);
+
  private:
   bool Start();
+  std::string Attribute(ipp_op_t operation, const std::string& uri, const std::string& resource,
+                        const std::string& name) const;
   pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& log);
 
   std::string folder_;
   int cups_port_ = 0, printer_port_ = 0;
-  std::vector<pid_t> daemons_;
+  std::vector<pid_t> daemons_;  // dbus-daemon, ippeveprinter, cupsd; -1 once ended
   bool ready_ = false;
   std::string failure_;
 };

@@ -9,6 +9,7 @@
 
 #include "platform/iofault.h"
 #include "platform/pause.h"
+#include "tapedb/tape_hold.h"
 
 namespace tapedb::test {
 namespace {
@@ -94,6 +95,7 @@ void TapeDatabaseTest::TearDown() {
   platform::RecordIo(false);
   if (TapeFileblock != nullptr) isam::CloseFileblock(TapeFileblock);
   isam::CloseAllFileblocks();
+  ReleaseTapeFiles();  // the end of a run: the next test is another program
   SetReporter(previous_reporter_);
   platform::SetPauseSleeper(nullptr);
   std::filesystem::current_path(previous_dir_);
@@ -115,7 +117,12 @@ TextLines TapeDatabaseTest::Lines() const {
 
 void TapeDatabaseTest::ForgetLines() { lines_mark_ = reporter_.lines.size(); }
 
+// A make replaces no file: a database made before in this folder goes first.
 void TapeDatabaseTest::MakeDatabase(const std::vector<TapeRecord>& tapes) {
+  if (TapeFileblock != nullptr) isam::CloseFileblock(TapeFileblock);
+  for (std::string_view file : {DataFile, IndexFile, std::string_view("SONDRIX.JNL")}) {
+    std::filesystem::remove(dir_.File(std::string(file)));
+  }
   ASSERT_TRUE(CreateTapeFiles("SONDRIX")) << isam::IsamStatus.Error;
   for (const TapeRecord& tape : tapes) ASSERT_TRUE(AddTape(tape)) << isam::IsamStatus.Error;
 }

@@ -26,6 +26,7 @@ inline constexpr std::string_view DataFile = "SONDRIX.DAT";
 inline constexpr std::string_view IndexFile = "SONDRIX.IX";
 inline constexpr std::string_view SaveFile = "SONDRIX.SAV";
 inline constexpr std::string_view JournalFile = "SONDRIX.JNL";
+inline constexpr std::string_view LockFile = "SONDRIX.LCK";
 
 // The index file: one index record of three 3974-byte sections (one per
 // index) for the headers, then one per page number.

@@ -1,4 +1,5 @@
 // find and labels: the tapes a text picks out, and their labels by the sheet.
+#include <cstdint>
 #include <cstdio>
 
 #include "tapes/tests/tapes_fixture.h"
@@ -71,13 +72,14 @@ double WordLeft(const std::string& pdf, const std::string& word) {
 
 TEST_F(TapesTest, LabelsLayTwoCardsSideBySideOnAPage) {
   MakeDatabase(Collection());
-  const ToolRun all = Tool({"labels", "--all", "-o", "all.pdf"});
+  const ToolRun all = Tool({"labels", "--all", "-o", "all.pdf", "--paper", "a4"});
   ASSERT_EQ(all.code, 0) << all;
   EXPECT_EQ(all.out, "4 labels written to all.pdf\n");
   EXPECT_EQ(Pages(dir_.File("all.pdf")), 2);
-  // In artist order, the first two side by side on an A4 page (595 points wide).
-  EXPECT_LT(WordLeft(dir_.File("all.pdf"), "ABBA"), 100);
-  EXPECT_GT(WordLeft(dir_.File("all.pdf"), "Abbamania"), 300);
+  // In artist order, the first two side by side on an A4 page turned
+  // (842 points wide).
+  EXPECT_LT(WordLeft(dir_.File("all.pdf"), "ABBA"), 421);
+  EXPECT_GT(WordLeft(dir_.File("all.pdf"), "Abbamania"), 421);
   const ToolRun some = Tool({"labels", "--artist", "abba", "--output", "abba.pdf"});
   ASSERT_EQ(some.code, 0) << some;
   EXPECT_EQ(some.out, "2 labels written to abba.pdf\n");
@@ -89,6 +91,81 @@ TEST_F(TapesTest, LabelsLayTwoCardsSideBySideOnAPage) {
   EXPECT_EQ(Tool({"labels", "-o", "x.pdf"}).code, 2) << "--artist or --all";
   EXPECT_EQ(Tool({"labels", "--all"}).code, 2) << "-o is needed";
   EXPECT_EQ(Tool({"labels", "--all", "-o", dir_.File("no/such/folder.pdf")}).code, 1);
+}
+
+std::string PageSize(const std::string& pdf) {
+  const std::string info = Output("pdfinfo '" + pdf + "'");
+  const auto at = info.find("Page size:");
+  return at == std::string::npos ? "" : info.substr(at + 10, info.find('\n', at) - at - 10);
+}
+
+std::uint32_t BigEndian32(const std::string& s, std::size_t at) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4 && at + i < s.size(); ++i) v = v << 8 | static_cast<unsigned char>(s[at + i]);
+  return v;
+}
+
+// The sheet's options: the paper, the first slot, PNG pages, standard
+// output, and what each refuses.
+TEST_F(TapesTest, LabelsTakeThePaperTheFirstSlotAndTheFormatGiven) {
+  MakeDatabase(Collection());
+  const ToolRun letter = Tool({"labels", "--all", "--paper", "letter", "-o", "letter.pdf"});
+  ASSERT_EQ(letter.code, 0) << letter;
+  EXPECT_NE(PageSize(dir_.File("letter.pdf")).find("792 x 612 pts"), std::string::npos)
+      << PageSize(dir_.File("letter.pdf"));
+
+  // --start 2: ABBA in the right-hand slot of page 1, three more on pages 2 and 3.
+  const ToolRun start = Tool({"labels", "--all", "--paper", "a4", "--start", "2", "-o", "start.pdf"});
+  ASSERT_EQ(start.code, 0) << start;
+  EXPECT_EQ(Pages(dir_.File("start.pdf")), 3);
+  EXPECT_GT(WordLeft(dir_.File("start.pdf"), "ABBA"), 421);
+
+  const ToolRun out = Tool({"labels", "--artist", "queen", "-o", "-"});
+  ASSERT_EQ(out.code, 0) << out;
+  EXPECT_EQ(out.out.substr(0, 5), "%PDF-");
+  EXPECT_EQ(out.err, "1 label written to standard output\n");
+
+  const ToolRun one_png = Tool({"labels", "--artist", "abba", "--format", "png", "-o", "abba.png"});
+  ASSERT_EQ(one_png.code, 0) << one_png;
+  EXPECT_EQ(one_png.out, "2 labels written to abba.png\n");
+  const std::string png = dir_.Read("abba.png");
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  EXPECT_EQ(BigEndian32(png, 16), 3508u) << "A4 turned at 300 dpi";
+  const ToolRun pngs = Tool({"labels", "--all", "--format", "png", "-o", "all.png"});
+  ASSERT_EQ(pngs.code, 0) << pngs;
+  EXPECT_EQ(pngs.out, "4 labels written to all-1.png and all-2.png\n");
+  EXPECT_FALSE(dir_.Exists("all.png"));
+  const ToolRun png_out = Tool({"labels", "--all", "--format", "png", "-o", "-"});
+  EXPECT_EQ(png_out.code, 1) << "two pages are not one PNG";
+  EXPECT_EQ(png_out.out, "");
+
+  struct Refused {
+    std::vector<std::string> args;
+    int code;
+  };
+  const Refused refused[] = {
+      {{"--paper", "a5"}, 2}, {{"--format", "svg"}, 2}, {{"--marks", "cut"}, 2},
+      {{"--start", "0"}, 2},  {{"--start", "x"}, 2},    {{"--start", "3"}, 2},  // two slots on a page
+      {{"--artist", ""}, 2},
+  };
+  for (const Refused& r : refused) {
+    std::vector<std::string> args = {"labels", "-o", "refused.pdf"};
+    if (r.args[0] != "--artist") args.push_back("--all");
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    EXPECT_EQ(Tool(args).code, r.code) << r.args[0] << " " << r.args[1];
+  }
+  EXPECT_FALSE(dir_.Exists("refused.pdf"));
+}
+
+// --artist matches as find does: "MOTÖR" (Ö in UTF-8) finds Motörhead.
+TEST_F(TapesTest, LabelsMatchTheArtistAsFindDoes) {
+  MakeDatabase({TapeOf("Mot\x94rhead", "Ace of Spades"), TapeOf("Queen")});
+  for (const std::string artist : {"MOT\xC3\x96R", "mot\xC3\xb6r", "\xC3\xb6rh"}) {
+    const ToolRun run = Tool({"labels", "--artist", artist, "-o", "m.pdf"});
+    EXPECT_EQ(run.code, 0) << artist << run;
+    EXPECT_EQ(run.out, "1 label written to m.pdf\n") << artist;
+  }
+  EXPECT_EQ(Tool({"find", "MOT\xC3\x96R"}).code, 0);
 }
 
 }  // namespace

@@ -12,10 +12,11 @@ using tapedb::TapeRecord;
 
 std::vector<TapeRecord> EdgeTapes() {
   std::vector<TapeRecord> tapes;
-  // Code page letters above 0x80, the glyphs of control bytes, the frame.
+  // Code page letters above 0x80, the frame, the last glyphs. (The glyphs
+  // of control bytes are no text an import stores: see below.)
   TapeRecord letters = TapeOf("Bj\x94rk & \x9A"
                               "ber \x82t\xA4 \xE1",
-                              "\xAB \xB0\xB1\xB2 \xC9\xCD\xBB", "\x01\x02\x7F\xFB");
+                              "\xAB \xB0\xB1\xB2 \xC9\xCD\xBB", "\xF9\xFA\xFB\xFE");
   letters.SideATracks[0].Set("Caf\x82 \x84 la \x87");
   tapes.push_back(letters);
   // Separators and quotes of every kind.
@@ -63,6 +64,26 @@ TEST_P(RoundTripTest, ExportImportExportGivesTheSameText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTripTest, ::testing::Values("csv", "json", "jsonl"));
+
+// A record made elsewhere may hold the code page's glyphs at 01h-1Fh and
+// 7Fh, which a printer takes for its control codes: export writes their
+// glyphs, and an import folds them to a stand-in or refuses them, never
+// storing the byte.
+TEST_F(TapesTest, ControlCodeGlyphsAreNeverImportedAsThemselves) {
+  MakeDatabase({TapeOf("Made elsewhere", "\x07 bullet")}, "BULLET");
+  MakeDatabase({TapeOf("Also elsewhere", "\x01 smile")}, "SMILE");
+  for (const char* name : {"BULLET", "SMILE"}) dir_.Write(std::string(name) + ".csv", Tool({"export", name}).out);
+  EXPECT_THAT(dir_.Read("BULLET.csv"), ::testing::HasSubstr(",\xE2\x80\xA2 bullet,"));
+  const ToolRun bullet = Tool({"import", "BULLET.csv", "BACK"});
+  EXPECT_EQ(bullet.code, 0) << bullet;
+  EXPECT_THAT(bullet.err, ::testing::HasSubstr("BULLET.csv:2: SideATitle: \"\xE2\x80\xA2 bullet\" stored as "
+                                               "\"\xE2\x88\x99 bullet\""));
+  EXPECT_THAT(Tool({"export", "BACK"}).out, ::testing::HasSubstr(",\xE2\x88\x99 bullet,"));
+  const ToolRun smile = Tool({"import", "SMILE.csv", "BACK"});
+  EXPECT_EQ(smile.code, 1) << smile;
+  EXPECT_THAT(smile.err, ::testing::HasSubstr("SMILE.csv:2: SideATitle: \"\xE2\x98\xBA\" (U+263A) is a printer's "
+                                              "control code in code page 437 (01h), and it has no plain form there"));
+}
 
 TEST_F(TapesTest, CsvExportIsUtf8InArtistOrderWithAHeaderRow) {
   MakeDatabase({TapeOf("zz top"), TapeOf("Bj\x94rk", "Debut"), TapeOf("ABBA")});

@@ -36,13 +36,13 @@ class DevicesRefused : public platform::PrinterNodes {
 // machine's printers.
 class CupsRefused : public platform::CupsQueue {
  public:
-  std::optional<platform::CupsDestination> DefaultDestination() override {
+  platform::CupsLookup DefaultDestination() override {
     ADD_FAILURE() << "a test asked the machine's CUPS without FakeCupsQueue";
-    return std::nullopt;
+    return {};
   }
-  bool PrintPdf(std::string_view, std::string_view) override {
+  platform::CupsJob PrintPdf(std::string_view, std::string_view) override {
     ADD_FAILURE() << "a test printed on the machine's CUPS without FakeCupsQueue";
-    return false;
+    return {};
   }
 };
 

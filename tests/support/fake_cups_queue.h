@@ -27,14 +27,23 @@ class FakeCupsQueue : public platform::CupsQueue {
   FakeCupsQueue& operator=(const FakeCupsQueue&) = delete;
 
   std::optional<platform::CupsDestination> destination;  // none: no destination at all
-  bool refuses_jobs = false;
-  std::vector<Job> jobs;  // taken ones only
+  bool refuses_jobs = false;                             // with `refusal` as the scheduler's reason
+  std::string refusal = "client-error-not-possible";
+  bool silent = false;    // the scheduler answers nothing within the time limit
+  std::vector<Job> jobs;  // taken ones only, numbered from 1
 
-  std::optional<platform::CupsDestination> DefaultDestination() override { return destination; }
-  bool PrintPdf(std::string_view job_name, std::string_view pdf) override {
-    if (refuses_jobs || !destination) return false;
+  platform::CupsLookup DefaultDestination() override {
+    using Outcome = platform::CupsLookup::Outcome;
+    if (silent) return {Outcome::kNoAnswer, {}};
+    if (!destination) return {Outcome::kNoDestination, {}};
+    return {Outcome::kFound, *destination};
+  }
+  platform::CupsJob PrintPdf(std::string_view job_name, std::string_view pdf) override {
+    using Outcome = platform::CupsJob::Outcome;
+    if (silent) return {Outcome::kNoAnswer, "", 0, ""};
+    if (refuses_jobs || !destination) return {Outcome::kRefused, destination ? destination->name : "", 0, refusal};
     jobs.push_back({std::string(job_name), std::string(pdf)});
-    return true;
+    return {Outcome::kTaken, destination->name, static_cast<int>(jobs.size()), ""};
   }
 
  private:
