@@ -140,14 +140,14 @@ void Update(const Workload& workload, StepClock& clock) {
   tapedb::TapeRecord tape;
   clock.Start();
   const int fd = OpenFile(DataFile, O_RDWR);
-  std::optional<MappedFile> file;
-  file.emplace();
-  for (int32_t i = 1; i <= workload.TapeCount(); ++i) {
-    file->CopySlot(i, tape);
-    ChangeForUpdate(tape);
-    if (::pwrite(fd, &tape, RecLen, SlotAt(i)) != static_cast<ssize_t>(RecLen)) FailCall("write");
+  {
+    const MappedFile file;
+    for (int32_t i = 1; i <= workload.TapeCount(); ++i) {
+      file.CopySlot(i, tape);
+      ChangeForUpdate(tape);
+      if (::pwrite(fd, &tape, RecLen, SlotAt(i)) != static_cast<ssize_t>(RecLen)) FailCall("write");
+    }
   }
-  file.reset();
   CloseFile(fd);
   clock.Stop();
 }
@@ -158,17 +158,17 @@ void Delete(const Workload& workload, StepClock& clock) {
   tapedb::TapeRecord tape;
   clock.Start();
   const int fd = OpenFile(DataFile, O_RDWR);
-  std::optional<MappedFile> file;
-  file.emplace();
-  tapedb::StoredInt32 link;
-  link.Set(-1);
-  for (int32_t i = 1; i <= workload.TapeCount(); ++i) {
-    if (!DeletedTape(i)) continue;
-    file->CopySlot(i, tape);
-    if (::pwrite(fd, &link, sizeof link, SlotAt(i)) != sizeof link) FailCall("write");
-    link.Set(i);
+  {
+    const MappedFile file;
+    tapedb::StoredInt32 link;
+    link.Set(-1);
+    for (int32_t i = 1; i <= workload.TapeCount(); ++i) {
+      if (!DeletedTape(i)) continue;
+      file.CopySlot(i, tape);
+      if (::pwrite(fd, &link, sizeof link, SlotAt(i)) != sizeof link) FailCall("write");
+      link.Set(i);
+    }
   }
-  file.reset();
   CloseFile(fd);
   clock.Stop();
 }
@@ -178,14 +178,14 @@ void Delete(const Workload& workload, StepClock& clock) {
 void Rebuild(StepClock& clock) {
   tapedb::TapeRecord tape;
   clock.Start();
-  std::optional<MappedFile> from;
-  from.emplace();
   const int to = OpenFile(PackedFile, O_WRONLY | O_CREAT | O_TRUNC);
-  for (int32_t slot = 0; slot < from->Slots(); ++slot) {
-    from->CopySlot(slot, tape);
-    if (slot == 0 || tape.DeletedLink.Get() == 0) WriteAll(to, &tape, RecLen);
+  {
+    const MappedFile from;
+    for (int32_t slot = 0; slot < from.Slots(); ++slot) {
+      from.CopySlot(slot, tape);
+      if (slot == 0 || tape.DeletedLink.Get() == 0) WriteAll(to, &tape, RecLen);
+    }
   }
-  from.reset();
   CloseFile(to);
   if (::rename(PackedFile, DataFile) != 0) FailCall("rename");
   clock.Stop();
