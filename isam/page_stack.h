@@ -43,7 +43,8 @@ static_assert(sizeof(PageBuffer) == BufferAlign);
 
 // Number of buffers in the PageStack (0 before InitPageStack).
 int PageCount();
-// Releases the PageStack (tests only: the program keeps it to the end).
+// Releases the PageStack (tests and the benchmark only: the program keeps
+// it to the end).
 void ReleasePageStack();
 
 // What a page read from the file must pass before it is served (a tree
