@@ -294,6 +294,24 @@ TEST_F(PlanTest, AFileThatIsNotAudioIsNamedAndNothingIsAdded) {
   EXPECT_FALSE(dir_.Exists("SONDRIX.DAT"));
 }
 
+// As import's dry run: a database a killed program left open is compared
+// as it is, not repaired.
+TEST_F(PlanTest, AddDryRunOnADatabaseLeftOpenChangesNothing) {
+  MakeDatabase({TapeOf("Stored", "A")});
+  std::string data = dir_.Read("SONDRIX.DAT");
+  data[20] = 1;  // the InUse byte of a program killed after a change
+  dir_.Write("SONDRIX.DAT", data);
+  Song("t1.flac", 60);
+  const std::string before = Files();
+  const ToolRun dry = Tool({"add", "--tape", "C60", "--dry-run", "t1.flac"});
+  EXPECT_EQ(dry.code, 0) << dry;
+  EXPECT_THAT(dry.out, HasSubstr("would add to SONDRIX:\n")) << dry;
+  EXPECT_THAT(dry.err, HasSubstr("SONDRIX: was not closed properly; compared with its tapes as they are")) << dry;
+  EXPECT_THAT(dry.err, Not(HasSubstr("repairing it"))) << dry;
+  EXPECT_EQ(Files(), before);
+  EXPECT_EQ(Tool({"export"}).code, 0) << "the repair, for the fixture's check";
+}
+
 TEST_F(PlanTest, AddStoresTheTapeOnceThroughTheTapeLayer) {
   Audio("a/1.flac", 60, {"One", "Band", "Album A", "Band", 1});
   Audio("a/2.flac", 60, {"Two", "Guest", "Album A", "Band", 2});
