@@ -169,6 +169,7 @@ TEST_F(PackageTest, BashCompletesCommandsOptionsChoicesAndDatabases) {
       {{""}, "export import check find labels plan add --help --version"},
       {{"export", "--format", "j"}, "json jsonl"},
       {{"labels", "--format", ""}, "pdf png"},
+      {{"labels", "--format", "j"}, ""},
       {{"labels", "--marks", ""}, "crop,fold crop fold none"},
       {{"labels", "--paper", ""}, "a4 letter"},
       {{"add", "--tape", "C1"}, "C120"},
