@@ -23,6 +23,7 @@ namespace {
 constexpr int Done = 0, Failed = 1, BadUsage = 2;
 
 constexpr const char* Usage = "Usage: sondrix-tapes COMMAND [OPTION]... [DATABASE]\n"
+                              "       sondrix-tapes --help | --version\n"
                               "The tape collection of Sondrix without opening the program.\n"
                               "\n"
                               "Commands:\n"
@@ -39,7 +40,7 @@ constexpr const char* Usage = "Usage: sondrix-tapes COMMAND [OPTION]... [DATABAS
                               "  find TEXT [DATABASE]\n"
                               "      list the tapes whose artist, side titles or tracks hold TEXT,\n"
                               "      in either case\n"
-                              "  labels (--artist TEXT | --all) -o FILE [--format pdf|png]\n"
+                              "  labels (--artist TEXT | --all) (-o | --output) FILE [--format pdf|png]\n"
                               "         [--paper a4|letter] [--start N] [--marks crop,fold|crop|fold|none]\n"
                               "         [DATABASE]\n"
                               "      write the labels of the chosen tapes (the artist matched as find\n"
@@ -48,7 +49,8 @@ constexpr const char* Usage = "Usage: sondrix-tapes COMMAND [OPTION]... [DATABAS
                               "      the system's paper unless --paper; from the N-th card's place of\n"
                               "      the first page; crop and fold marks unless --marks says less\n"
                               "  plan (--tape C46|C60|C90|C120|MINUTES | --no-timing) [--break-after N]\n"
-                              "       [--margin M:SS] [--recursive] (SOURCE... | --side-a SOURCE --side-b SOURCE)\n"
+                              "       [--margin M:SS] [--recursive] [--artist TEXT]\n"
+                              "       (SOURCE... | --side-a SOURCE --side-b SOURCE)\n"
                               "      lay the tracks of audio files, folders, m3u/m3u8 playlists and cue\n"
                               "      sheets on sides A and B; each side's tracks, time and time left\n"
                               "  add [the options of plan] [--times] [--dry-run] [--artist TEXT]\n"
