@@ -141,8 +141,9 @@ TEST_F(PackageTest, ManualPagesRenderWithoutWarnings) {
   const Page pages[] = {
       {"sondrix.1.gz",
        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): "Sondrix " SONDRIX_VERSION is one text
-       {"SONDRIX(1)", "Sondrix " SONDRIX_VERSION, "SONDRIX.OIX", "~/.config/sondrix/settings", "/dev/ttyS0",
-        "EXIT STATUS", "sondrix-tapes(1)"}},
+       {"SONDRIX(1)", "Sondrix " SONDRIX_VERSION, "SONDRIX.OIX", "SONDRIX.LCK", "SONDRIX.IMP",
+        "~/.config/sondrix/settings", "/dev/ttyS0", "in overwrite mode", "curly quotes", "EXIT STATUS",
+        "sondrix-tapes(1)"}},
       {"sondrix-tapes.1.gz", {"SONDRIX-TAPES(1)"}},
   };
   for (const Page& page : pages) {
