@@ -264,9 +264,13 @@ int CheckTapes(const DatabaseName& name, const Streams& io) {
     case isam::SaveFile::UnfinishedRebuild:
       problems.push_back(save + ": a rebuild was cut short; the next open finishes it");
       break;
-    case isam::SaveFile::Foreign:
-      for (const std::string& line : tapedb::ForeignSaveFileLines(name.base)) problems.push_back(line);
+    case isam::SaveFile::Foreign: {
+      // One problem, in the lines the program shows it in.
+      std::string told;
+      for (const std::string& line : tapedb::ForeignSaveFileLines(name.base)) told += (told.empty() ? "" : "\n") + line;
+      problems.push_back(told);
       break;
+    }
     case isam::SaveFile::None: break;
   }
   const std::string mark = platform::ExistingDosName((name.base + ".IMP").c_str());
