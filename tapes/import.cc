@@ -166,6 +166,47 @@ std::string EngineFailure() {
   return std::to_string(error) + " " + std::string(isam::IsamErrorMessage(error));
 }
 
+// Into a database that never held a tape: the tapes appended and the
+// indexes built from their sorted keys at the end. A failure or an
+// interrupt takes out all of it; what cannot be taken out the next open
+// takes out.
+bool BulkAddAll(const std::vector<const ImportedTape*>& tapes, const ImportOptions& options, const Streams& io) {
+  const std::string who = "sondrix-tapes: " + options.file + ": ";
+  std::string failure;
+  {
+    tapedb::BulkTapeImport bulk;
+    std::size_t added = 0;
+    for (const ImportedTape* tape : tapes) {
+      if (interrupted) break;
+      int32_t rec_num = 0;
+      if (!bulk.Add(TapeOfFields(tape->fields), rec_num)) {
+        failure = who.substr(0, who.size() - 2) + ":" + std::to_string(tape->line) +
+                  ": could not be added: " + EngineFailure();
+        break;
+      }
+      if (AfterTapeAdded()) AfterTapeAdded()(++added);
+    }
+    if (failure.empty() && !interrupted && !bulk.Finish())
+      failure = who + "the import could not be completed: " + EngineFailure();
+    if (failure.empty() && !interrupted) {
+      if (tapedb::CommitTapeImport()) return true;
+      failure = who + "the import could not be completed: " + EngineFailure();
+    }
+    if (!failure.empty()) io.err << failure << '\n';
+    if (bulk.Cancel() && tapedb::CommitTapeImport()) {
+      io.err << who
+             << (interrupted ? "interrupted: nothing was imported\n"
+                             : "the database is as it was before the import; nothing was imported\n");
+      return false;
+    }
+  }
+  tapedb::AbandonTapeImport();
+  io.err << who << (interrupted ? "interrupted: " : "")
+         << "the tapes this import added could not all be taken back here; the next open of the database "
+         << "takes them out: nothing was imported\n";
+  return false;
+}
+
 // Adds the tapes as one import: they become the database's together, at
 // the commit, or not at all. On a failure or an interrupt takes back what
 // was added and says so; what cannot be taken back the next open takes out.
@@ -177,6 +218,7 @@ bool AddAll(const std::vector<const ImportedTape*>& tapes, const ImportOptions& 
            << "; the database is as it was before the import; nothing was imported\n";
     return false;
   }
+  if (tapedb::CanBulkImportTapes()) return BulkAddAll(tapes, options, io);
   std::vector<std::pair<int32_t, const ImportedTape*>> added;
   added.reserve(tapes.size());
   std::string failure;
