@@ -19,6 +19,7 @@
 #include "tapedb/tapedb.h"
 #include "tapes/commands.h"
 #include "tapes/import_tapes.h"
+#include "tapes/progress.h"
 
 namespace tapes {
 namespace {
@@ -175,6 +176,7 @@ bool BulkAddAll(const std::vector<const ImportedTape*>& tapes, const ImportOptio
   std::string failure;
   {
     tapedb::BulkTapeImport bulk;
+    Progress progress(io, "import", static_cast<int64_t>(tapes.size()));
     std::size_t added = 0;
     for (const ImportedTape* tape : tapes) {
       if (interrupted) break;
@@ -184,8 +186,11 @@ bool BulkAddAll(const std::vector<const ImportedTape*>& tapes, const ImportOptio
                   ": could not be added: " + EngineFailure();
         break;
       }
-      if (AfterTapeAdded()) AfterTapeAdded()(++added);
+      ++added;
+      if (AfterTapeAdded()) AfterTapeAdded()(added);
+      progress.Show(static_cast<int64_t>(added));
     }
+    progress.Restart("import", 0);
     if (failure.empty() && !interrupted && !bulk.Finish())
       failure = who + "the import could not be completed: " + EngineFailure();
     if (failure.empty() && !interrupted) {
@@ -222,6 +227,7 @@ bool AddAll(const std::vector<const ImportedTape*>& tapes, const ImportOptions& 
   std::vector<std::pair<int32_t, const ImportedTape*>> added;
   added.reserve(tapes.size());
   std::string failure;
+  Progress progress(io, "import", static_cast<int64_t>(tapes.size()));
   for (const ImportedTape* tape : tapes) {
     if (interrupted) break;
     int32_t rec_num = 0;
@@ -232,7 +238,9 @@ bool AddAll(const std::vector<const ImportedTape*>& tapes, const ImportOptions& 
     }
     added.emplace_back(rec_num, tape);
     if (AfterTapeAdded()) AfterTapeAdded()(added.size());
+    progress.Show(static_cast<int64_t>(added.size()));
   }
+  progress.Restart("import", 0);
   if (failure.empty() && !interrupted) {
     if (tapedb::CommitTapeImport()) return true;
     failure = who + "the import could not be completed: " + EngineFailure();
