@@ -12,6 +12,7 @@
 #include "bench/sides.h"
 #include "isam/errors.h"
 #include "isam/isam.h"
+#include "isam/page_stack.h"
 #include "platform/dosfile.h"
 #include "tapedb/tapedb.h"
 
@@ -62,9 +63,8 @@ void Add(const Workload& workload, StepClock& clock) {
   clock.Stop();
 }
 
-void Walk(StepClock& clock, SideRun& run) {
-  clock.Start();
-  Open();
+// Every tape in artist order, on the open database.
+void WalkOpen(WalkTally& tally) {
   tapedb::TapeRecord tape;
   int32_t rec_num = 0;
   std::string key;
@@ -75,11 +75,29 @@ void Walk(StepClock& clock, SideRun& run) {
     RequireEngine("NextKey");
     isam::GetRec(tapedb::TapeFileblock, rec_num, &tape);
     RequireEngine("GetRec");
-    ++run.walked;
-    run.walk_fold = Fold(run.walk_fold, rec_num);
+    tally.Visit(rec_num);
   }
+}
+
+void Walk(StepClock& clock, SideRun& run) {
+  clock.Start();
+  Open();
+  WalkOpen(run.walk);
   CloseNotingMapped(clock);
   clock.Stop();
+}
+
+// As a user who browses the list twice meets it: the second walk of one
+// open, its pages and mapping already in place.
+void WalkAgain(StepClock& clock, SideRun& run) {
+  Open();
+  WalkTally first;
+  WalkOpen(first);
+  clock.Start();
+  WalkOpen(run.walk_again);
+  clock.Stop();
+  clock.NoteMapped();
+  Close();
 }
 
 void Lookups(const Workload& workload, StepClock& clock, SideRun& run) {
@@ -219,6 +237,16 @@ void Check(const Contents& contents, Stage stage) {
   Close();
 }
 
+// SQLite's page cache goes with its connection at the end of every step;
+// the PageStack's memory is given back too, so that every step of every
+// side starts with its cache to be filled and its memory to be had.
+template <class Step>
+StepResult MeasureFresh(Step&& step) {
+  isam::ReleasePageStack();
+  tapedb::InitTapeCache();
+  return Measure(step);
+}
+
 }  // namespace
 
 void EngineAdd(const Workload& workload, StepClock& clock) { Add(workload, clock); }
@@ -227,16 +255,17 @@ void EngineWalk(StepClock& clock, SideRun& run) { Walk(clock, run); }
 SideRun RunEngine(const Workload& workload, const Contents& contents) {
   const ScratchDirectory scratch;
   SideRun run;
-  run.steps[AddStep] = Measure([&](StepClock& clock) { Add(workload, clock); });
-  run.steps[WalkStep] = Measure([&](StepClock& clock) { Walk(clock, run); });
-  run.steps[LookupStep] = Measure([&](StepClock& clock) { Lookups(workload, clock, run); });
-  run.steps[SearchStep] = Measure([&](StepClock& clock) { Search(clock, run); });
-  run.steps[UpdateStep] = Measure([&](StepClock& clock) { Update(workload, clock); });
+  run.steps[AddStep] = MeasureFresh([&](StepClock& clock) { Add(workload, clock); });
+  run.steps[WalkStep] = MeasureFresh([&](StepClock& clock) { Walk(clock, run); });
+  run.steps[WalkAgainStep] = MeasureFresh([&](StepClock& clock) { WalkAgain(clock, run); });
+  run.steps[LookupStep] = MeasureFresh([&](StepClock& clock) { Lookups(workload, clock, run); });
+  run.steps[SearchStep] = MeasureFresh([&](StepClock& clock) { Search(clock, run); });
+  run.steps[UpdateStep] = MeasureFresh([&](StepClock& clock) { Update(workload, clock); });
   Check(contents, Stage::Updated);
-  run.steps[DeleteStep] = Measure([&](StepClock& clock) { Delete(workload, clock); });
-  run.steps[MenuRebuildStep] = Measure([&](StepClock& clock) { MenuRebuild(clock); });
+  run.steps[DeleteStep] = MeasureFresh([&](StepClock& clock) { Delete(workload, clock); });
+  run.steps[MenuRebuildStep] = MeasureFresh([&](StepClock& clock) { MenuRebuild(clock); });
   Check(contents, Stage::Rebuilt);
-  run.steps[RebuildStep] = Measure([&](StepClock& clock) { Rebuild(clock); });
+  run.steps[RebuildStep] = MeasureFresh([&](StepClock& clock) { Rebuild(clock); });
   Check(contents, Stage::Rebuilt);
   return run;
 }

@@ -1,20 +1,27 @@
-// The floor: what the steps cost at the least, as plain read and write
-// calls of one record each on a file of 2439-byte slots (slot n at byte
-// n × 2439, slot 0 a header), touching the same records in the same order.
+// The floor: what the steps cost at the least on a file of 2439-byte slots
+// (slot n at byte n × 2439, slot 0 a header), touching the same records in
+// the same order. Reads copy each record out of a mapping of the file,
+// made anew for every step as the other sides make theirs; writes are
+// plain write calls of one record each.
 //   add      one write per tape, appended in order
-//   walk     one read per tape, in artist order
-//   lookups  one read per lookup, of the record it finds
+//   walk     one copy per tape out of the mapping, in artist order
+//   walk again
+//            the same copies out of the same mapping once more
+//   lookups  one copy per lookup, of the record it finds
 //   search   nothing: no tape matches, so none need be read
-//   update   one read and one write of each tape
-//   delete   one read of the tape and one 4-byte write of its chain link
+//   update   one copy and one write of each tape
+//   delete   one copy of the tape and one 4-byte write of its chain link
 //   menu rebuild, rebuild
-//            one read per slot of the old file, one write per live tape
+//            one copy per slot of the old file, one write per live tape
 //            to a new file, which then replaces the old one
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "bench/sides.h"
@@ -44,10 +51,6 @@ void WriteAll(int fd, const void* bytes, size_t length) {
   if (::write(fd, bytes, length) != static_cast<ssize_t>(length)) FailCall("write");
 }
 
-void ReadSlot(int fd, int32_t slot, tapedb::TapeRecord& tape) {
-  if (::pread(fd, &tape, RecLen, SlotAt(slot)) != static_cast<ssize_t>(RecLen)) FailCall("read");
-}
-
 void Add(const Workload& workload, StepClock& clock) {
   const tapedb::TapeRecord header{};
   clock.Start();
@@ -60,31 +63,76 @@ void Add(const Workload& workload, StepClock& clock) {
   clock.Stop();
 }
 
-void Walk(const Expected& expected, StepClock& clock, SideRun& run) {
-  tapedb::TapeRecord tape;
-  clock.Start();
-  const int fd = OpenFile(DataFile, O_RDONLY);
-  for (int32_t rec_num : expected.walk_order) {
-    ReadSlot(fd, rec_num, tape);
-    ++run.walked;
-    run.walk_fold = Fold(run.walk_fold, rec_num);
+// The data file opened and mapped whole, read-only, until the object goes.
+class MappedFile {
+ public:
+  MappedFile() : fd_(OpenFile(DataFile, O_RDONLY)) {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) FailCall("fstat");
+    length_ = static_cast<size_t>(st.st_size);
+    void* view = ::mmap(nullptr, length_, PROT_READ, MAP_SHARED, fd_, 0);
+    if (view == MAP_FAILED) FailCall("mmap");
+    view_ = static_cast<const uint8_t*>(view);
   }
-  CloseFile(fd);
+  ~MappedFile() {
+    ::munmap(const_cast<uint8_t*>(view_), length_);
+    CloseFile(fd_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  int32_t Slots() const { return static_cast<int32_t>(length_ / RecLen); }
+  void CopySlot(int32_t slot, tapedb::TapeRecord& tape) const {
+    if (static_cast<size_t>(SlotAt(slot)) + RecLen > length_) Abandon("floor", "a slot past the end of the file");
+    std::memcpy(&tape, view_ + SlotAt(slot), RecLen);
+    KeepCopy(&tape);
+  }
+
+ private:
+  int fd_;
+  size_t length_ = 0;
+  const uint8_t* view_ = nullptr;
+};
+
+void WalkMapped(const Expected& expected, const MappedFile& file, WalkTally& tally) {
+  tapedb::TapeRecord tape;
+  for (int32_t rec_num : expected.walk_order) {
+    file.CopySlot(rec_num, tape);
+    tally.Visit(rec_num);
+  }
+}
+
+void Walk(const Expected& expected, StepClock& clock, SideRun& run) {
+  clock.Start();
+  {
+    const MappedFile file;
+    WalkMapped(expected, file, run.walk);
+  }
+  clock.Stop();
+}
+
+void WalkAgain(const Expected& expected, StepClock& clock, SideRun& run) {
+  const MappedFile file;
+  WalkTally first;
+  WalkMapped(expected, file, first);
+  clock.Start();
+  WalkMapped(expected, file, run.walk_again);
   clock.Stop();
 }
 
 void Lookups(const Workload& workload, const Expected& expected, StepClock& clock, SideRun& run) {
   tapedb::TapeRecord tape;
   clock.Start();
-  const int fd = OpenFile(DataFile, O_RDONLY);
+  std::optional<MappedFile> file;
+  file.emplace();
   clock.Stop();
   OverLookups(workload, clock, [&](int32_t target, const std::string&) {
     const int32_t rec_num = expected.first_of_key[static_cast<size_t>(target)];
-    ReadSlot(fd, rec_num, tape);
+    file->CopySlot(rec_num, tape);
     run.lookup_fold = Fold(run.lookup_fold, rec_num);
   });
   clock.Start();
-  CloseFile(fd);
+  file.reset();
   clock.Stop();
 }
 
@@ -92,10 +140,13 @@ void Update(const Workload& workload, StepClock& clock) {
   tapedb::TapeRecord tape;
   clock.Start();
   const int fd = OpenFile(DataFile, O_RDWR);
-  for (int32_t i = 1; i <= workload.TapeCount(); ++i) {
-    ReadSlot(fd, i, tape);
-    ChangeForUpdate(tape);
-    if (::pwrite(fd, &tape, RecLen, SlotAt(i)) != static_cast<ssize_t>(RecLen)) FailCall("write");
+  {
+    const MappedFile file;
+    for (int32_t i = 1; i <= workload.TapeCount(); ++i) {
+      file.CopySlot(i, tape);
+      ChangeForUpdate(tape);
+      if (::pwrite(fd, &tape, RecLen, SlotAt(i)) != static_cast<ssize_t>(RecLen)) FailCall("write");
+    }
   }
   CloseFile(fd);
   clock.Stop();
@@ -107,13 +158,16 @@ void Delete(const Workload& workload, StepClock& clock) {
   tapedb::TapeRecord tape;
   clock.Start();
   const int fd = OpenFile(DataFile, O_RDWR);
-  tapedb::StoredInt32 link;
-  link.Set(-1);
-  for (int32_t i = 1; i <= workload.TapeCount(); ++i) {
-    if (!DeletedTape(i)) continue;
-    ReadSlot(fd, i, tape);
-    if (::pwrite(fd, &link, sizeof link, SlotAt(i)) != sizeof link) FailCall("write");
-    link.Set(i);
+  {
+    const MappedFile file;
+    tapedb::StoredInt32 link;
+    link.Set(-1);
+    for (int32_t i = 1; i <= workload.TapeCount(); ++i) {
+      if (!DeletedTape(i)) continue;
+      file.CopySlot(i, tape);
+      if (::pwrite(fd, &link, sizeof link, SlotAt(i)) != sizeof link) FailCall("write");
+      link.Set(i);
+    }
   }
   CloseFile(fd);
   clock.Stop();
@@ -124,15 +178,14 @@ void Delete(const Workload& workload, StepClock& clock) {
 void Rebuild(StepClock& clock) {
   tapedb::TapeRecord tape;
   clock.Start();
-  const int from = OpenFile(DataFile, O_RDONLY);
   const int to = OpenFile(PackedFile, O_WRONLY | O_CREAT | O_TRUNC);
-  for (bool header = true;; header = false) {
-    const ssize_t got = ::read(from, &tape, RecLen);
-    if (got == 0) break;
-    if (got != static_cast<ssize_t>(RecLen)) FailCall("read");
-    if (header || tape.DeletedLink.Get() == 0) WriteAll(to, &tape, RecLen);
+  {
+    const MappedFile from;
+    for (int32_t slot = 0; slot < from.Slots(); ++slot) {
+      from.CopySlot(slot, tape);
+      if (slot == 0 || tape.DeletedLink.Get() == 0) WriteAll(to, &tape, RecLen);
+    }
   }
-  CloseFile(from);
   CloseFile(to);
   if (::rename(PackedFile, DataFile) != 0) FailCall("rename");
   clock.Stop();
@@ -159,6 +212,7 @@ SideRun RunFloor(const Workload& workload, const Expected& expected, const Conte
   SideRun run;
   run.steps[AddStep] = Measure([&](StepClock& clock) { Add(workload, clock); });
   run.steps[WalkStep] = Measure([&](StepClock& clock) { Walk(expected, clock, run); });
+  run.steps[WalkAgainStep] = Measure([&](StepClock& clock) { WalkAgain(expected, clock, run); });
   run.steps[LookupStep] = Measure([&](StepClock& clock) { Lookups(workload, expected, clock, run); });
   run.steps[UpdateStep] = Measure([&](StepClock& clock) { Update(workload, clock); });
   Check(contents, Stage::Updated);

@@ -1,5 +1,6 @@
 // sondrix_bench [N ...]: the engine against SQLite on the same tape
 // workload, one table per N (default 100000).
+#include <lmdb.h>
 #include <malloc.h>
 #include <sqlite3.h>
 
@@ -63,8 +64,10 @@ std::vector<int32_t> TapeCounts(int argc, char** argv) {
 }
 
 void CheckSide(std::string_view side, const SideRun& run, const Workload& workload, const Expected& expected) {
-  if (run.walked != workload.TapeCount() || run.walk_fold != expected.walk_fold) {
-    Abandon(side, "the walk did not visit every tape in artist order");
+  for (const WalkTally& walk : {run.walk, run.walk_again}) {
+    if (walk.walked != workload.TapeCount() || walk.fold != expected.walk_fold) {
+      Abandon(side, "a walk did not visit every tape in artist order");
+    }
   }
   if (run.lookup_fold != expected.lookup_fold) Abandon(side, "a lookup found the wrong tape");
   if (run.search_found != expected.search_matches) Abandon(side, "the search offered the wrong tapes");
@@ -80,7 +83,7 @@ void KeepBetter(SideRun& best, const SideRun& run, int round) {
   }
 }
 
-RunReport RunAll(int32_t tape_count, uint64_t cache_bytes) {
+RunReport RunAll(int32_t tape_count, SqliteSetting sqlite_setting) {
   const Workload workload(tape_count, DefaultSeed);
   const Expected expected = ExpectedOf(workload);
   const Contents contents(workload);
@@ -93,12 +96,15 @@ RunReport RunAll(int32_t tape_count, uint64_t cache_bytes) {
     const SideRun engine = RunEngine(workload, contents);
     CheckSide("engine", engine, workload, expected);
     KeepBetter(report.engine, engine, round);
-    const SideRun sqlite = RunSqlite(workload, contents, cache_bytes, SqliteDurability::None);
+    const SideRun sqlite = RunSqlite(workload, contents, sqlite_setting, SqliteDurability::None);
     CheckSide("SQLite", sqlite, workload, expected);
     KeepBetter(report.sqlite, sqlite, round);
-    const SideRun durable = RunSqlite(workload, contents, cache_bytes, SqliteDurability::Engine);
+    const SideRun durable = RunSqlite(workload, contents, sqlite_setting, SqliteDurability::Engine);
     CheckSide("SQLite", durable, workload, expected);
     KeepBetter(report.sqlite_durable, durable, round);
+    const SideRun lmdb = RunLmdb(workload, contents);
+    CheckSide("LMDB", lmdb, workload, expected);
+    KeepBetter(report.lmdb, lmdb, round);
     const SideRun floor = RunFloor(workload, expected, contents);
     CheckSide("floor", floor, workload, expected);
     KeepBetter(report.floor, floor, round);
@@ -118,13 +124,18 @@ int main(int argc, char** argv) {
   const uint64_t free_before = platform::FreeMemory();
   tapedb::InitTapeCache();
   const uint64_t cache_bytes = free_before - platform::FreeMemory();
-  PrintSetting(cache_bytes, sqlite3_libversion(), ResetPeakMemory());
+  const SqliteSetting sqlite_setting{cache_bytes, SqliteLargestMap()};
+  int lmdb_major = 0, lmdb_minor = 0, lmdb_patch = 0;
+  mdb_version(&lmdb_major, &lmdb_minor, &lmdb_patch);
+  const std::string lmdb_version =
+      std::to_string(lmdb_major) + "." + std::to_string(lmdb_minor) + "." + std::to_string(lmdb_patch);
+  PrintSetting(cache_bytes, sqlite3_libversion(), sqlite_setting.mmap_bytes, lmdb_version, ResetPeakMemory());
   std::fflush(stdout);
   std::vector<RunReport> runs;
   std::vector<BrowserRun> browser_runs;
   std::vector<TapesRun> tapes_runs;
   for (int32_t n : counts) {
-    runs.push_back(RunAll(n, cache_bytes));
+    runs.push_back(RunAll(n, sqlite_setting));
     PrintRun(runs.back());
     std::fflush(stdout);
     browser_runs.push_back(RunBrowser(n));

@@ -14,6 +14,11 @@
 
 namespace bench {
 
+// Makes the bytes at p count as used, so that the compiler keeps a copy
+// into them that nothing reads afterwards (the sides copy each record out
+// and drop it, as a caller that only shows it would).
+inline void KeepCopy(const void* p) { asm volatile("" : : "r"(p) : "memory"); }
+
 // CPU seconds the process has used, user and system together.
 double ProcessCpuSeconds();
 // Resident pages that are mapped from files (the engine's mapped data file

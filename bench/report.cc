@@ -8,23 +8,27 @@
 namespace bench {
 namespace {
 
-// The targets (0: none): how many times SQLite's time the engine must at
-// least be, how many times the floor's time it may at most take, and the
-// most it may spend per item, in microseconds.
+// The targets (0: none): how many times SQLite's time (with its map) the
+// engine must at least be, how many times LMDB's time it may at most take
+// (its inverse: LMDB's time over the engine's must be at least that), how
+// many times the floor's time it may at most take, and the most it may
+// spend per item, in microseconds.
 struct Target {
   double over_sqlite;
+  double lmdb_over_engine;
   double over_floor;
   double micros_per_item;
 };
 constexpr std::array<Target, StepCount> Targets = {{
-    {3, 3, 0},    // add
-    {2, 3, 0},    // walk
-    {2, 3, 0},    // lookups
-    {0, 0, 0.5},  // search: under half a second for a million tapes
-    {0, 3, 0},    // update
-    {0, 3, 0},    // delete
-    {3, 3, 0},    // menu rebuild
-    {3, 3, 0},    // rebuild
+    {3, 2, 2, 0},        // add
+    {3, 1 / 1.3, 2, 0},  // walk
+    {3, 1 / 1.3, 2, 0},  // walk again
+    {2, 1 / 1.5, 2, 0},  // lookups
+    {0, 0, 0, 0.5},      // search: under half a second for a million tapes
+    {0, 0, 2, 0},        // update
+    {0, 0, 2, 0},        // delete
+    {3, 0, 2, 0},        // menu rebuild
+    {3, 0, 2, 0},        // rebuild
 }};
 
 double MiB(uint64_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
@@ -52,13 +56,23 @@ double MicrosPerItem(const RunReport& run, Step step) {
 
 }  // namespace
 
-void PrintSetting(uint64_t cache_bytes, std::string_view sqlite_version, bool step_peaks) {
-  std::printf("Engine PageStack %.1f MiB; SQLite %.*s with a page cache of the same size,\n", MiB(cache_bytes),
-              static_cast<int>(sqlite_version.size()), sqlite_version.data());
-  std::printf("locking_mode=EXCLUSIVE, one transaction per step: \"SQLite\" at its fastest\n"
-              "(synchronous=OFF, journal_mode=OFF), \"SQL dur\" with the engine's durability\n"
-              "where the engine syncs (synchronous=FULL, journal_mode=DELETE at update, delete and\n"
-              "the rebuilds; SQLite's rebuild is VACUUM).\n");
+void PrintSetting(uint64_t cache_bytes, std::string_view sqlite_version, int64_t sqlite_map,
+                  std::string_view lmdb_version, bool step_peaks) {
+  std::printf("Engine PageStack %.1f MiB, its memory given back after every step; SQLite %.*s with a\n"
+              "page cache of the same size (gone with its connection after every step) and\n"
+              "mmap_size=%lld (%.0f MiB, the most this library grants), locking_mode=EXCLUSIVE, one\n"
+              "transaction per step: \"SQLite\" at its fastest (synchronous=OFF, journal_mode=OFF),\n"
+              "\"SQLsync\" with full commit durability at update, delete and the rebuilds\n"
+              "(synchronous=FULL, journal_mode=DELETE: a journal, database and folder sync at every\n"
+              "commit) against an engine that flushes its data file at its points and rebuilds its\n"
+              "indexes after a crash, so \"sync/eng\" is no like-for-like figure; SQLite's rebuild is\n"
+              "VACUUM. \"LMDB\" %.*s with MDB_NOSYNC, one transaction per step, the three keys in\n"
+              "tables with duplicates; its rebuild is a compacting copy that replaces the file.\n",
+              MiB(cache_bytes), static_cast<int>(sqlite_version.size()), sqlite_version.data(),
+              static_cast<long long>(sqlite_map), MiB(static_cast<uint64_t>(sqlite_map)),
+              static_cast<int>(lmdb_version.size()), lmdb_version.data());
+  std::printf("The floor copies each record out of a mapping of a plain file of records and writes\n"
+              "one record a call.\n");
   std::printf("Times are wall seconds of the database calls, opening and closing included, and\n");
   std::printf("CPU seconds of the process during them (making the tapes is not counted);\n");
   std::printf("every step starts with the files on disk. Each side runs %d times, the sides\n"
@@ -76,33 +90,39 @@ void PrintRun(const RunReport& run) {
   std::printf("N = %d tapes (the process holds %.1f MiB before the steps, PageStack included)\n", run.tape_count,
               MiB(run.resident_before));
   std::printf("load before: %s\n", run.load_before.c_str());
-  std::printf("%-12s %9s %9s %9s %9s %8s %8s %8s %8s %8s %9s %8s %8s  %-6s %-6s %-6s\n", "step", "engine s", "SQLite s",
-              "SQL dur s", "floor s", "SQL/eng", "dur/eng", "eng/flr", "eng cpu", "SQL cpu", "eng heap", "eng map",
-              "SQL MiB", "speed", "floor", "limit");
+  std::printf("%-12s %9s %9s %9s %9s %9s %8s %8s %8s %8s %8s %8s %9s %8s %8s  %-6s %-6s %-6s %-6s\n", "step",
+              "engine s", "SQLite s", "SQLsync s", "LMDB s", "floor s", "SQL/eng", "sync/eng", "LMDB/eng", "eng/flr",
+              "eng cpu", "SQL cpu", "eng heap", "eng map", "SQL MiB", "speed", "LMDB", "floor", "limit");
   for (int s = 0; s < StepCount; ++s) {
     const Step step = static_cast<Step>(s);
     const StepResult& engine = run.engine.steps[s];
     const StepResult& sqlite = run.sqlite.steps[s];
     const StepResult& durable = run.sqlite_durable.steps[s];
+    const StepResult& lmdb = run.lmdb.steps[s];
     const StepResult& floor = run.floor.steps[s];
     const double over_sqlite = sqlite.seconds / engine.seconds;
+    const double lmdb_over = lmdb.seconds / engine.seconds;
     const double over_floor = engine.seconds / floor.seconds;
     const Target& target = Targets[s];
-    std::printf("%-12.*s %9.3f %9.3f %9.3f %9.3f %8.2f %8.2f %8.2f %8.3f %8.3f %9.1f %8.1f %8.1f  %-6s %-6s %-6s\n",
-                static_cast<int>(StepNames[s].size()), StepNames[s].data(), engine.seconds, sqlite.seconds,
-                durable.seconds, floor.seconds, over_sqlite, durable.seconds / engine.seconds,
-                floor.seconds > 0 ? over_floor : 0.0, engine.cpu_seconds, sqlite.cpu_seconds,
-                MiB(engine.peak_bytes - std::min(engine.peak_bytes, engine.mapped_bytes)), MiB(engine.mapped_bytes),
-                MiB(sqlite.peak_bytes), VerdictIf(target.over_sqlite, over_sqlite >= target.over_sqlite),
-                VerdictIf(target.over_floor, over_floor <= target.over_floor),
-                VerdictIf(target.micros_per_item, MicrosPerItem(run, step) <= target.micros_per_item));
+    std::printf(
+        "%-12.*s %9.3f %9.3f %9.3f %9.3f %9.3f %8.2f %8.2f %8.2f %8.2f %8.3f %8.3f %9.1f %8.1f %8.1f  %-6s %-6s %-6s "
+        "%-6s\n",
+        static_cast<int>(StepNames[s].size()), StepNames[s].data(), engine.seconds, sqlite.seconds, durable.seconds,
+        lmdb.seconds, floor.seconds, over_sqlite, durable.seconds / engine.seconds, lmdb_over,
+        floor.seconds > 0 ? over_floor : 0.0, engine.cpu_seconds, sqlite.cpu_seconds,
+        MiB(engine.peak_bytes - std::min(engine.peak_bytes, engine.mapped_bytes)), MiB(engine.mapped_bytes),
+        MiB(sqlite.peak_bytes), VerdictIf(target.over_sqlite, over_sqlite >= target.over_sqlite),
+        VerdictIf(target.lmdb_over_engine, lmdb_over >= target.lmdb_over_engine),
+        VerdictIf(target.over_floor, over_floor <= target.over_floor),
+        VerdictIf(target.micros_per_item, MicrosPerItem(run, step) <= target.micros_per_item));
   }
   std::printf("load after:  %s\n", run.load_after.c_str());
   std::printf("the engine's user waits: menu rebuild %.3f s, rebuild %.3f s\n",
               run.engine.steps[MenuRebuildStep].wait_seconds, run.engine.steps[RebuildStep].wait_seconds);
-  std::printf("targets: engine >= 3x SQLite at its fastest at add and both rebuilds, >= 2x at walk and\n"
-              "lookups; every step but the search <= 3x its floor; the search (which matches nothing)\n"
-              "under 0.5 s per million tapes\n\n");
+  std::printf("targets: engine >= 3x SQLite at its fastest (mapped) at add, both walks and both rebuilds, >= 2x\n"
+              "at lookups; >= 2x LMDB at add, within 1.3x of it at the walks and 1.5x at lookups; every\n"
+              "step but the search <= 2x its floor; the search (which matches nothing) under 0.5 s per\n"
+              "million tapes\n\n");
 }
 
 // Cost per item must grow no faster than log N: from one N to the next, the

@@ -18,11 +18,13 @@ struct RunReport {
   std::string load_after;
   SideRun engine;
   SideRun sqlite;          // at its fastest
-  SideRun sqlite_durable;  // syncing where the engine syncs
+  SideRun sqlite_durable;  // with full commit durability where the engine syncs
+  SideRun lmdb;
   SideRun floor;
 };
 
-void PrintSetting(uint64_t cache_bytes, std::string_view sqlite_version, bool step_peaks);
+void PrintSetting(uint64_t cache_bytes, std::string_view sqlite_version, int64_t sqlite_map,
+                  std::string_view lmdb_version, bool step_peaks);
 void PrintRun(const RunReport& run);
 void PrintGrowth(const std::vector<RunReport>& runs);
 

@@ -1,7 +1,7 @@
-// The three sides of the benchmark, each running the same steps on the
-// same workload in its own scratch directory: the engine through the tape
-// database, SQLite, and the floor (plain read and write calls of one record
-// each on a file of records).
+// The sides of the benchmark, each running the same steps on the same
+// workload in its own scratch directory: the engine through the tape
+// database, SQLite, LMDB, and the floor (what the steps cost at the least
+// on a plain file of records).
 #pragma once
 
 #include <algorithm>
@@ -21,6 +21,7 @@ namespace bench {
 enum Step : int {
   AddStep,
   WalkStep,
+  WalkAgainStep,
   LookupStep,
   SearchStep,
   UpdateStep,
@@ -29,8 +30,8 @@ enum Step : int {
   RebuildStep,
   StepCount
 };
-inline constexpr std::array<std::string_view, StepCount> StepNames = {"add",    "walk",   "lookups",      "search",
-                                                                      "update", "delete", "menu rebuild", "rebuild"};
+inline constexpr std::array<std::string_view, StepCount> StepNames = {
+    "add", "walk", "walk again", "lookups", "search", "update", "delete", "menu rebuild", "rebuild"};
 using StepResults = std::array<StepResult, StepCount>;
 
 // The update step rewrites every tape with its last track changed, as an
@@ -41,19 +42,39 @@ inline void ChangeForUpdate(tapedb::TapeRecord& tape) { tape.SideBTracks[35].Set
 constexpr bool DeletedTape(int32_t i) { return i % 2 == 0; }
 constexpr int32_t LiveAfterDelete(int32_t n) { return n - n / 2; }
 
+// The tapes one walk visited, in order.
+struct WalkTally {
+  int32_t walked = 0;
+  uint64_t fold = 0;
+  void Visit(int32_t rec_num) {
+    ++walked;
+    fold = Fold(fold, rec_num);
+  }
+};
+
 // What a side measured and what it found, for checking against Expected.
 struct SideRun {
   StepResults steps{};
-  int32_t walked = 0;
-  uint64_t walk_fold = 0;
+  WalkTally walk;
+  WalkTally walk_again;  // the second walk of the same open
   uint64_t lookup_fold = 0;
   int32_t search_found = 0;
 };
 
-// SQLite at its fastest (no journal, no sync), or with the engine's
+// SQLite at its fastest (no journal, no sync), or with full commit
 // durability at the steps where the engine syncs (update, delete, the
-// rebuilds: a journal and a sync at each commit).
+// rebuilds: a journal and its syncs at each commit).
 enum class SqliteDurability { None, Engine };
+
+// SQLite's setting for every run: its page cache as large as the engine's
+// PageStack, and its file mapped as far as the library allows.
+struct SqliteSetting {
+  uint64_t cache_bytes = 0;
+  int64_t mmap_bytes = 0;  // what the library granted
+};
+// Asks the library for the largest memory map it allows and returns what
+// it granted.
+int64_t SqliteLargestMap();
 
 // Each side checks its contents, off the clock, after the update step and
 // after each rebuild.
@@ -62,8 +83,11 @@ SideRun RunEngine(const Workload& workload, const Contents& contents);
 // current directory, for the rows that set another program against them.
 void EngineAdd(const Workload& workload, StepClock& clock);
 void EngineWalk(StepClock& clock, SideRun& run);
-SideRun RunSqlite(const Workload& workload, const Contents& contents, uint64_t cache_bytes,
+SideRun RunSqlite(const Workload& workload, const Contents& contents, SqliteSetting setting,
                   SqliteDurability durability);
+// LMDB with MDB_NOSYNC: the records in one table by number, and the three
+// keys in tables of their own that allow duplicates.
+SideRun RunLmdb(const Workload& workload, const Contents& contents);
 SideRun RunFloor(const Workload& workload, const Expected& expected, const Contents& contents);
 
 // Each side runs this many times, the sides taking turns, and each step

@@ -1,9 +1,10 @@
 // SQLite's side: the same steps on one table that stores each tape's
 // 2439 bytes as a blob beside its three keys, with an index on each key.
 // It runs at its fastest setting without durability (no journal, no sync,
-// exclusive locking, every step one transaction), or with the engine's
-// durability where the engine syncs (a rollback journal and a full sync
-// at each commit of the update, the delete and the rebuilds), and with as
+// exclusive locking, every step one transaction, the file read through a
+// memory map as large as the library allows), or with full commit
+// durability where the engine syncs (a rollback journal and its syncs at
+// each commit of the update, the delete and the rebuilds), and with as
 // much page cache as the engine's PageStack has. Each step opens and
 // closes the database inside its clock, as on the engine's side.
 #include <sqlite3.h>
@@ -31,7 +32,7 @@ class Statement;
 
 // How a step opens the database: at SQLite's fastest, or durable.
 struct Setting {
-  uint64_t cache_bytes;
+  SqliteSetting sqlite;
   bool durable;
 };
 
@@ -43,9 +44,9 @@ class Database {
     }
     Exec(setting.durable ? "PRAGMA synchronous=FULL; PRAGMA journal_mode=DELETE; PRAGMA locking_mode=EXCLUSIVE;"
                          : "PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF; PRAGMA locking_mode=EXCLUSIVE;");
-    const uint64_t cache_bytes = setting.cache_bytes;
     // A negative cache size is in KiB.
-    Exec("PRAGMA cache_size=-" + std::to_string(cache_bytes / 1024) + ";");
+    Exec("PRAGMA cache_size=-" + std::to_string(setting.sqlite.cache_bytes / 1024) + ";");
+    Exec("PRAGMA mmap_size=" + std::to_string(setting.sqlite.mmap_bytes) + ";");
   }
   ~Database() { sqlite3_close(db_); }
   Database(const Database&) = delete;
@@ -104,6 +105,7 @@ class Statement {
       db_.Fail("a tape of the wrong length");
     }
     std::memcpy(&tape, bytes, tapedb::TapeRecordLength);
+    KeepCopy(&tape);
   }
 
  private:
@@ -145,23 +147,36 @@ void Add(const Workload& workload, Setting setting, StepClock& clock) {
   clock.Stop();
 }
 
+void WalkOpen(Database& db, WalkTally& tally) {
+  Statement walk(db, "SELECT id, rec FROM tapes ORDER BY artist, id");
+  tapedb::TapeRecord tape;
+  while (walk.Step()) {
+    walk.CopyTape(1, tape);
+    tally.Visit(walk.Int(0));
+  }
+}
+
 void Walk(Setting setting, StepClock& clock, SideRun& run) {
   clock.Start();
   {
     Database db(setting);
     db.Exec("BEGIN");
-    {
-      Statement walk(db, "SELECT id, rec FROM tapes ORDER BY artist, id");
-      tapedb::TapeRecord tape;
-      while (walk.Step()) {
-        walk.CopyTape(1, tape);
-        ++run.walked;
-        run.walk_fold = Fold(run.walk_fold, walk.Int(0));
-      }
-    }
+    WalkOpen(db, run.walk);
     db.Exec("COMMIT");
   }
   clock.Stop();
+}
+
+// The second walk of one open, its cache and mapping already filled.
+void WalkAgain(Setting setting, StepClock& clock, SideRun& run) {
+  Database db(setting);
+  db.Exec("BEGIN");
+  WalkTally first;
+  WalkOpen(db, first);
+  clock.Start();
+  WalkOpen(db, run.walk_again);
+  clock.Stop();
+  db.Exec("COMMIT");
 }
 
 // The first row whose artist is not less than the key, as SearchKey finds.
@@ -269,8 +284,8 @@ void Rebuild(Setting setting, StepClock& clock) {
 // Every row read back in id order, and every index walked on its own (the
 // query reads only the index's columns, so SQLite answers it from the
 // index), off the clock.
-void Check(const Contents& contents, Stage stage, uint64_t cache_bytes) {
-  Database db({cache_bytes, false});
+void Check(const Contents& contents, Stage stage, SqliteSetting sqlite) {
+  Database db({sqlite, false});
   const std::vector<int32_t> tapes = contents.Tapes(stage);
   {
     Statement rows(db, "SELECT id, rec FROM tapes ORDER BY id");
@@ -296,25 +311,43 @@ void Check(const Contents& contents, Stage stage, uint64_t cache_bytes) {
 
 }  // namespace
 
-SideRun RunSqlite(const Workload& workload, const Contents& contents, uint64_t cache_bytes,
+int64_t SqliteLargestMap() {
+  const ScratchDirectory scratch;
+  sqlite3* db = nullptr;
+  int64_t granted = 0;
+  if (sqlite3_open_v2(DatabaseFile, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_exec(db, "PRAGMA mmap_size=9223372036854775807;", nullptr, nullptr, nullptr);
+    if (sqlite3_prepare_v2(db, "PRAGMA mmap_size;", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+      granted = sqlite3_column_int64(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return granted;
+}
+
+SideRun RunSqlite(const Workload& workload, const Contents& contents, SqliteSetting sqlite,
                   SqliteDurability durability) {
   const ScratchDirectory scratch;
-  const Setting fastest{cache_bytes, false};
+  const Setting fastest{sqlite, false};
   // Where the engine syncs, the durable run does too.
-  const Setting synced{cache_bytes, durability == SqliteDurability::Engine};
+  const Setting synced{sqlite, durability == SqliteDurability::Engine};
   SideRun run;
   run.steps[AddStep] = Measure([&](StepClock& clock) { Add(workload, fastest, clock); });
   run.steps[WalkStep] = Measure([&](StepClock& clock) { Walk(fastest, clock, run); });
+  run.steps[WalkAgainStep] = Measure([&](StepClock& clock) { WalkAgain(fastest, clock, run); });
   run.steps[LookupStep] = Measure([&](StepClock& clock) { Lookups(workload, fastest, clock, run); });
   run.steps[SearchStep] = Measure([&](StepClock& clock) { Search(fastest, clock, run); });
   run.steps[UpdateStep] = Measure([&](StepClock& clock) { Update(workload, synced, clock); });
-  Check(contents, Stage::Updated, cache_bytes);
+  Check(contents, Stage::Updated, sqlite);
   run.steps[DeleteStep] = Measure([&](StepClock& clock) { Delete(workload, synced, clock); });
   // Its rebuild opens and closes the database already.
   run.steps[MenuRebuildStep] = Measure([&](StepClock& clock) { Rebuild(synced, clock); });
-  Check(contents, Stage::Rebuilt, cache_bytes);
+  Check(contents, Stage::Rebuilt, sqlite);
   run.steps[RebuildStep] = Measure([&](StepClock& clock) { Rebuild(synced, clock); });
-  Check(contents, Stage::Rebuilt, cache_bytes);
+  Check(contents, Stage::Rebuilt, sqlite);
   return run;
 }
 

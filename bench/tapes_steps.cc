@@ -84,7 +84,7 @@ TapesRun RunTapesSteps(int32_t tape_count) {
   run.add = Measure([&](StepClock& clock) { EngineAdd(workload, clock); });
   SideRun walked;
   run.walk = Measure([&](StepClock& clock) { EngineWalk(clock, walked); });
-  if (walked.walked != tape_count) Abandon("sondrix-tapes", "the walk did not visit every tape");
+  if (walked.walk.walked != tape_count) Abandon("sondrix-tapes", "the walk did not visit every tape");
   run.export_csv = Measure([&](StepClock& clock) { Export(clock); });
   run.import_csv = Measure([&](StepClock& clock) { run.imported = Import(clock); });
   run.sqlite_import = Measure([&](StepClock& clock) {

@@ -59,7 +59,7 @@ class BrowseEngine {
   std::uint16_t FindRangeEnds();
   std::uint16_t FirstPage();
   std::uint16_t MainLoop();
-  std::optional<std::uint16_t> Carry(BrowseCommand& command);
+  std::optional<std::uint16_t> ApplyCommand(BrowseCommand& command);
   bool AtFirst() const;
   bool AtLast() const;
   void MoveHighlight(int place);

@@ -25,11 +25,10 @@ namespace {
 constexpr ui::Rect kBrowseArea = {2, 2, 79, 24};
 constexpr unsigned kWindowOptions =
     ui::window_option::kFramed | ui::window_option::kExplode | ui::window_option::kCurrent;
-constexpr int kExplodeDelay = 15;
 constexpr int kStartRow = 3;
 constexpr int kListRows = 20;
 constexpr int kVisibleCols = kBrowseArea.right - kBrowseArea.left + 1;
-constexpr std::uint16_t kHelpTopic = 31;
+constexpr std::uint16_t kHelpTopic = help::topic::kBrowseScreen;
 constexpr std::uint32_t kMessagePause = platform::PauseStepsPerSecond;  // about a second
 
 // Hot spots on the top frame over the key names of the right header,
@@ -156,7 +155,7 @@ void BrowseScreen::Run() {
 void BrowseScreen::OpenWindow() {
   const std::uint16_t status = window_.Init(kBrowseArea, ui::CommonColours(), kWindowOptions);
   if (status != 0) ui::FailScreenInit("Init error: ", status);
-  window_.SetExplodeDelay(kExplodeDelay);
+  window_.SetExplodeDelay(ui::kExplodeDelay);
   window_.AddHeader(" Sondrix Browser ", ui::HeaderPos::kTopLeft);
   window_.AddHeader("<F1>Help <F2>Delete <F3>Update <F4>Print <F5>Add <Esc>Quit ", ui::HeaderPos::kTopRight);
   for (const HotSpot& h : kHotSpots) window_.AddHotSpot(ui::Corner::kTopRight, h.offset, h.width, h.code);
@@ -206,7 +205,7 @@ void BrowseScreen::Act() {
     case BKselect:
     case BKUser1: Update(); break;
     case BKUser2:
-      print::PrintLabel(current_, charset_);
+      print::PrintLabel(current_, charset_, config::PrinterSetup);
       window_.Redraw();
       break;
     case BKUser3:
@@ -234,9 +233,7 @@ void BrowseScreen::Delete() {
 // cannot be stored says why, the database as it was.
 void BrowseScreen::Update() {
   const tapedb::TapeRecord old_tape = current_;
-  records::SetTapeFormTape(&current_);
-  bool cancelled = false;
-  records::RunTapeForm(cancelled);
+  const bool cancelled = records::RunTapeForm(current_) == ui::EntryOutcome::kQuit;
   // The form writes its hints on the bottom row, over this window's frame.
   window_.Redraw();
   if (cancelled) return;

@@ -148,7 +148,7 @@ std::uint16_t BrowseEngine::MainLoop() {
       TakeCurrentRow();
       command = BKredraw;
     }
-    if (const std::optional<std::uint16_t> result = Carry(command)) return *result;
+    if (const std::optional<std::uint16_t> result = ApplyCommand(command)) return *result;
     if (command == BKredraw) {
       if (const std::uint16_t r = Redraw()) return r;
       command = BKnone;
@@ -163,7 +163,7 @@ std::uint16_t BrowseEngine::MainLoop() {
 }
 
 // A command's effect; a result when it ends Browse.
-std::optional<std::uint16_t> BrowseEngine::Carry(BrowseCommand& command) {
+std::optional<std::uint16_t> BrowseEngine::ApplyCommand(BrowseCommand& command) {
   switch (command) {
     case BKfirst: return ToFirst();
     case BKlast: return ToLast();

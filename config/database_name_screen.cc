@@ -7,6 +7,7 @@
 
 #include "config/screens.h"
 #include "config/setup_screen.h"
+#include "help/help.h"
 #include "tapedb/tapedb.h"
 #include "ui/screen.h"
 #include "ui/textout.h"
@@ -23,7 +24,7 @@ constexpr std::string_view kIntro[] = {
 };
 
 constexpr std::string_view kNamePrompt = "Filename";
-constexpr int kNameRow = 7, kPromptCol = 24, kNameCol = 33, kNameHelp = 17;
+constexpr int kNameRow = 7, kPromptCol = 24, kNameCol = 33, kNameHelp = help::topic::kDatabaseName;
 // Any character: the engine's own rules decide what a name means.
 constexpr std::string_view kNamePicture = "XXXXXXXX";
 static_assert(kNamePicture.size() == DatabaseBaseName::Capacity);
@@ -34,8 +35,9 @@ void AddContents(ui::EntryScreen& form) {
                     kNameHelp, PrinterSetup.DatabaseName.Bytes());
 }
 
+// Held until the new database is open: the old one may have to open again.
 void CloseOldDatabase() {
-  if (tapedb::CloseTapeDatabase()) return;
+  if (tapedb::CloseTapeDatabase(tapedb::AfterClose::KeepHeld)) return;
   ui::ClearWindow();
   ui::WriteLine("Error closing data and index files");
   std::exit(0);

@@ -9,6 +9,7 @@
 
 #include "config/screens.h"
 #include "config/setup_screen.h"
+#include "help/help.h"
 
 namespace config {
 namespace {
@@ -24,10 +25,10 @@ constexpr std::string_view kIntro[] = {
 constexpr int kIntroRow = 5;
 
 constexpr std::string_view kCharsetPrompt = "Does your printer support the IBM Extended Character set?";
-constexpr int kCharsetRow = 1, kCharsetCol = 60, kCharsetHelp = 10;
+constexpr int kCharsetRow = 1, kCharsetCol = 60, kCharsetHelp = help::topic::kIbmCharset;
 
 constexpr std::string_view kPortPrompt = "To which port is your printer attached?";
-constexpr int kPortRow = 3, kPortCol = 42, kPortHelp = 11;
+constexpr int kPortRow = 3, kPortCol = 42, kPortHelp = help::topic::kPrinterPort;
 // After the five printer ports, the two that take the label as a PDF: a
 // file in the current folder, and the default CUPS destination.
 constexpr std::array<std::string_view, 7> kPortChoices = {"LPT1", "LPT2", "LPT3", "COM1", "COM2", "PDF", "CUPS"};
@@ -42,11 +43,11 @@ struct CodeField {
   PrinterCode SettingsBlock::*code;
 };
 constexpr CodeField kCodeFields[] = {
-    {"Start compressed print", 10, 12, &SettingsBlock::StartCompressed},
-    {"Stop compressed print", 11, 13, &SettingsBlock::StopCompressed},
-    {"Form Feed", 13, 14, &SettingsBlock::FormFeed},
-    {"8 Lines Per Inch", 14, 15, &SettingsBlock::EightLinesPerInch},
-    {"Reset Power-up State", 16, 16, &SettingsBlock::ResetPrinter},
+    {"Start compressed print", 10, help::topic::kStartCompressed, &SettingsBlock::StartCompressed},
+    {"Stop compressed print", 11, help::topic::kStopCompressed, &SettingsBlock::StopCompressed},
+    {"Form Feed", 13, help::topic::kFormFeed, &SettingsBlock::FormFeed},
+    {"8 Lines Per Inch", 14, help::topic::kEightLinesPerInch, &SettingsBlock::EightLinesPerInch},
+    {"Reset Power-up State", 16, help::topic::kResetPrinter, &SettingsBlock::ResetPrinter},
 };
 constexpr int kCodeCol = 25;
 // Any character in every position: the codes are not checked here.

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "tapedb/counted_string.h"
 
@@ -73,23 +74,17 @@ inline constexpr SettingsBlock NewProgramFileSettings = {
 inline constexpr char SettingsSection[] = "sondrix_settings";
 
 // The program's settings. Screens change them in place; the changes hold
-// for the rest of the run whether or not SaveSettings succeeds.
+// for the rest of the run whether or not WriteSettings succeeds.
 extern SettingsBlock PrinterSetup;
 
-// Writes the 170 bytes of PrinterSetup into the program file (at the place
-// they were loaded from; nothing else in the file changes). A program file
-// that this user may not rewrite (a copy installed for every user) keeps
-// the settings in the user's settings file instead, and the lines on the
-// screen say where they went. When neither can be done the lines say that
-// the changes have not been saved. Each message is followed by a pause.
-// False when nothing was saved.
-bool SaveSettings();
-
-// Start-up: when this user may not rewrite the program file and the user's
-// settings file holds a sound block, that block replaces PrinterSetup; a
-// file that is there but not sound is ignored with a line on the screen
-// and a pause. A program file the user may write keeps its own settings.
-void TakeUserSettings();
+// What the user is to be told after a save or the reading of the user's
+// settings file: sentences, each from a new line, and the pause (in pause
+// steps) after them; none when all went as it should. The screens show it
+// (config/screens.h).
+struct SettingsNotice {
+  std::vector<std::string> sentences;
+  std::uint32_t pause = 0;
+};
 
 // $XDG_CONFIG_HOME/sondrix/settings, or ~/.config/sondrix/settings when
 // that variable is unset or not an absolute path.
@@ -101,12 +96,22 @@ std::string UserSettingsFileName();
 // nothing, when either file holds no block or `to` cannot be rewritten.
 bool CarrySettings(const std::string& from, const std::string& to);
 
-// SaveSettings and TakeUserSettings for `program_file`, which must be laid
-// out as the running program's file (a copy of it, for tests), and the user
-// settings file `user_file`.
-bool SaveSettingsInto(const std::string& program_file, const std::string& user_file);
+// Writes the 170 bytes of PrinterSetup into `program_file`, laid out as the
+// running program's file (itself, or a copy for tests), at the place they
+// were loaded from; nothing else in the file changes. A program file that
+// this user may not rewrite (a copy installed for every user) keeps the
+// settings in the user's settings file `user_file` instead, and the notice
+// says where they went. When neither can be done the notice says that the
+// changes have not been saved. False when nothing was saved.
+bool WriteSettings(const std::string& program_file, const std::string& user_file, SettingsNotice& notice);
+
+// When this user may not rewrite `program_file` and `user_file` holds a
+// sound block, that block replaces PrinterSetup (kTaken); a file that is
+// there but not sound is ignored, and the notice says so (kIgnored). A
+// program file the user may write keeps its own settings (kNotRead).
 enum class UserSettingsOutcome { kNotRead, kTaken, kIgnored };
-UserSettingsOutcome TakeUserSettingsFor(const std::string& program_file, const std::string& user_file);
+UserSettingsOutcome AdoptUserSettings(const std::string& program_file, const std::string& user_file,
+                                      SettingsNotice& notice);
 
 // The settings block saved in another copy of the program's file, as that
 // copy would load it; nothing when the file cannot be read or holds none.
@@ -114,7 +119,7 @@ std::optional<SettingsBlock> SettingsInProgramFile(const std::string& path);
 
 // The settings that the program file at `path` starts with for this user:
 // its own block, or the user's settings file when the user may not rewrite
-// the program file and that file is sound (as TakeUserSettings decides,
+// the program file and that file is sound (as AdoptUserSettings decides,
 // without a word). Nothing when the program file holds no block.
 std::optional<SettingsBlock> SettingsOfProgram(const std::string& path);
 

@@ -13,7 +13,6 @@ namespace {
 
 constexpr ui::Rect kHelpArea = {10, 3, 69, 20};
 constexpr unsigned kHelpWindowOptions = ui::window_option::kFramed | ui::window_option::kShadow;
-constexpr int kExplodeDelayMs = 15;
 
 // A click on the frame's "<Esc>" or "<F1>" works as the key would: the key
 // goes into the keyboard buffer for the next pass to read.
@@ -48,7 +47,7 @@ void RunHelp(std::span<const HelpTopic> topics, std::uint8_t kind, std::uint16_t
     return;
   }
   ui::HelpCommands().SetMouse(true);
-  window.Frame().SetExplodeDelay(kExplodeDelayMs);
+  window.Frame().SetExplodeDelay(ui::kExplodeDelay);
   // Menu items are keyed from 0, their topics from 1.
   const std::uint16_t topic = kind == ui::kind::kMenu ? static_cast<std::uint16_t>(help_index + 1) : help_index;
 

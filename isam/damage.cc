@@ -5,14 +5,28 @@
 
 namespace isam {
 
-void IndexDamaged(FileblockDescriptor& fb) {
+namespace {
+
+SourceLocation latest_damage;
+bool any_damage = false;
+
+void Damaged(FileblockDescriptor& fb, int16_t error, SourceLocation found) {
   fb.Damaged = true;
-  Fail(kDamagedIndex);
+  latest_damage = found;
+  any_damage = true;
+  Fail(error);
 }
 
-void DataDamaged(FileblockDescriptor& fb) {
-  fb.Damaged = true;
-  Fail(kDamagedData);
+}  // namespace
+
+void IndexDamaged(FileblockDescriptor& fb, SourceLocation found) { Damaged(fb, kDamagedIndex, found); }
+
+void DataDamaged(FileblockDescriptor& fb, SourceLocation found) { Damaged(fb, kDamagedData, found); }
+
+std::string DamageFoundAt() {
+  if (!any_damage) return {};
+  return std::string(latest_damage.file_name()) + ":" + std::to_string(latest_damage.line()) + " (" +
+         latest_damage.function_name() + ")";
 }
 
 namespace {
@@ -28,14 +42,14 @@ bool CountsAreSound(const KeyDescriptor& d, int32_t count) {
 
 bool DataHeaderIsSound(const KeyDescriptor& d) { return d.RecLen >= MinRecLen && CountsAreSound(d, d.NumRec); }
 
-bool IndexHeaderIsSound(KeyDescriptor& d) {
+bool IndexHeaderIsSound(const KeyDescriptor& d) {
   const int32_t pages = d.NumPages();
   return CountsAreSound(d, pages) && d.Root >= 0 && d.Root <= pages && d.NumKeys >= 0;
 }
 
 bool PageIsSound(const PageImage& page, const KeyDescriptor& index) {
   const int key_len = index.KeyLen;
-  const int32_t num_pages = index.NumRec;  // NumPages
+  const int32_t num_pages = index.NumPages();
   const int count = page.ItemCount();
   if (count < 0 || count > PageSize) return false;
   const int32_t leftmost = page.Leftmost();

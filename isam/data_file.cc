@@ -1,21 +1,5 @@
-// The data file of a Fileblock: fixed-length slots of RecLen bytes, slot n
-// at byte n × RecLen (64-bit product). Slot 0 is the header record; its
-// first 21 bytes are the DataHeader, the rest zero.
-//
-//   DataHeader (slot 0)
-//   offset width  field
-//      0     4    FirstFree   most recently deleted record; -1: chain empty
-//      4     4    NumberFree  records on the deleted-record chain
-//      8     4    NumRec      highest record number handed out
-//     12     4    RecLen      record length in bytes
-//     16     4    KeyCount    indexes (0-100); read back from byte 16 only
-//     20     1    InUse       1 while changed since the last proper close
-//
-//   Record (slots 1, 2, ...)
-//      0     4    DeletedLink live: 0; deleted: next deleted record or -1
-//      4  RecLen-4            the application's bytes
-//
-// All integers are little-endian, 32-bit values two's complement. The
+// The data file of a Fileblock: fixed-length slots of RecLen bytes behind
+// a header record (the layout is drawn in file_format.h). The
 // counters live in descriptor 0 while the Fileblock is open and reach the
 // header only at close. Every write into a record slot goes through the
 // record journal (journal.cc), so that a kill cannot leave it half done.
@@ -33,11 +17,6 @@
 #include "isam/status.h"
 
 namespace isam {
-namespace {
-
-constexpr int kKeyCountAt = 16;
-
-}  // namespace
 
 void ReadDataHeader(FileblockDescriptor& fb, uint8_t& in_use) {
   uint8_t h[DataHeaderLen];

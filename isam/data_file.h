@@ -1,31 +1,18 @@
 // The data file's own operations below the record store. Internal to the
-// engine; the layout is drawn in data_file.cc.
+// engine; the layout is drawn in file_format.h.
 #pragma once
 
 #include <cstdint>
 
 #include "isam/descriptors.h"
+#include "isam/file_format.h"
 #include "isam/little_endian.h"
 #include "isam/status.h"
 
 namespace isam {
 
-inline constexpr int DataHeaderLen = 21;
-inline constexpr int InUseOffset = 20;
-inline constexpr int MinRecLen = DataHeaderLen;
-// The data header's counts past its free chain (data_file.cc draws it all).
-inline constexpr int kNumRecAt = 8;
-inline constexpr int kRecLenAt = 12;
-// A record's DeletedLink, and a free slot's link, are its first bytes.
-inline constexpr int kLinkLen = 4;
-
 // Position of record n of the data file.
 inline int64_t RecordPosition(FileblockDescriptor& fb, int32_t n) { return static_cast<int64_t>(n) * fb.Key(0).RecLen; }
-
-// Both headers, the data file's and each index's, open with their free
-// chain: FirstFree at byte 0, NumberFree at byte 4.
-inline constexpr int kFirstFreeAt = 0;
-inline constexpr int kNumberFreeAt = 4;
 
 // The free chains of both files. A released slot holds the next released
 // one (or -1) in its first four bytes, at `position`; the chain's head and

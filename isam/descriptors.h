@@ -39,6 +39,8 @@ struct KeyDescriptor {
   // The index-side names of the shared fields.
   int32_t& NumPages() { return NumRec; }
   int32_t& PageLen() { return RecLen; }
+  int32_t NumPages() const { return NumRec; }
+  int32_t PageLen() const { return RecLen; }
 };
 
 struct FileblockDescriptor {

@@ -114,9 +114,9 @@ bool ReplayPage(FileblockDescriptor& fb, IsamFile& log, int item_count) {
 // later reads overrun their buffers or misplace every slot.
 bool FitsFileblock(FileblockDescriptor& fb, int k, const uint8_t* image) {
   if (k == 0) {
-    return GetInt32(image + 12) == fb.Key(0).RecLen && static_cast<int8_t>(image[16]) == fb.KeyCount;
+    return GetInt32(image + kRecLenAt) == fb.Key(0).RecLen && static_cast<int8_t>(image[kKeyCountAt]) == fb.KeyCount;
   }
-  return GetInt32(image + 12) == fb.Key(k).PageLen();
+  return GetInt32(image + kPageLenAt) == fb.Key(k).PageLen();
 }
 
 // Writes link into the first four bytes of slot `slot` of file k.
@@ -132,14 +132,14 @@ bool WriteFreeLink(FileblockDescriptor& fb, int k, int32_t slot, const uint8_t* 
 
 // The header fields of an image, into a descriptor of key k.
 void DecodeImage(int k, const uint8_t* image, KeyDescriptor& d) {
-  d.FirstFree = GetInt32(image + 0);
-  d.NumberFree = GetInt32(image + 4);
-  d.NumRec = GetInt32(image + 8);
-  d.RecLen = GetInt32(image + 12);
+  d.FirstFree = GetInt32(image + kFirstFreeAt);
+  d.NumberFree = GetInt32(image + kNumberFreeAt);
+  d.NumRec = GetInt32(image + kNumRecAt);  // NumPages of an index
+  d.RecLen = GetInt32(image + kRecLenAt);  // PageLen of an index
   if (k == 0) return;
-  d.Root = GetInt32(image + 16);
-  d.AllowDup = image[20] != 0;
-  d.NumKeys = GetInt32(image + 22);
+  d.Root = GetInt32(image + kRootAt);
+  d.AllowDup = image[kAllowDupAt] != 0;
+  d.NumKeys = GetInt32(image + kNumKeysAt);
 }
 
 bool ImageIsSound(FileblockDescriptor& fb, int k, const uint8_t* image) {
@@ -154,7 +154,7 @@ bool LoadImage(FileblockDescriptor& fb, int k, const uint8_t* image) {
   KeyDescriptor& d = fb.Key(k);
   DecodeImage(k, image, d);
   if (k == 0) {
-    fb.KeyCount = static_cast<int8_t>(image[16]);
+    fb.KeyCount = static_cast<int8_t>(image[kKeyCountAt]);
     return true;
   }
   return HoldRecords(fb, d.NumPages());

@@ -132,6 +132,13 @@ void EraseOpenIsamFile(IsamFile& f) {
   f.Handle = -1;
 }
 
+void EraseOwnIsamFile(IsamFile& f) {
+  Done(platform::DosEraseSame(f.Name, f.Handle), DosFunction::Erase);
+  const IsamStatusRecord outcome = IsamStatus;
+  CloseIsamFile(f);
+  if (!outcome.Ok) IsamStatus = outcome;
+}
+
 void RenameIsamFile(IsamFile& f, std::string_view new_name) {
   Done(platform::DosRename(f.Name, CutName(new_name).c_str()), DosFunction::Rename);
 }

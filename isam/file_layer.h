@@ -29,6 +29,9 @@ void EraseIsamFile(IsamFile& f);
 // free what the file held. When the erase fails, f is closed as by
 // CloseIsamFile and the erase's failure stays in IsamStatus.
 void EraseOpenIsamFile(IsamFile& f);
+// Erases the open file f while its name still means it (a file another
+// program put there stays), then closes it; failures stay in IsamStatus.
+void EraseOwnIsamFile(IsamFile& f);
 void RenameIsamFile(IsamFile& f, std::string_view new_name);
 // Positions are 64-bit so that large files are never cut by overflow.
 void SeekIsamFile(IsamFile& f, int64_t position);

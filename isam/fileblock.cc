@@ -9,7 +9,10 @@
 // sections of record 0 that the first close fills with the index headers.
 // The index file is made first; the data file is written as <data>.NEW and
 // renamed to <data>.DAT once complete, so that the data file, by which the
-// open knows a Fileblock is there, is never seen half made.
+// open knows a Fileblock is there, is never seen half made. A make replaces
+// the files of its name, so it is the caller's to hold the name first
+// (tapedb/tape_hold.h); a make that fails erases only the files it made
+// itself, never one that another program put in their place.
 //
 // Running out of memory for a descriptor is the engine's error, not a crash.
 #include <cstdlib>
@@ -127,24 +130,23 @@ void AssignNames(FileblockDescriptor& fb, const FileblockNames& names) {
 constexpr std::string_view NewDataExtension = "NEW";
 
 // Undoes a make whose files exist: nothing of it stays, on disk or in memory.
+// Each goes while it is still open, and only while its name is still its
+// own: a file of that name that another program made stays.
 void DiscardMade(Fileblock& fb) {
   KeepingStatus([&] {
     for (IsamFile* f : {&fb->JournalFile, &fb->IndexFile, &fb->DataFile}) {
-      if (!f->IsOpen()) continue;
-      CloseIsamFile(*f);
-      EraseIsamFile(*f);
+      if (f->IsOpen()) EraseOwnIsamFile(*f);
     }
     FreeDescriptor(fb);
   });
   fb = nullptr;
 }
 
-// A file of a make that failed goes, whether or not it is still open; the
-// failure stays in IsamStatus. Always false.
+// A file of a make that failed goes, if it is still open and still has its
+// name; the failure stays in IsamStatus. Always false.
 bool Drop(IsamFile& f) {
   KeepingStatus([&] {
-    if (f.IsOpen()) CloseIsamFile(f);
-    EraseIsamFile(f);
+    if (f.IsOpen()) EraseOwnIsamFile(f);
   });
   return false;
 }
@@ -171,16 +173,21 @@ void WriteNewDataFile(IsamFile& file, int32_t rec_len) {
 }
 
 // The complete new data file replaces any of the data file's name (one a
-// rebuild left beside its save file) and is opened under that name.
+// rebuild left beside its save file) and is opened under that name. It
+// stays open until then, so that a failure erases this file and no other.
 bool MakeDataFile(FileblockDescriptor& fb, IsamFile& fresh, int32_t rec_len) {
   CreateIsamFile(fresh);
   if (!IsamStatus.Ok) return false;
   WriteNewDataFile(fresh, rec_len);
-  if (IsamStatus.Ok) CloseIsamFile(fresh);
   if (IsamStatus.Ok && IsamFileExists(fb.DataFile.Name)) EraseIsamFile(fb.DataFile);
   if (IsamStatus.Ok) RenameIsamFile(fresh, fb.DataFile.Name);
   if (!IsamStatus.Ok) return Drop(fresh);
+  const int handle = fresh.Handle;
+  AssignIsamFile(fresh, fb.DataFile.Name);  // the same open file, by its new name
+  fresh.Handle = handle;
   OpenIsamFile(fb.DataFile, false);
+  if (!IsamStatus.Ok) return Drop(fresh);
+  CloseIsamFile(fresh);
   if (!IsamStatus.Ok) return Drop(fb.DataFile);
   ReadIsamFileThroughMap(fb.DataFile);
   return true;

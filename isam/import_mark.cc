@@ -111,9 +111,7 @@ bool ReadMarkFile(const std::string& name, std::vector<uint8_t>& bytes) {
     bytes.resize(static_cast<size_t>(size));
     ReadIsamBlock(f, 0, size, bytes.data());
   }
-  const IsamStatusRecord outcome = IsamStatus;
-  CloseIsamFile(f);
-  IsamStatus = outcome;
+  KeepingIsamStatus([&] { CloseIsamFile(f); });
   return IsamStatus.Ok;
 }
 
@@ -132,9 +130,7 @@ bool WithOpenFile(const std::string& name, Step step) {
   OpenIsamFile(f, false);
   if (!IsamStatus.Ok) return false;
   step(f);
-  const IsamStatusRecord outcome = IsamStatus;
-  CloseIsamFile(f);
-  if (!outcome.Ok) IsamStatus = outcome;
+  KeepingFailure([&] { CloseIsamFile(f); });
   return IsamStatus.Ok;
 }
 
@@ -201,15 +197,13 @@ void BeginImport(Fileblock fb, int32_t most_added) {
   CreateIsamFile(mark);
   if (!IsamStatus.Ok) return;
   WriteIsamBlock(mark, 0, static_cast<int64_t>(bytes.size()), bytes.data());
-  const IsamStatusRecord outcome = IsamStatus;
-  CloseIsamFile(mark);
-  if (!outcome.Ok) IsamStatus = outcome;
+  KeepingFailure([&] { CloseIsamFile(mark); });
   if (!IsamStatus.Ok) {
     // Nothing of the import is written yet: the mark goes with it.
-    const IsamStatusRecord failure = IsamStatus;
-    ClearIsamStatus();
-    EraseIsamFile(mark);
-    IsamStatus = failure;
+    KeepingIsamStatus([&] {
+      ClearIsamStatus();
+      EraseIsamFile(mark);
+    });
   }
 }
 

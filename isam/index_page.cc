@@ -1,32 +1,6 @@
-// The index file: records of IndexRecLen bytes, the sum of every index's
-// PageLen. Index k owns the section at SectionOffset_k of each record, so
-// all indexes share page numbers; page p of index k lies at byte
-// p × IndexRecLen + SectionOffset_k (64-bit). Record 0 holds the headers;
-// page number 0 is never a page (root 0: empty index; child 0: no child).
-//
-//   IndexHeader (at SectionOffset_k of record 0; the rest of it is zero)
-//   offset width  field
-//      0     4    FirstFree   most recently released page; -1: none
-//      4     4    NumberFree  pages on the free-page chain
-//      8     4    NumPages    highest page number this index has used
-//     12     4    PageLen     6 + 62 × (KeyLen + 9)
-//     16     4    Root        root page; 0 when the index is empty
-//     20     1    AllowDup    1 when equal keys may be stored
-//     21     1    reserved    written 0, never read
-//     22     4    NumKeys     keys stored in the index
-//
-//   IndexPage on disk (PageLen bytes; only the used part is ever written)
-//      0     2    ItemCount   items on the page, 0-62
-//      2     4    Leftmost    child below item 1; 0 on a leaf
-//      6  n × (KeyLen + 9)    items, packed, ascending
-//
-//   PageItem on disk (KeyLen + 9 bytes); in memory the stride is 64
-//      0     4    DataRef     record number of the key's data record
-//      4     4    PageRef     child between this item and the next; 0: leaf
-//      8  1 + KeyLen          key: length byte, then KeyLen characters
-//
-//   A released page holds the next released page (or -1) in its first four
-//   bytes. All integers are little-endian.
+// The index file's headers and pages (the layout is drawn in
+// file_format.h): reading and writing them, and packing a page between its
+// memory stride and its disk stride.
 #include "isam/index_page.h"
 
 #include <algorithm>
@@ -39,13 +13,6 @@
 
 namespace isam {
 namespace {
-
-constexpr int kIndexHeaderLen = 26;
-constexpr int kNumPagesAt = 8;
-constexpr int kPageLenAt = 12;
-constexpr int kRootAt = 16;
-constexpr int kAllowDupAt = 20;
-constexpr int kNumKeysAt = 22;
 
 void SetKeyField(uint8_t* field, std::string_view key) {
   key = key.substr(0, std::min<size_t>(key.size(), MaxKeyLen));
@@ -90,7 +57,7 @@ int StoredItems(const PageImage& page) { return std::clamp<int>(page.ItemCount()
 // Item 1 is at offset 6 in both forms, so only items 2 … ItemCount move.
 void Pack(PageImage& page, int key_len) {
   if (key_len == MaxKeyLen) return;
-  const size_t disk = static_cast<size_t>(key_len) + 9;
+  const auto disk = static_cast<size_t>(DiskItemLen(key_len));
   const int n = StoredItems(page);
   for (int i = 2; i <= n; ++i) {
     std::memmove(page.bytes + PageHeaderLen + (i - 1) * disk, page.Item(i), disk);
@@ -99,7 +66,7 @@ void Pack(PageImage& page, int key_len) {
 
 void Unpack(PageImage& page, int key_len) {
   if (key_len == MaxKeyLen) return;
-  const size_t disk = static_cast<size_t>(key_len) + 9;
+  const auto disk = static_cast<size_t>(DiskItemLen(key_len));
   const int n = StoredItems(page);
   for (int i = n; i >= 2; --i) {
     std::memmove(page.Item(i), page.bytes + PageHeaderLen + (i - 1) * disk, disk);
@@ -143,6 +110,17 @@ void WriteIndexHeader(FileblockDescriptor& fb, int k) {
   WriteIsamBlock(fb.IndexFile, d.SectionOffset, kIndexHeaderLen, h);
 }
 
+// The part of an index record that a full disk let through is cut off
+// again, so that the file ends with its last whole record, as the data
+// file does; cutting needs no space. The growth's failure stays reported.
+void CutAfterLastIndexRecord(FileblockDescriptor& fb) {
+  const IsamStatusRecord failure = IsamStatus;
+  ClearIsamStatus();
+  SeekIsamFile(fb.IndexFile, (int64_t{fb.IndexRecsAllocated} + 1) * fb.IndexRecLen);
+  if (IsamStatus.Ok) WriteIsamFile(fb.IndexFile, nullptr, 0);
+  IsamStatus = failure;
+}
+
 // A new page number beyond the records present grows the file by one whole
 // index record, for all indexes at once.
 void GrowForPage(FileblockDescriptor& fb, int k, int32_t page) {
@@ -152,6 +130,7 @@ void GrowForPage(FileblockDescriptor& fb, int k, int32_t page) {
     fb.IndexRecsAllocated += 1;
   } else {
     fb.Key(k).NumPages() -= 1;
+    CutAfterLastIndexRecord(fb);
   }
 }
 
@@ -201,6 +180,7 @@ bool ReservePageSlots(FileblockDescriptor& fb, int k, int32_t count) {
   if (int64_t{fb.IndexRecsAllocated} + more > INT32_MAX) return true;  // NewSlot refuses them
   const int64_t first = int64_t{fb.IndexRecsAllocated} + 1;
   if (!Succeeds([&] { ExtendIsamFile(fb.IndexFile, first * fb.IndexRecLen, more * fb.IndexRecLen); })) {
+    CutAfterLastIndexRecord(fb);
     return false;
   }
   fb.IndexRecsAllocated += static_cast<int32_t>(more);

@@ -1,5 +1,5 @@
 // Index pages in memory and the header/slot operations of both files.
-// Internal to the engine. The byte layouts are drawn in index_page.cc.
+// Internal to the engine. The byte layouts are drawn in file_format.h.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "isam/descriptors.h"
+#include "isam/file_format.h"
 #include "isam/little_endian.h"
 
 namespace isam {
@@ -15,16 +16,8 @@ namespace isam {
 // fixed stride of 64 bytes (DataRef 4, PageRef 4, key field 56), then 8
 // spare bytes: 4000 bytes; the engine allocates 4001 per buffer.
 inline constexpr int ItemStride = 64;
-inline constexpr int PageHeaderLen = 6;
 inline constexpr int PageBufferLen = 4001;
 inline constexpr int KeyFieldLen = MaxKeyLen + 1;
-
-// Field offsets: in the page (ItemCount, Leftmost) and in an item.
-inline constexpr int ItemCountAt = 0;
-inline constexpr int LeftmostAt = 2;
-inline constexpr int DataRefAt = 0;
-inline constexpr int PageRefAt = 4;
-inline constexpr int KeyAt = 8;
 
 // The key of a key field, never longer than the field holds even when a
 // damaged file says otherwise.
@@ -82,9 +75,6 @@ struct PageItem {
 // (KeyLen + 9), in place.
 void Pack(PageImage& page, int key_len);
 void Unpack(PageImage& page, int key_len);
-// Bytes of a page on disk: 6 + 62 × (KeyLen + 9); and its used part.
-inline int32_t PageLenFor(int key_len) { return 6 + PageSize * (key_len + 9); }
-inline int32_t UsedPageLen(int item_count, int key_len) { return 6 + item_count * (key_len + 9); }
 // The KeyLen whose PageLen this is, or 0 when none (the open then fails
 // with 10120).
 int KeyLenFromPageLen(int32_t page_len);

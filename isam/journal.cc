@@ -130,9 +130,7 @@ bool Redo(FileblockDescriptor& fb) {
   if (apply) {
     WriteIsamBlock(fb.DataFile, static_cast<int64_t>(h.slot) * h.rec_len, h.length, entry.data() + kHeadLen);
   }
-  const IsamStatusRecord outcome = IsamStatus;
-  CloseIsamFile(fb.JournalFile);
-  IsamStatus = outcome;
+  KeepingIsamStatus([&] { CloseIsamFile(fb.JournalFile); });
   return IsamStatus.Ok;
 }
 
@@ -159,9 +157,7 @@ bool StartJournal(FileblockDescriptor& fb) {
     WriteIsamBlock(journal, 0, sizeof none, none);
   }
   if (!IsamStatus.Ok) {
-    const IsamStatusRecord failure = IsamStatus;
-    CloseIsamFile(journal);
-    IsamStatus = failure;
+    KeepingIsamStatus([&] { CloseIsamFile(journal); });
     return false;
   }
   if (longest <= kMappedJournalMax) MapIsamFile(journal, longest);
@@ -187,11 +183,11 @@ void WriteRecordBytes(FileblockDescriptor& fb, int32_t slot, int32_t length, con
   // one transfer is known to have failed whole; a longer one may have torn
   // the slot, which the next open mends by completing it.
   if (IsamStatus.Ok || length > kOneTransfer) return;
-  const IsamStatusRecord failure = IsamStatus;
-  ClearIsamStatus();
-  const uint8_t none[4] = {};
-  WriteIsamBlock(fb.JournalFile, 0, sizeof none, none);
-  IsamStatus = failure;
+  KeepingIsamStatus([&] {
+    ClearIsamStatus();
+    const uint8_t none[4] = {};
+    WriteIsamBlock(fb.JournalFile, 0, sizeof none, none);
+  });
 }
 
 bool CompleteJournaledWrite(FileblockDescriptor& fb, uint8_t in_use) {
@@ -216,12 +212,11 @@ bool CompleteJournaledWrite(std::string_view data_name, std::string_view journal
   } else {
     ClearIsamStatus();  // the caller meets the missing file or header itself
   }
-  const IsamStatusRecord outcome = IsamStatus;
-  if (fb.DataFile.IsOpen()) CloseIsamFile(fb.DataFile);
-  if (!ok) {
-    IsamStatus = outcome;
-    return false;
-  }
+  // ok is false exactly when IsamStatus holds the failure.
+  KeepingFailure([&] {
+    if (fb.DataFile.IsOpen()) CloseIsamFile(fb.DataFile);
+  });
+  if (!ok) return false;
   // The data file is about to be made anew, with a journal of its own; one
   // that cannot be erased is erased again by MakeFileblock.
   EraseIsamFile(fb.JournalFile);
@@ -234,14 +229,13 @@ void EndJournal(FileblockDescriptor& fb) {
   // entry goes, so that it cannot outlive the data file it was written for
   // (one copied in its place), and nothing here can make the close fail.
   // The file stays, its blocks with it, for the next open.
-  const IsamStatusRecord kept = IsamStatus;
-  if (fb.JournalFile.IsOpen()) {
+  if (!fb.JournalFile.IsOpen()) return;
+  KeepingIsamStatus([&] {
     ClearIsamStatus();
     const uint8_t none[4] = {};
     WriteIsamBlock(fb.JournalFile, 0, sizeof none, none);
     CloseIsamFile(fb.JournalFile);
-  }
-  IsamStatus = kept;
+  });
 }
 
 bool EraseJournal(IsamFile& journal) {

@@ -92,7 +92,7 @@ void PrefetchGroup(const FileblockDescriptor& fb, std::span<const KeyToPrefetch>
     if (e.k < 1 || e.k > fb.KeyCount) continue;
     const KeyDescriptor& kd = *fb.Keys[static_cast<size_t>(e.k)];
     descents[n] = Descent{&kd, &e, nullptr, kd.Root, NewHint(fb, e)};
-    if (kd.Root >= 1 && kd.Root <= kd.NumRec) ++n;
+    if (kd.Root >= 1 && kd.Root <= kd.NumPages()) ++n;
   }
   // A tree is at most MaxHeight deep; a damaged one that leads round in a
   // circle costs no more than that many levels. Each step is taken for

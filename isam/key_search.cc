@@ -167,7 +167,11 @@ bool FindPath(FileblockDescriptor& fb, int k, std::string_view s, int32_t& rs) {
     if (!EnterLevel(fb, kd, page, 0)) return false;
     const PageBuffer* b = FetchTreePage(fb, page, k);
     if (!b) return false;
-    const PageSearch hit = SearchPage(b->Page, s, rs, kd.AllowDup);
+    // Only a leaf's items are asked for ahead: the inner pages every
+    // search passes through stay in the caches, and asking for their items
+    // would cost a page's worth of instructions and fetch nothing.
+    const PageSearch hit = b->Page.Leftmost() != 0 ? SearchAskedPage(b->Page, s, rs, kd.AllowDup)
+                                                   : SearchPage(b->Page, s, rs, kd.AllowDup);
     found = hit.found;
     if (found) {
       rs = b->Page.DataRef(hit.m);

@@ -13,6 +13,12 @@
 // number. Within one step at most four pages are in use (a page, its
 // parent, one neighbour and a new page), well inside the eight buffers
 // the PageStack holds at least.
+//
+// The steps name pages by one letter, the page number in lower case and
+// its buffer in upper case: p the page worked on and q its parent, c a
+// child, S a neighbour (s_no its number), N a new page, L a leaf; rp and rc
+// are the places of p and c in q (NoPlace for the root), and x the item on
+// its way up a level. A change's own key is s, its record number r.
 #include <cassert>
 #include <climits>
 #include <cstring>

@@ -31,7 +31,7 @@ struct alignas(BufferAlign) PageBuffer {
   bool Dirty = false;
   uint8_t KeyNumber = 0;
   // Up to the image (the assertions below keep its place exact).
-  uint8_t Unused[CacheLine - PageHeaderLen - (sizeof(FileblockDescriptor*) + sizeof(int32_t) + 2)] = {};
+  uint8_t Unused[CacheLine - PageHeaderLen - (sizeof(void*) + sizeof(int32_t) + 2)] = {};
   PageImage Page;
 
   // The neighbours in the ring: towards more and less recent use.
@@ -43,7 +43,8 @@ static_assert(sizeof(PageBuffer) == BufferAlign);
 
 // Number of buffers in the PageStack (0 before InitPageStack).
 int PageCount();
-// Releases the PageStack (tests only: the program keeps it to the end).
+// Releases the PageStack (tests and the benchmark only: the program keeps
+// it to the end).
 void ReleasePageStack();
 
 // What a page read from the file must pass before it is served (a tree

@@ -22,10 +22,12 @@
 // files that look properly closed with indexes short of their records.
 //
 // Before the data file becomes the save file, its InUse byte is set to 2
-// (RebuildMark): a save file that carries it, beside no data file or one
-// still marked in use, is the old data of a rebuild that did not finish.
-// Any other save file is not this engine's: no rebuild takes it as old
-// data or replaces it, and the data file beside it is left alone.
+// (RebuildMark): a save file that carries it in the header of a data file
+// of this record length, beside no data file or one still marked in use,
+// is the old data of a rebuild that did not finish, whatever its records
+// hold (the copy skips what it cannot take, as the first rebuild did). Any
+// other save file is not this engine's: no rebuild takes it as old data or
+// replaces it, and the data file beside it is left alone.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -137,9 +139,7 @@ bool ReadSlotLinks(const std::string& name, int32_t rec_len, SlotLinks& out) {
     ok = IsamStatus.Ok;
     out.links.push_back(GetInt32(link));
   }
-  const IsamStatusRecord outcome = IsamStatus;
-  CloseIsamFile(f);
-  IsamStatus = outcome;
+  KeepingIsamStatus([&] { CloseIsamFile(f); });
   return ok;
 }
 
@@ -158,9 +158,25 @@ bool IsRecordData(const SlotLinks& s, int32_t rec_len) {
   return true;
 }
 
+// What a rebuild leaves on the data file it sets aside: its mark, in the
+// header of a data file of this record length (or of one made and never
+// closed, whose header is still all zero).
+bool CarriesRebuildMark(const std::string& name, int32_t rec_len) {
+  IsamFile f;
+  AssignIsamFile(f, name);
+  OpenIsamFile(f, false);
+  if (!IsamStatus.Ok) return false;
+  uint8_t header[DataHeaderLen] = {};
+  ReadIsamBlock(f, 0, DataHeaderLen, header);
+  const bool read = IsamStatus.Ok;
+  CloseIsamFile(f);
+  const int32_t header_rec_len = GetInt32(header + kRecLenAt);
+  return read && header[InUseOffset] == RebuildMark && (header_rec_len == rec_len || header_rec_len == 0);
+}
+
 // The data file beside a save file: gone (renamed to the save file), or
 // the new one that the rebuild was filling, marked in use.
-bool DataFileIsARebuilds(const std::string& name) {
+bool DataFileFitsUnfinishedRebuild(const std::string& name) {
   if (!IsamFileExists(name)) return IsamStatus.Ok;
   IsamFile f;
   AssignIsamFile(f, name);
@@ -176,9 +192,8 @@ bool DataFileIsARebuilds(const std::string& name) {
 SaveFile FindSaveFile(const std::string& data_name, const std::string& save_name, int32_t rec_len) {
   const std::string save = ForceExtension(save_name, "SAV");
   if (!IsamFileExists(save)) return SaveFile::None;
-  SlotLinks links;
-  const bool unfinished = ReadSlotLinks(save, rec_len, links) && links.header[InUseOffset] == RebuildMark &&
-                          IsRecordData(links, rec_len) && DataFileIsARebuilds(ForceExtension(data_name, "DAT"));
+  const bool unfinished =
+      CarriesRebuildMark(save, rec_len) && DataFileFitsUnfinishedRebuild(ForceExtension(data_name, "DAT"));
   ClearIsamStatus();
   return unfinished ? SaveFile::UnfinishedRebuild : SaveFile::Foreign;
 }
@@ -197,9 +212,7 @@ uint8_t SetInUseByte(IsamFile& data, uint8_t in_use) {
   } else if (IsamStatus.Error == kFileReadError) {
     ClearIsamStatus();
   }
-  const IsamStatusRecord outcome = IsamStatus;
-  CloseIsamFile(data);
-  if (!outcome.Ok) IsamStatus = outcome;
+  KeepingFailure([&] { CloseIsamFile(data); });
   return before;
 }
 
@@ -230,14 +243,14 @@ class Rebuild {
   bool CopyRecords();
   bool ReadSaved(uint32_t& have, uint32_t& at);
   bool AppendRecords(uint32_t& count);
-  void SetOnItsWay(int64_t appended);
+  void FlushAhead(int64_t appended);
   bool ForgetSaveFile();
   void KeepKeys(const uint8_t* rec);
   bool BuildIndexes();
   bool BuildIndexesFromKeys(int32_t count);
   bool BuildIndexesFromRecords(int32_t count);
   bool EnterKey(int k, int32_t r, std::string_view key);
-  bool TakeInHand(int32_t r);
+  bool ReadRecordForReport(int32_t r);
   bool ReportDuplicate(int k, const std::string& key);
   bool WriteReport(std::string_view text);
   void RemoveDuplicate(int k, int32_t r);
@@ -273,8 +286,8 @@ class Rebuild {
   RebuildKeys built_keys_;
   std::vector<std::string> key_texts_;
   std::vector<std::string_view> cut_keys_;
-  std::vector<bool> removed_;  // records refused as duplicates, by number
-  int32_t in_hand_ = 0;        // the record new_rec_ holds, 0 for none
+  std::vector<bool> removed_;   // records refused as duplicates, by number
+  int32_t new_rec_number_ = 0;  // the record new_rec_ holds, 0 for none
   IsamFile save_;
   IsamFile report_;
   int64_t unflushed_ = 0;  // bytes appended since the disk was last set writing
@@ -299,10 +312,10 @@ bool Rebuild::SetDataAside() {
   if (IsamStatus.Ok) return true;
   if (!names_.separate_save) {
     // Nothing was set aside: the data file is as it was.
-    const IsamStatusRecord failure = IsamStatus;
-    ClearIsamStatus();
-    SetInUseByte(data, in_use);
-    IsamStatus = failure;
+    KeepingIsamStatus([&] {
+      ClearIsamStatus();
+      SetInUseByte(data, in_use);
+    });
   } else {
     // Renaming cannot reach the other place: copy there instead.
     ClearIsamStatus();
@@ -396,14 +409,14 @@ bool Rebuild::AppendRecords(uint32_t& count) {
                  static_cast<int64_t>(count) * rec_len_, out_);
   if (!GiveUpUnlessOk()) return false;
   data.NumRec += static_cast<int32_t>(count);
-  SetOnItsWay(static_cast<int64_t>(count) * rec_len_);
+  FlushAhead(static_cast<int64_t>(count) * rec_len_);
   count = 0;
   return true;
 }
 
 // The copy must be on the disk before the save file goes; writing it out
 // while the copy runs leaves that flush little to wait for.
-void Rebuild::SetOnItsWay(int64_t appended) {
+void Rebuild::FlushAhead(int64_t appended) {
   unflushed_ += appended;
   if (unflushed_ < kFlushAhead) return;
   StartFlushingIsamFile(fb_->DataFile);
@@ -468,7 +481,7 @@ bool Rebuild::BuildIndexesFromRecords(int32_t count) {
         const uint8_t* rec = in_ + static_cast<size_t>(j) * rec_len_;
         if (DeletedLink(rec) != 0) continue;
         std::memmove(new_rec_.get(), rec, static_cast<size_t>(rec_len_));
-        in_hand_ = first + j;
+        new_rec_number_ = first + j;
         if (!EnterKey(k, first + j, KeyOf(k))) return false;
       }
     }
@@ -488,17 +501,17 @@ bool Rebuild::EnterKey(int k, int32_t r, std::string_view key) {
   if (IsamStatus.Ok) return true;
   if (IsamStatus.Error != kDuplicateKey) return GiveUp(IsamStatus.Error);
   ClearIsamStatus();
-  if (!TakeInHand(r) || !ReportDuplicate(k, std::string(key))) return false;
+  if (!ReadRecordForReport(r) || !ReportDuplicate(k, std::string(key))) return false;
   RemoveDuplicate(k, r);
   return true;
 }
 
 // The record itself, for the report; keys from the store leave it unread.
-bool Rebuild::TakeInHand(int32_t r) {
-  if (in_hand_ == r) return true;
+bool Rebuild::ReadRecordForReport(int32_t r) {
+  if (new_rec_number_ == r) return true;
   GetRec(fb_, r, new_rec_.get());
   if (!GiveUpUnlessOk()) return false;
-  in_hand_ = r;
+  new_rec_number_ = r;
   return true;
 }
 

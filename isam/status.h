@@ -51,4 +51,25 @@ bool Succeeds(Step step) {
   return true;
 }
 
+// Runs a step whose outcome must not show (a close once the outcome is
+// known, a mark put back after a failure): IsamStatus is afterwards as it
+// was before the step.
+template <class Step>
+void KeepingIsamStatus(Step step) {
+  const IsamStatusRecord kept = IsamStatus;
+  step();
+  IsamStatus = kept;
+}
+
+// Runs a step after which a failure already in IsamStatus still stands;
+// from a sound status the step's own failure shows.
+template <class Step>
+void KeepingFailure(Step step) {
+  if (IsamStatus.Ok) {
+    step();
+  } else {
+    KeepingIsamStatus(step);
+  }
+}
+
 }  // namespace isam

@@ -31,7 +31,7 @@ _sondrix_tapes() {
 
   # Options that take a value, and the choices of those that have them.
   local valued="--format --tape --paper --marks --start --artist -o --output --break-after --margin --date
-    --noise-reduction --bias --side-a --side-b"
+    --noise-reduction --bias --side-a --side-b --side-a-title --side-b-title --database"
   case $prev in
     --format)
       [[ $command == labels ]] && COMPREPLY=($(compgen -W "pdf png" -- "$cur")) ||
@@ -41,7 +41,9 @@ _sondrix_tapes() {
     --paper) COMPREPLY=($(compgen -W "a4 letter" -- "$cur")); return ;;
     --marks) COMPREPLY=($(compgen -W "crop,fold crop fold none" -- "$cur")); return ;;
     -o | --output | --side-a | --side-b) _sondrix_tapes_files "$cur"; return ;;
-    --start | --artist | --break-after | --margin | --date | --noise-reduction | --bias) return ;;
+    --database) _sondrix_tapes_databases "$cur"; return ;;
+    --start | --artist | --break-after | --margin | --date | --noise-reduction | --bias | --side-a-title | \
+      --side-b-title) return ;;
   esac
 
   local options
@@ -50,9 +52,9 @@ _sondrix_tapes() {
     import) options="--dry-run --allow-duplicates --strict" ;;
     check | find) options="" ;;
     labels) options="--artist --all -o --output --marks --paper --start --format" ;;
-    plan) options="--tape --side-a --side-b --break-after --margin --recursive --no-timing" ;;
+    plan) options="--tape --side-a --side-b --break-after --margin --recursive --no-timing --artist" ;;
     add) options="--tape --side-a --side-b --break-after --margin --recursive --no-timing --times --artist
-      --dry-run --date --noise-reduction --bias" ;;
+      --dry-run --side-a-title --side-b-title --date --noise-reduction --bias --database" ;;
     *) return ;;
   esac
   if [[ $cur == -* ]]; then

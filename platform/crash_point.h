@@ -38,6 +38,12 @@ void PlanCrash(uint64_t nth, uint32_t bytes_through);
 // holds how many of them reach the file first, and the caller writes them
 // and calls Crash().
 bool CrashDue(IoOp op, std::string_view name, int64_t position, uint32_t& through);
+
+// Holds a race's window open: the first file-changing call of kind `op`
+// on the file `name` from now on (with `after`, the first changing call
+// after that one) writes a byte to the descriptor `reached` and waits for
+// one from `resume` before it runs. Once; off unless a test plans it.
+void PlanStall(IoOp op, std::string_view name, bool after, int reached, int resume);
 [[noreturn]] void Crash();
 
 }  // namespace platform

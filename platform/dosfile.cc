@@ -73,6 +73,9 @@ struct HandleState {
   const uint8_t* read_view = nullptr;
   uint64_t read_view_length = 0;
   uint64_t known_size = 0;
+  // Reads seen so far in each WarmBlock of the file (up to ReadsToWarm),
+  // while the mapping stays: see ReadFromMap.
+  std::vector<uint8_t> block_reads;
 };
 
 // Never destroyed: the engine's exit procedure closes files after static
@@ -108,6 +111,7 @@ void UnmapForReading(HandleState& state) {
   }
   state.read_view = nullptr;
   state.read_view_length = 0;
+  state.block_reads.clear();
 }
 
 void Unmap(HandleState& state) {
@@ -251,6 +255,34 @@ bool MapForReading(HandleState& state, int fd, uint64_t end) {
   return true;
 }
 
+// The first touch of a mapped page costs the system a fault that maps the
+// pages around it, a few times a read call's cost: a part of the file
+// read only here and there (a page of the browser's rows among a million
+// tapes) is cheaper to read through the system. So a block of the file is
+// read through the mapping only from its ReadsToWarm + 1-th read on; one
+// read often reads it many times over.
+constexpr int WarmBlockShift = 16;  // the pages one fault maps
+constexpr uint8_t ReadsToWarm = 2;
+
+// Whether the bytes [from, end) lie in blocks read often enough to be read
+// through the mapping; counts this read in them otherwise.
+bool Warm(HandleState& state, uint64_t from, uint64_t end) {
+  const uint64_t first = from >> WarmBlockShift;
+  const uint64_t last = (end - 1) >> WarmBlockShift;
+  if (state.block_reads.size() <= last) {
+    state.block_reads.resize(std::max(last + 1, (state.known_size >> WarmBlockShift) + 1));
+  }
+  bool warm = true;
+  for (uint64_t b = first; b <= last; ++b) {
+    uint8_t& reads = state.block_reads[b];
+    if (reads < ReadsToWarm) {
+      ++reads;
+      warm = false;
+    }
+  }
+  return warm;
+}
+
 // A read wholly within the file copied out of the mapping; false when the
 // read must go through the system instead.
 bool ReadFromMap(HandleState& state, int fd, uint8_t* buffer, uint32_t count) {
@@ -259,6 +291,7 @@ bool ReadFromMap(HandleState& state, int fd, uint8_t* buffer, uint32_t count) {
     state.known_size = SizeOf(fd);
     if (end > state.known_size) return false;  // the end of the file: a short read
   }
+  if (!Warm(state, static_cast<uint64_t>(state.position), end)) return false;
   if (end > state.read_view_length && !MapForReading(state, fd, state.known_size)) return false;
   if (GuardedCopy(buffer, state.read_view + state.position, count)) return true;
   state.known_size = SizeOf(fd);  // cut short underneath
@@ -493,7 +526,11 @@ DosResult DosWrite(int handle, const void* buffer, uint32_t count, uint32_t& don
     return IsDiskFull(e) ? DosResult{} : FromErrno(e);
   }
   if (int e = DiskRefusesWrite(*state, handle, count)) {
-    return IsDiskFull(e) ? DosResult{} : FromErrno(e);
+    if (!IsDiskFull(e)) return FromErrno(e);
+    if (const uint32_t room = count == 0 ? 0 : TakeDiskRoom(count); room > 0) {
+      return WriteAt(*state, handle, static_cast<const uint8_t*>(buffer), room, done);
+    }
+    return {};
   }
   if (count == 0) return CutAt(*state, handle);
   return WriteAt(*state, handle, static_cast<const uint8_t*>(buffer), count, done);
@@ -534,6 +571,19 @@ DosResult DosErase(const char* name) {
   return {};
 }
 
+DosResult DosEraseSame(const char* name, int handle) {
+  HandleState* state = Find(handle);
+  if (!state) return DosResult{DosInvalidHandle, false};
+  struct stat open_file {
+  }, named{};
+  const std::string path = ExistingDosName(name);
+  if (::fstat(handle, &open_file) != 0 || ::stat(path.c_str(), &named) != 0 || open_file.st_dev != named.st_dev ||
+      open_file.st_ino != named.st_ino) {
+    return {};
+  }
+  return DosErase(name);
+}
+
 namespace {
 
 // Rename that refuses an existing target. Where the file system cannot
@@ -566,6 +616,9 @@ DosResult DosRename(const char* name, const char* new_name) {
   if (int e = DiskRefusesName(name, false)) return NameFailure(e, MissingOfRename(name, new_name));
   // The new name is taken when a file of it exists in any case.
   const std::string target = CreatedDosName(new_name);
+  if (const RenameWatch watch = CurrentRenameWatch(); watch != nullptr && !watch(ExistingDosName(name), target)) {
+    return DosResult{DosSharingViolation, false};
+  }
   if (int e = RenameNoReplace(ExistingDosName(name).c_str(), target.c_str())) {
     return NameFailure(e, MissingOfRename(name, new_name));
   }

@@ -1,6 +1,6 @@
 // DOS file services on POSIX. Each call is one POSIX operation whose failure
 // is given back as the DOS error code DOS would have reported for the same
-// operation, so that the engine maps it exactly as it did on DOS.
+// operation, so that the engine's one mapping of DOS codes serves every call.
 //
 // Handles are the operating system's descriptors, but only handles that
 // these calls opened are accepted: any other gives DOS error 6 without
@@ -71,7 +71,13 @@ DosResult DosSeek(int handle, int64_t position);
 DosResult DosSeekEnd(int handle, int64_t& position);
 // Delete (41h).
 DosResult DosErase(const char* name);
+// Delete (41h) of `name` only while it still names the file open on
+// `handle`: a file that another program put in its place stays (and the
+// call reports nothing).
+DosResult DosEraseSame(const char* name, int handle);
 // Rename (56h); never replaces an existing file of the new name (DOS 5).
+// The rename watch (platform/file_hold.h) is asked first; when it refuses,
+// the call fails with DOS's sharing violation.
 DosResult DosRename(const char* name, const char* new_name);
 // Makes the file's data and size durable (the handle duplication of DOS).
 DosResult DosFlush(int handle);

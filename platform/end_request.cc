@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace platform {
 namespace {
@@ -20,15 +21,22 @@ void CatchEndRequests(EndProc proc) {
   sigemptyset(&action.sa_mask);
   // No SA_RESTART: a wait for a key returns at once so the flag is seen.
   action.sa_flags = 0;
-  sigaction(SIGHUP, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  // The terminal's own Ctrl-C and Ctrl-\ are keys while the screen runs;
+  // these come from outside.
+  for (int signo : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) sigaction(signo, &action, nullptr);
 }
 
 bool EndRequested() { return end_requested != 0; }
 
+void RequestEnd() { end_requested = 1; }
+
+// A second request while the end procedure runs (it may wait for input
+// that is gone) does not start it again.
 void HonourEndRequest() {
-  if (end_requested == 0) return;
+  static bool ending = false;
+  if (end_requested == 0 || ending) return;
   end_requested = 0;
+  ending = true;
   if (end_proc != nullptr) end_proc();
   std::exit(0);
 }

@@ -28,6 +28,29 @@ Holds& Current() {
   return *holds;
 }
 
+RenameWatch rename_watch = nullptr;
+
+void Remember(int fd) {
+  Holds& holds = Current();
+  const std::lock_guard<std::mutex> guard(holds.lock);
+  holds.handles.push_back(fd);
+}
+
+bool LockWithoutWaiting(int fd) {
+  int r;
+  do {
+    r = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
+bool SameFile(int fd, const std::string& path) {
+  struct stat held {
+  }, named{};
+  return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
 }  // namespace
 
 FileHold HoldFile(const char* name, int& handle) {
@@ -36,20 +59,42 @@ FileHold HoldFile(const char* name, int& handle) {
     fd = ::open(ExistingDosName(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno == ENOENT ? FileHold::Missing : FileHold::Failed;
-  int r;
-  do {
-    r = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (r != 0 && errno == EINTR);
-  if (r == 0) {
-    Holds& holds = Current();
-    const std::lock_guard<std::mutex> guard(holds.lock);
-    holds.handles.push_back(fd);
+  if (LockWithoutWaiting(fd)) {
+    Remember(fd);
     handle = fd;
     return FileHold::Held;
   }
   const int error = errno;
   ::close(fd);
   return error == EWOULDBLOCK ? FileHold::HeldByOther : FileHold::Failed;
+}
+
+FileHold HoldLockFile(const char* name, int& handle) {
+  const std::string path = CreatedDosName(name);
+  // A lock file that someone erased and made again while this open waited
+  // for it is not the one the next program will hold: held again.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    int fd;
+    do {
+      fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      struct stat st {};
+      return ::stat(path.c_str(), &st) != 0 ? FileHold::Missing : FileHold::Failed;
+    }
+    if (!LockWithoutWaiting(fd)) {
+      const int error = errno;
+      ::close(fd);
+      return error == EWOULDBLOCK ? FileHold::HeldByOther : FileHold::Failed;
+    }
+    if (SameFile(fd, path)) {
+      Remember(fd);
+      handle = fd;
+      return FileHold::Held;
+    }
+    ::close(fd);
+  }
+  return FileHold::Failed;
 }
 
 void ReleaseFile(int handle) {
@@ -67,12 +112,7 @@ void ReleaseFile(int handle) {
   ::close(handle);
 }
 
-bool HoldsFile(int handle, const char* name) {
-  struct stat held {
-  }, named{};
-  return handle >= 0 && ::fstat(handle, &held) == 0 && ::stat(ExistingDosName(name).c_str(), &named) == 0 &&
-         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-}
+bool HoldsFile(int handle, const char* name) { return handle >= 0 && SameFile(handle, ExistingDosName(name)); }
 
 void EmptyHoldsOn(uint64_t device, uint64_t inode) {
   Holds& holds = Current();
@@ -87,5 +127,9 @@ void EmptyHoldsOn(uint64_t device, uint64_t inode) {
   }
   if (nothing >= 0) ::close(nothing);
 }
+
+void WatchRenames(RenameWatch watch) { rename_watch = watch; }
+
+RenameWatch CurrentRenameWatch() { return rename_watch; }
 
 }  // namespace platform

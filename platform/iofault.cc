@@ -1,5 +1,6 @@
 #include "platform/iofault.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -24,6 +25,7 @@ struct DiskFault {
   uint32_t nth = 0;
   int error = 0;
   uint32_t counted = 0;
+  uint32_t room = 0;  // bytes the disk still takes of the first write it refuses
 };
 
 struct IoRecord {
@@ -102,7 +104,16 @@ int NoteIo(std::string_view name, IoOp op, int64_t position, uint32_t bytes) {
   return Strike(name, op);
 }
 
-void FailDiskFrom(uint32_t nth, int error) { Record().disk = DiskFault{true, nth == 0 ? 1 : nth, error, 0}; }
+void FailDiskFrom(uint32_t nth, int error, uint32_t room) {
+  Record().disk = DiskFault{true, nth == 0 ? 1 : nth, error, 0, error == ENOSPC ? room : 0};
+}
+
+uint32_t TakeDiskRoom(uint32_t wanted) {
+  DiskFault& disk = Record().disk;
+  const uint32_t taken = std::min(wanted, disk.room);
+  disk.room -= taken;
+  return taken;
+}
 
 void LiftDiskFault() { Record().disk.armed = false; }
 

@@ -45,8 +45,13 @@ int NoteIo(std::string_view name, IoOp op, int64_t position, uint32_t bytes);
 // space (a write or an allocation past a file's end, a new file) fails
 // with it; with any other errno (EROFS, EACCES), every call from the nth
 // on that changes a file or opens one for writing fails with that. Until
-// LiftDiskFault or RecordIo.
-void FailDiskFrom(uint32_t nth, int error);
+// LiftDiskFault or RecordIo. With ENOSPC, a disk that had `room` bytes
+// left lets that many of the first refused writes through first, as a
+// short write: the rest of it, and every later one, fails.
+void FailDiskFrom(uint32_t nth, int error, uint32_t room = 0);
+// Called by the file layer for a write the disk fault refuses: how many
+// of its `wanted` bytes still reach the file.
+uint32_t TakeDiskRoom(uint32_t wanted);
 void LiftDiskFault();
 // The calls the armed disk fault has counted so far, struck or not.
 uint32_t DiskCallsCounted();

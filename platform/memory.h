@@ -1,7 +1,7 @@
 // The notional free heap. The engine sizes its page cache and copy buffers
-// from free memory as the DOS program did; here free memory is a counter
-// that starts at what the machine has available, at most 1 GiB, and counts
-// down as the engine takes buffers.
+// from the free memory it has, as it must under DOS; here free memory is a
+// counter that starts at what the machine has available, at most 1 GiB, and
+// counts down as the engine takes buffers.
 //
 // Large, long-lived buffers (the page cache) are reserved address space
 // whose memory the machine commits page by page on first touch, so a

@@ -1,6 +1,7 @@
 #include "platform/terminal.h"
 
 #include <curses.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "platform/attributes.h"
 #include "platform/codepage.h"
 #include "platform/crash_terminal.h"
+#include "platform/end_request.h"
 #include "platform/keys.h"
 
 namespace platform {
@@ -178,6 +180,33 @@ bool TerminalHasMouse() { return screen != nullptr && mouse_present; }
 
 void SetInputWatch(InputWatch watch) { input_watch = watch; }
 
+namespace {
+
+bool input_ended = false;
+
+// Curses answers a read at the end of the input as it answers a wait that
+// timed out. A descriptor that polls readable, or hung up, yet gave curses
+// nothing is at its end; a byte that came just after the wait is put back.
+bool InputAtItsEnd() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  if (::poll(&input, 1, 0) <= 0) return false;
+  if ((input.revents & (POLLERR | POLLNVAL)) != 0) return true;
+  unsigned char byte = 0;
+  ssize_t n;
+  do {
+    n = ::read(STDIN_FILENO, &byte, 1);
+  } while (n < 0 && errno == EINTR);
+  if (n == 1) {
+    ungetch(byte);
+    return false;
+  }
+  return n == 0 || errno == EIO || (input.revents & POLLHUP) != 0;
+}
+
+}  // namespace
+
+bool InputEnded() { return input_ended; }
+
 Input ReadInput(int timeout_ms) {
   if (resized) return Resized();
   const MouseEvent kept = TakePendingMouseEvent();
@@ -186,7 +215,14 @@ Input ReadInput(int timeout_ms) {
   wtimeout(input_pad, timeout_ms);
   wint_t ch = 0;
   const int got = wget_wch(input_pad, &ch);
-  if (got == ERR) return resized ? Resized() : Input{};
+  if (got == ERR && resized) return Resized();
+  if (got == ERR) {
+    if (timeout_ms != 0 && !input_ended && InputAtItsEnd()) {
+      input_ended = true;
+      RequestEnd();
+    }
+    return {};
+  }
   if (got == KEY_CODE_YES) return KeyOfCursesCode(ch);
   if (input_watch.take != nullptr && input_watch.take(static_cast<char32_t>(ch))) return {};
   if (ch == 0x1B) return EscapeOrAltKey();

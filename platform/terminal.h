@@ -35,8 +35,12 @@ struct Input {
 // Waits up to timeout_ms (forever when negative) for the next key, mouse
 // event or change of the terminal's size. A typed character that code page
 // 437 does not have, or has only as the glyph of a control byte (which a
-// printer would take as a command), comes back as kRefused.
+// printer would take as a command), comes back as kRefused. Input at its
+// end (standard input at end of file, or a terminal that went away) asks
+// for the end as a hangup does (platform/end_request.h), and InputEnded
+// holds from then on.
 Input ReadInput(int timeout_ms);
+bool InputEnded();
 
 // What a test build of the program watches of the input: `take` sees each
 // character read and takes it out of the input by returning true; `waiting`

@@ -88,10 +88,10 @@ bool CheckCups() {
 
 }  // namespace
 
-bool CheckPrinter() {
+bool CheckPrinter(const config::SettingsBlock& setup) {
   PrinterFault = kNoFault;
   PrinterFaultDetail.clear();
-  const platform::PrinterPortName port = platform::ClassifyPrinterPort(config::PrinterSetup.PrinterPort.View());
+  const platform::PrinterPortName port = platform::ClassifyPrinterPort(setup.PrinterPort.View());
   switch (port.kind) {
     case platform::PrinterPortName::Kind::kParallel: return CheckParallel(port.number);
     case platform::PrinterPortName::Kind::kSerial: return CheckSerial(port.number);

@@ -51,18 +51,18 @@ extern std::uint16_t PrinterFault;
 // the reason; empty for every other port.
 extern std::string PrinterFaultDetail;
 
-// Asks the port named in PrinterSetup whether printing may start, setting
+// Asks the port that `setup` names whether printing may start, setting
 // PrinterFault when it may not. A parallel port with no printer moves the
 // question on to the next port number (the label still goes to the named
 // port); "PDF" passes when the current folder is writable, "CUPS" asks the
 // default CUPS destination; a file port always passes.
-bool CheckPrinter();
+bool CheckPrinter(const config::SettingsBlock& setup);
 
 // The "Print label" command: asks the user to make the printer ready, checks
-// it, explains what stands in the way, and sends the label; returns after
-// the label went or the user gave up. Ends the program (exit code 1) when
-// one of its dialogs cannot be made.
-void PrintLabel(const tapedb::TapeRecord& tape, bool charset);
+// it, explains what stands in the way, and sends the label to the port with
+// the codes `setup` names; returns after the label went or the user gave
+// up. Ends the program (exit code 1) when one of its dialogs cannot be made.
+void PrintLabel(const tapedb::TapeRecord& tape, bool charset, const config::SettingsBlock& setup);
 
 // The tape as the label's PDF names it: the file's name without ".pdf"
 // (letters, digits, "_" and "-" only; "label" when nothing of the tape is

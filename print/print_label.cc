@@ -31,10 +31,9 @@
 namespace print {
 namespace {
 
-constexpr int kExplodeDelay = 15;
 constexpr unsigned kWindowOptions =
     ui::window_option::kFramed | ui::window_option::kShadow | ui::window_option::kExplode;
-constexpr std::uint16_t kHelpTopic = 33;
+constexpr std::uint16_t kHelpTopic = help::topic::kDialogButtons;
 constexpr int kButtonWidth = 8;
 
 struct ButtonLayout {
@@ -93,7 +92,7 @@ std::uint16_t Build(ui::Dialog& dialog, const DialogLayout& layout, std::span<co
                     int first_row, std::string_view init_failed) {
   const std::uint16_t status = dialog.Init(layout.inner, ui::CommonColours(), ui::kDialogColours, kWindowOptions);
   if (status != 0) ui::FailScreenInit(init_failed, status);
-  dialog.Frame().SetExplodeDelay(kExplodeDelay);
+  dialog.Frame().SetExplodeDelay(ui::kExplodeDelay);
   dialog.Frame().AddHeader(layout.header, ui::HeaderPos::kTopCentre);
   int row = first_row;
   for (std::string_view line : lines) dialog.AddCentredText(row++, FitText(line, layout.text_width));
@@ -235,10 +234,10 @@ std::array<std::string, 2> UtilityLines(const std::string& port) {
 
 }  // namespace
 
-void PrintLabel(const tapedb::TapeRecord& tape, bool charset) {
-  const std::string port(config::PrinterSetup.PrinterPort.View());
+void PrintLabel(const tapedb::TapeRecord& tape, bool charset, const config::SettingsBlock& setup) {
+  const std::string port(setup.PrinterPort.View());
   ui::ClearWindow();
-  const PrinterCodes codes = DecodePrinterCodes(config::PrinterSetup);
+  const PrinterCodes codes = DecodePrinterCodes(setup);
 
   const std::array<std::string, 2> texts = UtilityLines(port);
   const std::array<std::string_view, 2> lines = {texts[0], texts[1]};
@@ -250,7 +249,7 @@ void PrintLabel(const tapedb::TapeRecord& tape, bool charset) {
   while (Confirmed(utility)) {
     ui::ClearWindow();
     ui::Refresh();
-    if (CheckPrinter() && SendLabel(port, tape, charset, ComposeLabel(tape, charset, codes))) break;
+    if (CheckPrinter(setup) && SendLabel(port, tape, charset, ComposeLabel(tape, charset, codes))) break;
     ShowPrinterError();
     // The screen was cleared over the dialog before the check, shadow too.
     utility.Frame().Redraw();

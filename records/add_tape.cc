@@ -7,9 +7,7 @@ namespace records {
 
 void AddNewTape(TapeRecord& tape) {
   MakeBlankTape(tape);
-  SetTapeFormTape(&tape);
-  EditCancelled = false;
-  RunTapeForm(EditCancelled);
+  EditCancelled = RunTapeForm(tape) == ui::EntryOutcome::kQuit;
   if (EditCancelled) return;
   if (!tapedb::AddTape(tape)) ReportStoreFailure(isam::IsamStatus);
 }

@@ -7,10 +7,7 @@
 #include "isam/isam.h"
 #include "tapedb/reporter.h"
 #include "tapedb/tape_record.h"
-
-namespace ui {
-class EntryScreen;
-}
+#include "ui/entry.h"
 
 namespace records {
 
@@ -25,36 +22,14 @@ tapedb::Reporter& TapeScreenReporter();
 // "Add a new record", the search operations and the main menu share it.
 extern bool EditCancelled;
 
-// F2 accept, F3 delete to the end of the field, F4 quit and F5 clear the
-// field in the entry-screen command set that every entry screen shares.
-// Bound once at start-up, so that the configuration screens have them from
-// their first use too; adding them again later does no harm.
-void BindEditingKeys();
-
-// The " Confirmation " dialog that every entry screen shows before its
-// values are taken: true for Ok, false for Cancel or Esc. Help stays in it.
-// Ends the program (exit code 1, "Init error: " and the status) when the
-// dialog cannot be made.
-bool ConfirmFinishedEditing();
-
 // ---- The tape entry form --------------------------------------------------
 
-// The tape that the form edits in place. Callers point it at their buffer
-// (the CurrentTape) before RunTapeForm; it keeps pointing at the last tape
-// edited.
-void SetTapeFormTape(TapeRecord* tape);
-TapeRecord* TapeFormTape();
-
-// Builds the form on the tape SetTapeFormTape named: 0, else the toolkit's
-// status of the step that failed.
-std::uint16_t BuildTapeForm(ui::EntryScreen& form);
-
-// Clears the current text window, builds, shows and runs the form until the
-// user accepts it (F2 or "<F2>", then Ok in the confirmation) or leaves it
-// (Esc, F4, the right button or "<Esc>"), then closes it. Sets `cancelled`
-// when the user left; never clears it. Ends the program (exit code 1) when
-// the form cannot be made.
-void RunTapeForm(bool& cancelled);
+// Clears the current text window, builds, shows and runs the form on `tape`
+// (edited in place) until the user accepts it (F2 or "<F2>", then Ok in the
+// confirmation: kAccept) or leaves it (Esc, F4, the right button or
+// "<Esc>": kQuit), then closes it. Ends the program (exit code 1) when the
+// form cannot be made.
+[[nodiscard]] ui::EntryOutcome RunTapeForm(TapeRecord& tape);
 
 // "Add a new record": makes `tape` a blank tape dated today, runs the form
 // on it (EditCancelled as its flag) and, when it was accepted, stores it.

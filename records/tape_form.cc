@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "help/help.h"
-#include "records/editing_keys.h"
 #include "records/records.h"
 #include "ui/ui.h"
 
@@ -38,7 +37,6 @@ constexpr ui::Rect kFormArea = {2, 2, 79, 23};
 constexpr int kFormRows = 59;
 constexpr int kFormCols = 78;
 constexpr unsigned kWindowOptions = ui::window_option::kFramed | ui::window_option::kExplode;
-constexpr int kExplodeDelay = 15;
 
 struct FixedText {
   int row, col;
@@ -61,9 +59,12 @@ struct HeadField {
 };
 // clang-format off
 constexpr HeadField kHeadFields[] = {
-    {"Date Recorded", 7, 18, 20, Binding::kDate},    {"Noise Reduction", 9, 7, 21, Binding::kNoise},
-    {"Bias", 11, 7, 22, Binding::kBias},             {"Artist", 13, 55, 23, Binding::kArtist},
-    {"Side A Title", 15, 55, 24, Binding::kSideA},   {"Side B Title", 17, 55, 25, Binding::kSideB},
+    {"Date Recorded", 7, 18, help::topic::kDateRecorded, Binding::kDate},
+    {"Noise Reduction", 9, 7, help::topic::kNoiseReduction, Binding::kNoise},
+    {"Bias", 11, 7, help::topic::kBias, Binding::kBias},
+    {"Artist", 13, 55, help::topic::kArtist, Binding::kArtist},
+    {"Side A Title", 15, 55, help::topic::kSideATitle, Binding::kSideA},
+    {"Side B Title", 17, 55, help::topic::kSideBTitle, Binding::kSideB},
 };
 // clang-format on
 constexpr int kPromptCol = 4;
@@ -75,8 +76,8 @@ struct TrackSide {
   SideTracks TapeRecord::*tracks;
 };
 constexpr TrackSide kTrackSides[] = {
-    {21, 26, &TapeRecord::SideATracks},
-    {42, 27, &TapeRecord::SideBTracks},
+    {21, help::topic::kTracksSideA, &TapeRecord::SideATracks},
+    {42, help::topic::kTracksSideB, &TapeRecord::SideBTracks},
 };
 constexpr int kTracksPerColumn = 18;
 constexpr int kTrackWidth = 30;
@@ -89,8 +90,6 @@ constexpr std::string_view kNoHint = "                           ";  // 27 blank
 constexpr int kHintCol = 40;
 constexpr int kHintRow = 25;
 constexpr ui::Attr kHintAttr = 0x0F;
-
-TapeRecord* form_tape = nullptr;
 
 std::span<std::uint8_t> Bound(TapeRecord& tape, Binding b) {
   switch (b) {
@@ -161,53 +160,50 @@ std::vector<int> FieldOrder() {
 }
 
 void AddFrame(ui::Window& frame) {
-  AddFooter(frame);
+  ui::AddEntryFooter(frame);
   frame.AddHeader(" PgUp/PgDn ", ui::HeaderPos::kBottomRight);
   frame.SetFrame(ui::kDoubleFrame);
-  frame.SetExplodeDelay(kExplodeDelay);
+  frame.SetExplodeDelay(ui::kExplodeDelay);
   frame.AddHeader("CASSETTE TAPE DATABASE", ui::HeaderPos::kTopCentre);
   frame.AddScrollBar(ui::Edge::kRight, 2, 0, kFormRows);
   frame.SetSlider(ui::Edge::kRight, 0);
 }
 
-}  // namespace
-
-void SetTapeFormTape(TapeRecord* tape) { form_tape = tape; }
-TapeRecord* TapeFormTape() { return form_tape; }
-
-std::uint16_t BuildTapeForm(ui::EntryScreen& form) {
+// Builds the form on `tape`: 0, else the toolkit's status of the step that
+// failed.
+std::uint16_t BuildTapeForm(ui::EntryScreen& form, TapeRecord& tape) {
   const std::uint16_t status = form.Init(kFormArea, ui::CommonColours(), kWindowOptions, kFormRows, kFormCols);
   if (status != ui::status::kOk) return status;
-  if (form_tape == nullptr) return ui::status::kBadItem;
   AddFrame(form.Frame());
   form.SetOptions(ui::entry_option::kWrap);
-  InstallFormProcedures(form, ChoiceHint);
+  form.SetFieldEntryHook(ChoiceHint);
   for (const FixedText& t : kFixedTexts) form.AddText(t.row, t.col, t.text, ui::CommonColours()[ui::pair::kText]);
-  AddHeadFields(form, *form_tape);
-  AddTrackFields(form, *form_tape);
+  AddHeadFields(form, tape);
+  AddTrackFields(form, tape);
   form.SetFieldOrder(FieldOrder());
   form.Layout();
   return form.Status();
 }
 
-void RunTapeForm(bool& cancelled) {
+}  // namespace
+
+ui::EntryOutcome RunTapeForm(TapeRecord& tape) {
   // The screen that called shows its pointer while it runs.
   const bool pointer_shown = ui::MouseShown();
   ui::ClearWindow();
-  PrepareEntryScreens();
+  ui::PrepareEntryScreens(help::ShowHelp, help::HelpKeyHook);
   // On the stack, as every screen: a program that ends while the form is
   // open (a hangup, a fatal engine error) leaves it be instead of tearing
   // it down after the screen is gone.
   ui::EntryScreen form;
-  const std::uint16_t status = BuildTapeForm(form);
+  const std::uint16_t status = BuildTapeForm(form, tape);
   if (status != ui::status::kOk) ui::FailScreenInit("Error initializing entry screen: ", status);
   form.Draw();
-  switch (RunEntryScreen(form, ConfirmFinishedEditing)) {
-    case EntryOutcome::kQuit: cancelled = true; break;
-    case EntryOutcome::kAccept: break;
-  }
+  const ui::EntryOutcome outcome =
+      ui::RunEntryScreen(form, [] { return ui::ConfirmFinishedEditing(help::topic::kDialogButtons); });
   if (!pointer_shown) ui::HideMouse();
   form.Erase();
+  return outcome;
 }
 
 }  // namespace records

@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
+#include "help/help.h"
 #include "platform/pause.h"
-#include "records/editing_keys.h"
 #include "records/records.h"
 #include "tapedb/tapedb.h"
 #include "ui/ui.h"
@@ -32,13 +32,11 @@ constexpr WordingTexts kDeleteTexts = {{"In order to delete a record in the data
 
 const WordingTexts& TextsOf(Wording wording) { return wording == Wording::kEdit ? kEditTexts : kDeleteTexts; }
 
-constexpr int kExplodeDelay = 15;
-
 // The prompt for the piece of the artist's name.
 constexpr ui::Rect kPromptArea = {3, 7, 78, 17};
 constexpr unsigned kPromptOptions = ui::window_option::kFramed | ui::window_option::kExplode;
 constexpr int kTextCol = 2;
-constexpr std::uint16_t kSearchHelp = 28;
+constexpr std::uint16_t kSearchHelp = help::topic::kSearchArtist;
 
 KeyText SearchText;
 
@@ -80,11 +78,10 @@ std::uint16_t BuildSearchPrompt(ui::EntryScreen& prompt, Wording wording) {
   const std::uint16_t status = prompt.Init(kPromptArea, ui::CommonColours(), kPromptOptions);
   if (status != ui::status::kOk) return status;
   ui::Window& frame = prompt.Frame();
-  AddFooter(frame);
+  ui::AddEntryFooter(frame);
   frame.SetFrame(ui::kDoubleFrame);
-  frame.SetExplodeDelay(kExplodeDelay);
+  frame.SetExplodeDelay(ui::kExplodeDelay);
   prompt.SetOptions(ui::entry_option::kWrap);
-  InstallFormProcedures(prompt, {});
   const WordingTexts& texts = TextsOf(wording);
   for (std::size_t i = 0; i < texts.explanation.size(); ++i) {
     prompt.AddText(static_cast<int>(i) + 1, kTextCol, texts.explanation[i], ui::CommonColours()[ui::pair::kText]);
@@ -104,9 +101,9 @@ bool AskForArtist(Wording wording) {
   if (status != ui::status::kOk) ui::FailScreenInit("Error initializing entry screen: ", status);
   prompt.Draw();
   // There is no confirmation here: F2 searches at once.
-  const EntryOutcome outcome = RunEntryScreen(prompt, [] { return true; });
+  const ui::EntryOutcome outcome = ui::RunEntryScreen(prompt, [] { return true; });
   prompt.Erase();
-  return outcome == EntryOutcome::kAccept;
+  return outcome == ui::EntryOutcome::kAccept;
 }
 
 std::string Pattern() {
@@ -120,7 +117,7 @@ std::string Pattern() {
 std::uint16_t InitOfferWindow(ui::Window& window) {
   const std::uint16_t status = window.Init(kOfferArea, ui::CommonColours(), kOfferOptions);
   if (status != ui::status::kOk) return status;
-  window.SetExplodeDelay(kExplodeDelay);
+  window.SetExplodeDelay(ui::kExplodeDelay);
   window.AddHeader(" Record Search ", ui::HeaderPos::kTopLeft);
   window.AddHeader(" <Yes>  <No> ", ui::HeaderPos::kBottomLeft);
   window.AddHotSpot(ui::Corner::kBottomLeft, 2, 5, kHotSpotYes);
@@ -196,7 +193,7 @@ void ReportIfFailed(bool stored) {
 // What follows a Y: the tape changed on the form (the search window stays
 // beneath it) and stored, or deleted at once.
 void TakeTape(ui::Window& window, TapeRecord& tape, const TapeRecord& offered, std::int32_t rec_num, Wording wording) {
-  if (wording == Wording::kEdit) RunTapeForm(EditCancelled);
+  if (wording == Wording::kEdit && RunTapeForm(tape) == ui::EntryOutcome::kQuit) EditCancelled = true;
   window.Erase();
   ui::SetCursorShape(ui::CursorShape::kNormal);
   if (EditCancelled) return;
@@ -212,10 +209,9 @@ void SearchAndTake(TapeRecord& tape, Wording wording) {
   TapeRecord last_offered;
   MakeBlankTape(tape);
   MakeBlankTape(last_offered);
-  SetTapeFormTape(&tape);
   EditCancelled = false;
   isam::ClearKey(tapedb::TapeFileblock, tapedb::ArtistKey);
-  PrepareEntryScreens();
+  ui::PrepareEntryScreens(help::ShowHelp, help::HelpKeyHook);
   if (!AskForArtist(wording)) {
     EditCancelled = true;
     return;

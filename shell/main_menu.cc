@@ -26,12 +26,10 @@ namespace {
 
 using ui::Rect;
 
-constexpr int kExplodeDelay = 15;
 constexpr unsigned kWindowOptions =
     ui::window_option::kFramed | ui::window_option::kShadow | ui::window_option::kExplode;
 constexpr ui::AttrPair kHelpLineAttr = {0x1E, 0x07};
-constexpr ui::AttrPair kMousePointer = {0x4F, 0x70};
-constexpr std::uint16_t kDialogHelpTopic = 33;
+constexpr std::uint16_t kDialogHelpTopic = help::topic::kDialogButtons;
 
 enum MenuKey { kAdd, kDelete, kUpdate, kBrowse, kRebuild, kPrint, kConfigure, kFilename, kQuit };
 
@@ -56,7 +54,7 @@ constexpr Rect kRebuildArea = {20, 7, 60, 18};
 constexpr Rect kErrorDialogArea = {23, 9, 58, 16};
 // The rebuild's notice: as many text rows as it needs, centred on the screen.
 constexpr int kNoticeLeft = 10, kNoticeRight = 71, kNoticeTextWidth = 58, kNoticeMiddleRow = 12;
-constexpr std::uint16_t kRebuildHelpTopic = 5;
+constexpr std::uint16_t kRebuildHelpTopic = help::topic::kRebuildDatabase;
 
 struct ErrorText {
   std::string_view header;
@@ -86,7 +84,7 @@ void ShowErrorDialog(const ErrorText& text) {
   ui::Dialog dialog;
   const std::uint16_t status = dialog.Init(kErrorDialogArea, ui::CommonColours(), ui::kDialogColours, kWindowOptions);
   if (status != 0) FailScreenInit("Init error: ", status);
-  dialog.Frame().SetExplodeDelay(kExplodeDelay);
+  dialog.Frame().SetExplodeDelay(ui::kExplodeDelay);
   dialog.Frame().AddHeader(text.header, ui::HeaderPos::kTopCentre);
   for (std::size_t i = 0; i < text.lines.size(); ++i) {
     dialog.AddCentredText(static_cast<int>(i) + 2, text.lines[i]);
@@ -159,7 +157,7 @@ void ShowRebuildNotice(const std::vector<std::string>& lines) {
   const std::uint16_t status = dialog.Init({kNoticeLeft, top, kNoticeRight, top + height - 1}, ui::CommonColours(),
                                            ui::kDialogColours, kWindowOptions);
   if (status != 0) FailScreenInit("Init error: ", status);
-  dialog.Frame().SetExplodeDelay(kExplodeDelay);
+  dialog.Frame().SetExplodeDelay(ui::kExplodeDelay);
   dialog.Frame().AddHeader(" Rebuild Utility ", ui::HeaderPos::kTopCentre);
   for (std::size_t i = 0; i < rows.size(); ++i) dialog.AddCentredText(static_cast<int>(i) + 2, rows[i]);
   dialog.AddButton("Ok", height - 1, (kNoticeRight - kNoticeLeft - 1 - 8) / 2 + 1, 8, kRebuildHelpTopic,
@@ -174,7 +172,7 @@ void RebuildCommand() {
   const std::uint16_t status =
       window.Init(kRebuildArea, ui::CommonColours(), kWindowOptions | ui::window_option::kCurrent);
   if (status != 0) FailScreenInit("Init error: ", status);
-  window.SetExplodeDelay(kExplodeDelay);
+  window.SetExplodeDelay(ui::kExplodeDelay);
   window.AddHeader(" Rebuild Utility ", ui::HeaderPos::kTopCentre);
   window.Draw();
   ui::SetCursorShape(ui::CursorShape::kHidden);
@@ -185,7 +183,7 @@ void RebuildCommand() {
   tapedb::Reporter* const screen = tapedb::SetReporter(&kept);
   window.Write(1, 5, "     Closing data files.", text);
   ui::Refresh();
-  tapedb::CloseTapeDatabase();
+  tapedb::CloseTapeDatabase(tapedb::AfterClose::KeepHeld);
   window.Write(1, 6, "     Rebuilding data files. Please wait.", text);
   ui::Refresh();
   tapedb::RebuildTapeDatabase(name);
@@ -225,7 +223,7 @@ bool Dispatch(int key) {
     case kRebuild: RebuildCommand(); break;
     case kPrint:
       if (CanPrint) {
-        print::PrintLabel(CurrentTape, CharsetFlag);
+        print::PrintLabel(CurrentTape, CharsetFlag, config::PrinterSetup);
       } else {
         ShowErrorDialog(kPrintError);
       }
@@ -267,7 +265,7 @@ void RunMainMenu() {
   if (status != 0) FailScreenInit("Error initializing menu: ", status);
   ui::Window& frame = menu.Frame();
   frame.SetFrame(ui::kDoubleFrame);
-  frame.SetExplodeDelay(kExplodeDelay);
+  frame.SetExplodeDelay(ui::kExplodeDelay);
   frame.AddHeader(" Sondrix 3.0 ", ui::HeaderPos::kTopCentre);
   frame.AddHeader(" <F1> Help ", ui::HeaderPos::kBottomRight);
   frame.AddHotSpot(ui::Corner::kBottomRight, 10, 4, ui::kHotSpotHelp);
@@ -279,10 +277,7 @@ void RunMainMenu() {
   HelpLine help_line;
   help_line.Init();
   menu.SetItemChangeProc([&help_line](std::string_view text) { help_line.Show(text); });
-  if (ui::MousePresent()) {
-    ui::SetMousePointer(0x04, kMousePointer);
-    ui::ShowMouse();
-  }
+  ui::ShowPointerIfMouse();
   help_line.window().Draw();
   menu.Draw();
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "config/settings.h"
+#include "config/config.h"
 #include "platform/end_request.h"
 #include "platform/terminal.h"
 #include "records/records.h"
@@ -124,7 +124,7 @@ int RunSondrix() {
   }
   std::atexit(EndScreenAtExit);
   platform::CatchEndRequests(EndOnRequest);
-  records::BindEditingKeys();
+  ui::BindEditingKeys();
 
   ui::ClearWindow();
   SetBackground(ui::Monochrome() ? 7 : 1);

@@ -46,8 +46,6 @@ constexpr ui::AttrPair kCapitalAttr = {0x0C, 0x0F};
 constexpr ui::AttrPair kLowerAttr = {0x0A, 0x07};
 constexpr ui::AttrPair kVersionAttr = {0x0F, 0x0F};
 constexpr ui::AttrPair kPromptAttr = {0x0E, 0x0F};
-constexpr ui::AttrPair kMousePointer = {0x4F, 0x70};
-constexpr int kExplodeDelay = 15;
 
 void AddBlockName(ui::EntryScreen& form) {
   for (std::size_t i = 0; i < kName.size(); ++i) {
@@ -70,10 +68,7 @@ void AddTexts(ui::EntryScreen& form) {
 
 void ShowTitleScreen() {
   ui::ClearWindow();
-  if (ui::MousePresent()) {
-    ui::SetMousePointer(0x04, kMousePointer);
-    ui::ShowMouse();
-  }
+  ui::ShowPointerIfMouse();
   // The form takes its text and field colours from the set: black letters
   // on black make the one field invisible.
   ui::ColourSet& colours = ui::CommonColours();
@@ -83,7 +78,7 @@ void ShowTitleScreen() {
   ui::EntryScreen form;
   std::uint16_t status = form.Init({1, 1, 80, 25}, colours, ui::window_option::kExplode);
   if (status == 0) {
-    form.Frame().SetExplodeDelay(kExplodeDelay);
+    form.Frame().SetExplodeDelay(ui::kExplodeDelay);
     AddBlockName(form);
     AddTexts(form);
     form.AddTextField("", 24, 55, 24, 55, 1, "X", 0, key_field);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <vector>
 
 #include "isam/errors.h"
 #include "platform/dosname.h"
@@ -57,9 +58,7 @@ bool Exists(const std::string& file) {
 // A save file that no rebuild of this database left is not old data: the
 // user is told, and nothing is done to it or beside it.
 void TellOfForeignSaveFile(std::string_view name) {
-  const std::string save = OnDisk(FileOf(name, "SAV"));
-  WriteLine(save + " was found beside the database, but no rebuild of it was under way.");
-  WriteLine("It was left as it is: move it away before rebuilding the database.");
+  for (const std::string& line : ForeignSaveFileLines(name)) WriteLine(line);
   StandForAMoment();
 }
 
@@ -140,25 +139,30 @@ void InitTapeCache() {
   InitTapeCache(static_cast<uint32_t>(free_bytes / 2));
 }
 
+std::vector<std::string> ForeignSaveFileLines(std::string_view name) {
+  const std::string save = OnDisk(FileOf(name, "SAV"));
+  return {save + " was found beside the database, but no rebuild of it was under way.",
+          "It was left as it is: move it away before rebuilding the database."};
+}
+
+// The hold taken here stays after a failure: the repair and the reopen
+// that follow keep everyone else out between them.
 bool OpenTapeFiles(std::string_view name) {
   if (!HoldTapeFiles(name)) return false;
   isam::OpenFileblock(TapeFileblock, BaseName(name));
-  if (!isam::IsamStatus.Ok) {
-    ReleaseTapeFiles();
-    return false;
-  }
+  if (!isam::IsamStatus.Ok) return false;
   // Records of another length would overrun every tape buffer they are
   // read into: such files are not a tape database.
   if (isam::RecordLength(TapeFileblock) == TapeRecLen) return true;
   isam::CloseFileblock(TapeFileblock);
-  ReleaseTapeFiles();
   isam::IsamStatus.Ok = false;
   isam::IsamStatus.Error = isam::kIncompatibleFileblock;
   return false;
 }
 
 bool CreateTapeFiles(std::string_view name) {
-  // Held before the make too: it would replace another program's files.
+  // Held before anything is made: of two programs making the database at
+  // once, one makes it and the other finds it in use.
   if (!HoldTapeFiles(name)) return false;
   isam::MakeFileblock(TapeFileblock, BaseName(name), TapeRecLen, TapeKeyCount, TapeKeys);
   if (isam::IsamStatus.Ok && HoldTapeFiles(name)) return true;
@@ -167,7 +171,6 @@ bool CreateTapeFiles(std::string_view name) {
     isam::CloseFileblock(TapeFileblock);
     isam::IsamStatus = in_use;
   }
-  ReleaseTapeFiles();
   return false;
 }
 
@@ -175,7 +178,9 @@ void OpenTapeDatabase(std::string_view name) {
   if (!TryOpenTapeDatabase(name)) EndWithNormalCursor();
 }
 
-bool TryOpenTapeDatabase(std::string_view name) {
+namespace {
+
+bool OpenHeldTapeDatabase(std::string_view name) {
   if (!HoldTapeFiles(name)) return FailWithOpenMessage(isam::IsamStatus.Error);
   // Before anything reads the records: a cut-short import's are not the
   // database's.
@@ -208,24 +213,64 @@ bool TryOpenTapeDatabase(std::string_view name) {
   return ForgetIndexSetAside(name);
 }
 
-bool CloseTapeDatabase() {
+}  // namespace
+
+// Once the database is open, the holds of any other are let go (the one
+// the database name screen left); a database that did not open is let go
+// unless it was held before.
+bool TryOpenTapeDatabase(std::string_view name) {
+  const bool held_before = HoldsTapeFiles(name);
+  if (OpenHeldTapeDatabase(name)) {
+    ReleaseTapeFilesOtherThan(name);
+    return true;
+  }
+  if (!held_before) ReleaseTapeFilesOf(name);
+  return false;
+}
+
+bool CloseTapeDatabase(AfterClose after) {
   isam::CloseFileblock(TapeFileblock);
-  ReleaseTapeFiles();
+  // A Fileblock that stays open (its drive not ready) stays held.
+  if (after == AfterClose::LetGo && TapeFileblock == nullptr) ReleaseTapeFiles();
   if (isam::IsamStatus.Ok) return true;
   WriteTapeMessage(TapeMessageColumn::Close, isam::IsamStatus.Error);
   return false;
 }
 
+// A rebuild renames and replaces the database's files by name: a symbolic
+// link would be replaced by a file of its own while the file it points to
+// stayed set aside and marked. Such a database is not rebuilt.
+namespace {
+
+bool RefuseLinkedFiles(std::string_view name) {
+  for (const char* extension : {"DAT", "IX", "SAV"}) {
+    const std::string file = FileOf(name, extension);
+    std::error_code error;
+    if (!std::filesystem::is_symlink(platform::ExistingDosName(file.c_str()), error)) continue;
+    WriteLine(OnDisk(file) + " is a symbolic link: the files of a database must not be symbolic links.");
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// A database held before (by the close or the open around the rebuild)
+// stays held; one the rebuild alone held is let go when it is done.
 void RebuildTapeDatabase(std::string_view name) {
-  if (HoldTapeFiles(name) && isam::FindSaveFile(BaseName(name), TapeRecLen) == isam::SaveFile::Foreign) {
+  const bool held_before = HoldsTapeFiles(name);
+  const bool held = HoldTapeFiles(name);
+  if (held && (isam::FindSaveFile(BaseName(name), TapeRecLen) == isam::SaveFile::Foreign || RefuseLinkedFiles(name))) {
     // Not a failure of the rebuild: there is nothing it may take or
     // replace. The open that follows it says why.
     WriteLine("The database was not rebuilt.");
+    if (!held_before) ReleaseTapeFilesOf(name);
     return;
   }
   if (isam::IsamStatus.Ok) {
     isam::RebuildFileblock(BaseName(name), TapeRecLen, TapeKeyCount, TapeKeys, KeyOfStoredTape);
   }
+  if (!held_before) ReleaseTapeFilesOf(name);
   if (isam::IsamStatus.Ok) return;
   const int16_t error = isam::IsamStatus.Error;
   CurrentReporter().ClearWindow();

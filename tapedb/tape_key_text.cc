@@ -29,6 +29,8 @@ void MakeKey(int k, Characters&& key) {
 
 }  // namespace
 
+void MakeTapeKey(int k, std::span<char> characters) { MakeKey(k, characters); }
+
 std::string TapeKey(const TapeRecord& tape, int k) {
   std::string key(KeyField(tape, k));
   MakeKey(k, key);

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "isam/isam.h"
 #include "tapedb/reporter.h"
@@ -47,6 +49,9 @@ inline constexpr std::size_t MaxBaseNameLen = 8;
 // Key k of a tape: 1 the artist with a-z upper-cased (nothing else changes),
 // 2 the side A title, 3 the side B title as typed; "" for any other k.
 std::string TapeKey(const TapeRecord& tape, int k);
+// Turns key k's field characters, in place, into the key's: TapeKey for a
+// field read straight from a record's bytes.
+void MakeTapeKey(int k, std::span<char> characters);
 // True when `search` occurs in the tape's artist with a-z upper-cased. The
 // search text is not changed; an empty one matches every non-empty artist.
 bool TapeMatchesArtist(const TapeRecord& tape, std::string_view search);
@@ -80,11 +85,19 @@ bool TryOpenTapeDatabase(std::string_view name);
 // Whether the open, create or rebuild that just failed met the database
 // held by another program (another copy of Sondrix, or a tool on its
 // files): nothing in the files was changed. The tape layer holds the
-// database from its open to its close, and through a rebuild.
+// database from before its first open or make to its last close
+// (tapedb/tape_hold.h), through its rebuilds and reopens.
 bool DatabaseInUse();
 
 // Closes TapeFileblock; on failure writes its message and returns false.
-bool CloseTapeDatabase();
+// The database is let go of, or kept held for the rebuild or the reopen
+// that follows, so that no other program gets in between.
+enum class AfterClose { LetGo, KeepHeld };
+bool CloseTapeDatabase(AfterClose after = AfterClose::LetGo);
+
+// What the open says of a save file beside the database `name` that no
+// rebuild of it left (isam::SaveFile::Foreign).
+std::vector<std::string> ForeignSaveFileLines(std::string_view name);
 
 // Packs the closed database `name` and rebuilds its indexes from the data.
 // Returns on success, or untouched (after a line that says so) when a save

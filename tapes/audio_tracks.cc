@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -195,7 +196,7 @@ class Reader {
     char* end = nullptr;
     const double seconds = std::strtod(length.c_str(), &end);
     std::optional<int> known;
-    if (end != length.c_str() && seconds >= 0) known = static_cast<int>(seconds + 0.5);
+    if (end != length.c_str() && seconds >= 0) known = static_cast<int>(std::lround(seconds));
     return {known, comma == std::string_view::npos ? "" : std::string(rest.substr(comma + 1))};
   }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "isam/file_format.h"
 #include "isam/isam.h"
 #include "platform/codepage.h"
 #include "tapedb/tapedb.h"
@@ -17,10 +18,9 @@ namespace {
 
 using tapedb::TapeKeyCount;
 
-constexpr int32_t PageLen = 62 * tapedb::TapeKeyLen + 564;  // 3974
+constexpr int32_t PageLen = isam::PageLenFor(tapedb::TapeKeyLen);
 constexpr int32_t IndexRecLen = TapeKeyCount * PageLen;
-constexpr std::size_t ItemLen = tapedb::TapeKeyLen + 9;
-constexpr std::size_t ItemsAt = 6;
+constexpr std::size_t ItemLen = isam::DiskItemLen(tapedb::TapeKeyLen);
 constexpr std::array<std::string_view, TapeKeyCount + 1> IndexNames = {"", "artist", "side A title", "side B title"};
 
 struct Entry {
@@ -137,9 +137,10 @@ class Checker {
 
   void CheckIndex(int k) {
     const auto bytes = Page(k, 0);
-    const IndexHeader h{Int32At(bytes, 0),  Int32At(bytes, 4),  Int32At(bytes, 8),
-                        Int32At(bytes, 12), Int32At(bytes, 16), static_cast<uint8_t>(bytes[20]),
-                        Int32At(bytes, 22)};
+    const IndexHeader h{Int32At(bytes, isam::kFirstFreeAt), Int32At(bytes, isam::kNumberFreeAt),
+                        Int32At(bytes, isam::kNumPagesAt),  Int32At(bytes, isam::kPageLenAt),
+                        Int32At(bytes, isam::kRootAt),      static_cast<uint8_t>(bytes[isam::kAllowDupAt]),
+                        Int32At(bytes, isam::kNumKeysAt)};
     if (h.page_len != PageLen) {
       Index(k, "pages of ", std::to_string(h.page_len), " bytes, a tape index's are ", std::to_string(PageLen));
       return;
@@ -200,14 +201,14 @@ class Checker {
     }
     const auto copy = Page(k, p);
     const std::span<const std::byte> page(copy);
-    const int16_t count = static_cast<int16_t>(static_cast<uint16_t>(page[0]) | static_cast<uint16_t>(page[1]) << 8);
+    const int16_t count = isam::Int16At(page, isam::ItemCountAt);
     const int least = depth == 1 ? 1 : isam::Order;
     if (count < least || count > isam::PageSize) {
       Index(k, "page ", std::to_string(p), " holds ", std::to_string(count), " items (", std::to_string(least),
             " to 62)");
       if (count < 1 || count > isam::PageSize) return;
     }
-    const int32_t leftmost = Int32At(page, 2);
+    const int32_t leftmost = Int32At(page, isam::LeftmostAt);
     const bool leaf = leftmost == 0;
     if (leaf && walk.leaf_depth == 0) walk.leaf_depth = depth;
     if (leaf && depth != walk.leaf_depth)
@@ -219,7 +220,7 @@ class Checker {
       std::optional<Entry> after = high;
       std::span<const std::byte> item;
       if (i < count) {
-        item = page.subspan(ItemsAt + static_cast<std::size_t>(i) * ItemLen, ItemLen);
+        item = page.subspan(isam::PageHeaderLen + static_cast<std::size_t>(i) * ItemLen, ItemLen);
         after = ItemEntry(walk, p, i + 1, item);
         if (!after) return;
       }
@@ -232,20 +233,21 @@ class Checker {
         Index(k, "page ", std::to_string(p), " item ", std::to_string(i + 1), " key ", Shown(after->key), " of record ",
               std::to_string(after->ref), " is out of order");
       before = after;
-      child = Int32At(item, 4);
+      child = Int32At(item, isam::PageRefAt);
     }
   }
 
   // The item's entry, checked against its tape; nothing when it cannot be read.
   std::optional<Entry> ItemEntry(TreeWalk& walk, int32_t p, int i, std::span<const std::byte> item) {
     const int k = walk.k;
-    const auto length = static_cast<std::size_t>(item[8]);
+    const auto length = static_cast<std::size_t>(item[isam::KeyAt]);
     if (length > tapedb::TapeKeyLen) {
       Index(k, "page ", std::to_string(p), " item ", std::to_string(i), " has a key of ", std::to_string(length),
             " characters");
       return std::nullopt;
     }
-    Entry entry{std::string(reinterpret_cast<const char*>(item.data() + 9), length), Int32At(item, 0)};
+    Entry entry{std::string(reinterpret_cast<const char*>(item.data() + isam::KeyAt + 1), length),
+                Int32At(item, isam::DataRefAt)};
     ++walk.keys;
     if (progress_ != nullptr) progress_->Show(walk.keys);
     const int32_t n = entry.ref;

@@ -263,8 +263,17 @@ int CheckTapes(const DatabaseName& name, const Streams& io) {
     Progress progress(io, "check", 0);
     problems = CheckDatabase(db->Files(), &progress);
   }
+  // The engine tells a rebuild's save file from a stray one, as the open does.
   const std::string save = platform::ExistingDosName((name.base + ".SAV").c_str());
-  if (std::filesystem::exists(save)) problems.push_back(save + ": a rebuild was cut short; the next open finishes it");
+  switch (isam::FindSaveFile(name.base, tapedb::TapeRecLen)) {
+    case isam::SaveFile::UnfinishedRebuild:
+      problems.push_back(save + ": a rebuild was cut short; the next open finishes it");
+      break;
+    case isam::SaveFile::Foreign:
+      for (const std::string& line : tapedb::ForeignSaveFileLines(name.base)) problems.push_back(line);
+      break;
+    case isam::SaveFile::None: break;
+  }
   const std::string mark = platform::ExistingDosName((name.base + ".IMP").c_str());
   if (std::filesystem::exists(mark))
     problems.push_back(mark + ": an import was cut short; the next open takes its tapes out");

@@ -109,6 +109,10 @@ bool CommandDatabase::EnterFolder(std::ostream& err) {
 
 bool CommandDatabase::OpenForPurpose(Purpose purpose, std::ostream& err) {
   const std::string who = "sondrix-tapes: " + name_.shown + ": ";
+  // Held before anything is looked at: whether there is a database to
+  // open, or one to make, is decided with no other program in its files,
+  // and a database in use is said to be so in one line.
+  if (!Hold(purpose, err)) return false;
   const std::string data = name_.base + ".DAT", index = name_.base + ".IX";
   const bool has_data = Exists(data), has_index = Exists(index);
   if (!has_data && !has_index) {
@@ -120,23 +124,22 @@ bool CommandDatabase::OpenForPurpose(Purpose purpose, std::ostream& err) {
     err << who << (has_data ? index : data) << " is missing; start Sondrix on it to make the database whole\n";
     return false;
   }
-  if (purpose == Purpose::Inspect) return Hold(purpose, err);
+  if (purpose == Purpose::Inspect) return true;
   const bool writable = MayWrite(data) && MayWrite(index) && MayWrite(".");
-  const bool needs_repair = LeftOpen(data) || Exists(name_.base + ".SAV");
+  // A save file that no rebuild left is not repaired: the open says so.
+  const bool needs_repair =
+      LeftOpen(data) || isam::FindSaveFile(name_.base, tapedb::TapeRecLen) == isam::SaveFile::UnfinishedRebuild;
   if (!writable) {
     if (purpose == Purpose::Write) {
       err << who << "cannot be changed: " << std::strerror(EACCES) << '\n';
       return false;
     }
-    if (!Hold(purpose, err)) return false;
     if (!needs_repair) return true;
     err << who << "was not closed properly and must be repaired first, "
         << "which needs permission to write its files and folder\n";
     return false;
   }
-  // Held first, so that a database in use is said to be so in one line;
-  // the tape layer's open takes the hold over.
-  if (!Hold(purpose, err)) return false;
+  // The tape layer's open takes the hold over.
   if (needs_repair) err << who << "was not closed properly: repairing it as Sondrix does at start-up\n";
   if (!tapedb::TryOpenTapeDatabase(name_.base)) {
     err << who << (tapedb::DatabaseInUse() ? InUse(purpose) : "cannot be opened\n");
@@ -178,13 +181,15 @@ const DatabaseFiles& CommandDatabase::Files() {
   return *files_;
 }
 
+// The files are let go of only once they are closed.
 bool CommandDatabase::Close(std::ostream& err) {
   files_.reset();
+  bool closed = true;
+  if (engine_open_) closed = tapedb::CloseTapeDatabase();
+  engine_open_ = false;
   if (held_) tapedb::ReleaseTapeFiles();
   held_ = false;
-  if (!engine_open_) return true;
-  engine_open_ = false;
-  if (tapedb::CloseTapeDatabase()) return true;
+  if (closed) return true;
   err << "sondrix-tapes: " << name_.shown << ": could not be closed properly; Sondrix repairs it at its next start\n";
   return false;
 }

@@ -18,12 +18,6 @@
 
 namespace tapes {
 
-int32_t Int32At(std::span<const std::byte> bytes, std::size_t offset) {
-  uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[offset + static_cast<std::size_t>(i)]);
-  return static_cast<int32_t>(value);
-}
-
 std::optional<MappedFile> MappedFile::Open(const std::string& path, std::string& reason) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -86,15 +80,15 @@ int32_t DatabaseFiles::Link(int32_t n) const {
 }
 
 std::optional<DataHeader> DatabaseFiles::Header() const {
-  if (Data().size() < DataHeaderLength) return std::nullopt;
-  std::array<std::byte, DataHeaderLength> bytes;
-  Copy(Data().first<DataHeaderLength>(), bytes.data());
-  return DataHeader{Int32At(bytes, 0),
-                    Int32At(bytes, 4),
-                    Int32At(bytes, 8),
-                    Int32At(bytes, 12),
-                    static_cast<uint8_t>(bytes[16]),
-                    static_cast<uint8_t>(bytes[20])};
+  if (Data().size() < isam::DataHeaderLen) return std::nullopt;
+  std::array<std::byte, isam::DataHeaderLen> bytes;
+  Copy(Data().first<isam::DataHeaderLen>(), bytes.data());
+  return DataHeader{Int32At(bytes, isam::kFirstFreeAt),
+                    Int32At(bytes, isam::kNumberFreeAt),
+                    Int32At(bytes, isam::kNumRecAt),
+                    Int32At(bytes, isam::kRecLenAt),
+                    static_cast<uint8_t>(bytes[isam::kKeyCountAt]),
+                    static_cast<uint8_t>(bytes[isam::InUseOffset])};
 }
 
 int64_t DatabaseFiles::TapeSlots() const { return static_cast<int64_t>(Data().size() / tapedb::TapeRecordLength) - 1; }
@@ -107,8 +101,8 @@ void DatabaseFiles::ReadTape(int32_t n, tapedb::TapeRecord& tape) const { Copy(T
 
 namespace {
 
-// A tape's place in the artist index: its artist key (the artist with a-z
-// upper-cased, as tapedb::TapeKey makes it), then its record number.
+// A tape's place in the artist index: its artist key (tapedb's own), then
+// its record number.
 struct ArtistPlace {
   // The key's first 8 bytes as one big-endian number, its tail zero: most
   // comparisons of the sort are settled by it alone. A key that is a prefix
@@ -133,10 +127,8 @@ using RecordHead = std::array<std::byte, ArtistAt + 1 + tapedb::TapeKeyLen>;
 
 ArtistPlace PlaceOf(const RecordHead& record, int32_t n) {
   ArtistPlace place{0, {}, std::min<uint8_t>(static_cast<uint8_t>(record[ArtistAt]), tapedb::TapeKeyLen), n};
-  for (std::size_t i = 0; i < place.length; ++i) {
-    const char c = static_cast<char>(record[ArtistAt + 1 + i]);
-    place.key[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  }
+  std::memcpy(place.key.data(), record.data() + ArtistAt + 1, place.length);
+  tapedb::MakeTapeKey(tapedb::ArtistKey, std::span(place.key).first(place.length));
   for (std::size_t i = 0; i < sizeof place.head; ++i)
     place.head = place.head << 8 | static_cast<uint8_t>(i < place.key.size() ? place.key[i] : 0);
   return place;

@@ -1,16 +1,7 @@
 // A read-only view of a tape database's two files, mapped into memory, for
 // the commands that only read (and for the check, which must see the bytes
-// as they are on disk). It never writes and needs no write permission.
-//
-// Data file (NAME.DAT): slots of RecLen bytes; slot 0 is the header,
-//   offset 0 FirstFree int32, 4 NumberFree int32, 8 NumRec int32,
-//   12 RecLen int32, 16 KeyCount (first byte), 20 InUse byte.
-// Index file (NAME.IX): index records of the indexes' page lengths summed;
-//   record 0 holds each index's 26-byte header at its section:
-//   0 FirstFree, 4 NumberFree, 8 NumPages, 12 PageLen, 16 Root (int32),
-//   20 AllowDup byte, 22 NumKeys int32. Page p of index k lies at
-//   p × IndexRecLen + section k: ItemCount int16, Leftmost int32, then items
-//   of DataRef int32, PageRef int32, key (length byte + KeyLen bytes).
+// as they are on disk). It never writes and needs no write permission. The
+// files' layout is the engine's own, isam/file_format.h.
 #pragma once
 
 #include <cstddef>
@@ -23,11 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "isam/file_format.h"
 #include "tapedb/tape_record.h"
 
 namespace tapes {
 
-int32_t Int32At(std::span<const std::byte> bytes, std::size_t offset);
+using isam::Int32At;
 
 // A file of the database that could not be read as it was mapped.
 struct ReadError : std::runtime_error {
@@ -42,7 +34,6 @@ struct DataHeader {
   uint8_t key_count;
   uint8_t in_use;
 };
-inline constexpr std::size_t DataHeaderLength = 21;
 
 struct IndexHeader {
   int32_t first_free;
@@ -53,7 +44,6 @@ struct IndexHeader {
   uint8_t allow_dup;
   int32_t num_keys;
 };
-inline constexpr std::size_t IndexHeaderLength = 26;
 
 class MappedFile {
  public:

@@ -92,4 +92,32 @@ class EntryScreen {
   std::unique_ptr<Impl> impl_;
 };
 
+// ---- What the program's entry screens share ---------------------------------
+
+// The keys every entry screen adds to the entry command set: F2 accept, F3
+// delete to the end of the field, F4 quit, F5 clear the field. Adding them
+// again does no harm.
+void BindEditingKeys();
+
+// Readies the shared command sets for an entry screen: its keys, `help` for
+// help asked in the screen and in the dialogs it opens, `key` on every key
+// read, and the mouse with the program's pointer when there is one.
+void PrepareEntryScreens(CommandSet::HelpProc help, CommandSet::KeyProc key);
+
+// The footer " <F1>Help  <F2>Accept  <Esc>Quit " at the bottom left, with
+// its three hot spots.
+void AddEntryFooter(Window& frame);
+
+// The " Confirmation " dialog every entry screen shows before its values
+// are taken: true for Ok, false for Cancel or Esc; Help shows help topic
+// `button_help` and the dialog stays. Ends the program ("Init error: " and
+// the status) when the dialog cannot be made.
+bool ConfirmFinishedEditing(std::uint16_t button_help);
+
+enum class EntryOutcome { kQuit, kAccept };
+// Processes the drawn form until the user leaves it (Esc, F4, the right
+// button, "<Esc>") or accepts it (F2, "<F2>") and `confirm` agrees; "<F1>"
+// shows help on the current field.
+EntryOutcome RunEntryScreen(EntryScreen& form, const std::function<bool()>& confirm);
+
 }  // namespace ui

@@ -29,8 +29,8 @@ int mouse_col = 1;
 int mouse_row = 1;
 
 struct Pointer {
-  std::uint8_t ch = 0x04;
-  AttrPair attr = {0x4F, 0x70};
+  std::uint8_t ch = kPointerChar;
+  AttrPair attr = kPointerAttr;
   bool shown = false;
   bool motion_seen = false;  // the terminal reports where the pointer is
   int col = 1;
@@ -151,6 +151,8 @@ std::uint16_t ReadKey() {
     // Without a screen there is no keyboard to wait for.
     if (!ScreenStarted()) return key::kEsc;
     platform::HonourEndRequest();
+    // Input that is gone answers every wait as Esc, while the end runs.
+    if (platform::InputEnded()) return key::kEsc;
     Refresh();
     if (auto k = Take(platform::ReadInput(kInputPollMs))) return *k;
   }
@@ -178,6 +180,13 @@ void ShowMouse() {
 void HideMouse() {
   pointer.shown = false;
   UpdatePointer();
+}
+
+bool ShowPointerIfMouse() {
+  if (!MousePresent()) return false;
+  SetMousePointer(kPointerChar, kPointerAttr);
+  ShowMouse();
+  return true;
 }
 
 bool MouseShown() { return pointer.shown; }

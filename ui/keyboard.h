@@ -78,6 +78,11 @@ bool MousePresent();
 // where the terminal reports pointer motion.
 void SetMousePointer(std::uint8_t ch, AttrPair attr);
 void ShowMouse();
+// The program's pointer, a diamond in bright white on red (black on white
+// in monochrome), shown when there is a mouse; whether there is one.
+inline constexpr std::uint8_t kPointerChar = 0x04;
+inline constexpr AttrPair kPointerAttr = {0x4F, 0x70};
+bool ShowPointerIfMouse();
 void HideMouse();
 // Whether the pointer is to be shown (ShowMouse called last).
 bool MouseShown();

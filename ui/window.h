@@ -37,6 +37,10 @@ enum class HeaderPos { kTopLeft, kTopCentre, kTopRight, kBottomLeft, kBottomCent
 enum class Corner { kTopLeft, kTopRight, kBottomLeft, kBottomRight };
 enum class Edge { kRight, kBottom };
 
+// The milliseconds between the steps of an exploding window's opening: the
+// one pace of every window the program opens.
+inline constexpr int kExplodeDelay = 15;
+
 // Hot spot codes the program's frames use.
 inline constexpr int kHotSpotQuit = 7;
 inline constexpr int kHotSpotHelp = 8;

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "tapedb/tapedb.h"
+#include "tests/support/tape_database.h"
 
 namespace browsetest {
 namespace {
@@ -47,17 +48,7 @@ tapedb::TapeRecord NumberedTape(int n) {
 }
 
 void BrowseSession::MakeDatabase(const std::vector<tapedb::TapeRecord>& tapes) {
-  static const bool cache_ready = [] {
-    tapedb::InitTapeCache();
-    return true;
-  }();
-  (void)cache_ready;
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(dir_.Path());
-  ASSERT_TRUE(tapedb::CreateTapeFiles("SONDRIX"));
-  for (const tapedb::TapeRecord& tape : tapes) EXPECT_TRUE(tapedb::AddTape(tape));
-  EXPECT_TRUE(tapedb::CloseTapeDatabase());
-  std::filesystem::current_path(previous);
+  testsupport::MakeTapeDatabase(dir_, tapes);
 }
 
 void BrowseSession::RebuildDatabase() {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "config/program_file.h"
+#include "config/screens.h"
 #include "config/settings.h"
 #include "platform/pause.h"
 #include "tests/support/scratch.h"

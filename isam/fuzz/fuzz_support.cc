@@ -13,6 +13,7 @@
 #include <iterator>
 #include <random>
 
+#include "isam/damage.h"
 #include "isam/descriptors.h"
 #include "isam/errors.h"
 #include "isam/key_search.h"
@@ -237,6 +238,8 @@ void StartTarget() {
 
 void Finding(const std::string& what) {
   std::fprintf(stderr, "\n*** engine finding: %s\n", what.c_str());
+  const std::string damage = isam::DamageFoundAt();
+  if (!damage.empty()) std::fprintf(stderr, "*** latest damage found at %s\n", damage.c_str());
   std::fflush(stderr);
   std::abort();
 }

@@ -138,6 +138,7 @@ TEST_F(PackageTest, ManualPagesRenderWithoutWarnings) {
   };
   const Page pages[] = {
       {"sondrix.1.gz",
+       // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): "Sondrix " SONDRIX_VERSION is one text
        {"SONDRIX(1)", "Sondrix " SONDRIX_VERSION, "SONDRIX.OIX", "~/.config/sondrix/settings", "/dev/ttyS0",
         "EXIT STATUS", "sondrix-tapes(1)"}},
       {"sondrix-tapes.1.gz", {"SONDRIX-TAPES(1)"}},
@@ -174,6 +175,8 @@ TEST_F(PackageTest, BashCompletesCommandsOptionsChoicesAndDatabases) {
       {{"import", "--s"}, "--strict"},
       {{"plan", "--no"}, "--no-timing"},
       {{"add", "--dry"}, "--dry-run"},
+      {{"add", "--side-a-"}, "--side-a-title"},
+      {{"add", "--database", "T"}, "TAPES"},
       {{"import", "li"}, "list.csv"},
       {{"import", "list.csv", ""}, "TAPES"},
       {{"check", "T"}, "TAPES"},

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -247,6 +248,16 @@ TEST_F(DosFileTest, AFileCutShortUnderneathGivesAShortRead) {
   DosClose(h);
 }
 
+// How many descriptors of this process refer to the file.
+int OpenInThisProcess(dev_t device, ino_t inode) {
+  int open = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    struct stat st {};
+    if (::stat(entry.path().c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode) ++open;
+  }
+  return open;
+}
+
 // A hold whose file's name is gone may be the file's last descriptor; a
 // big one is let go on a thread, which the wait for erased closes covers.
 TEST_F(DosFileTest, AHoldOnAnErasedFileIsLetGoAsErasedClosesAre) {
@@ -262,13 +273,16 @@ TEST_F(DosFileTest, AHoldOnAnErasedFileIsLetGoAsErasedClosesAre) {
     ASSERT_EQ(::truncate(c.name, c.size), 0);
     int held = -1;
     ASSERT_EQ(HoldFile(c.name, held), FileHold::Held);
+    struct stat file {};
+    ASSERT_EQ(::fstat(held, &file), 0);
     if (c.erased) {
       ASSERT_EQ(::unlink(c.name), 0);
     }
     ReleaseFile(held);
     DosAwaitErasedCloses();
-    EXPECT_EQ(::fcntl(held, F_GETFD), -1);
-    EXPECT_EQ(errno, EBADF);
+    // Known by the file, not by the descriptor's number, which another open
+    // may have taken since.
+    EXPECT_EQ(OpenInThisProcess(file.st_dev, file.st_ino), 0);
     // The lock went with the descriptor: the file can be held again.
     if (!c.erased) {
       int again = -1;
@@ -300,9 +314,14 @@ TEST_F(DosFileTest, AnErasedCloseLeavesHoldsOnTheFileHoldingNothing) {
   EXPECT_TRUE(HoldsFile(kept_hold, "KEPT.DAT"));
   int other = -1;
   EXPECT_EQ(HoldFile("KEPT.DAT", other), FileHold::HeldByOther);
+  // The emptied hold is one more descriptor of what it now refers to (the
+  // descriptor's number may be taken again at once: it is not looked at).
+  const int before = OpenInThisProcess(now.st_dev, now.st_ino);
   ReleaseFile(old_hold);
   ReleaseFile(kept_hold);
-  EXPECT_EQ(::fcntl(old_hold, F_GETFD), -1);
+  EXPECT_EQ(OpenInThisProcess(now.st_dev, now.st_ino), before - 1);
+  EXPECT_EQ(HoldFile("KEPT.DAT", other), FileHold::Held);
+  ReleaseFile(other);
 }
 
 TEST_F(DosFileTest, RenameRefusesAnExistingTarget) {
@@ -393,6 +412,80 @@ TEST_F(DosFileTest, ErrnoBecomesTheDosCode) {
     EXPECT_FALSE(r.drive_not_ready) << std::strerror(c.error);
   }
   DosClose(h);
+}
+
+// Each cause this machine can bring about, met by the call that meets it:
+// the system's own errno through the mapping, where the table above feeds
+// the mapping errnos of its choosing. (Root meets no permission bits, so a
+// refusal comes from the system's own files.)
+void PutFile(const char* name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
+
+struct CauseCase {
+  const char* cause;
+  DosResult (*call)();
+  uint16_t dos;
+};
+void PrintTo(const CauseCase& c, std::ostream* os) { *os << c.cause; }
+
+class DosCauseTest : public DosFileTest, public ::testing::WithParamInterface<CauseCase> {};
+
+TEST_P(DosCauseTest, GivesTheDosCodeOfItsCause) {
+  const DosResult r = GetParam().call();
+  EXPECT_EQ(r.error, GetParam().dos) << GetParam().cause;
+  EXPECT_FALSE(r.drive_not_ready);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, DosCauseTest,
+    ::testing::Values(
+        CauseCase{"ENOTDIR: a path through a file",
+                  [] {
+                    PutFile("F.DAT", "x");
+                    return Open("F.DAT/X.DAT");
+                  },
+                  DosPathNotFound},
+        CauseCase{"ENAMETOOLONG: a name longer than the system's", [] { return Open(std::string(300, 'N').c_str()); },
+                  DosPathNotFound},
+        CauseCase{"ETXTBSY: writing the running program", [] { return Open("/proc/self/exe"); }, DosAccessDenied},
+        CauseCase{"EACCES: a file made where the system lets none be", [] { return Create("/sys/SONDRIX.DAT"); },
+                  DosAccessDenied},
+        CauseCase{"EPERM: erasing a file of the system's", [] { return DosErase("/proc/version"); }, DosAccessDenied},
+        CauseCase{"EEXIST: renaming onto a file",
+                  [] {
+                    PutFile("A.DAT", "a");
+                    PutFile("B.DAT", "b");
+                    return DosRename("A.DAT", "B.DAT");
+                  },
+                  DosAccessDenied},
+        CauseCase{"EMFILE: no descriptor left",
+                  [] {
+                    PutFile("T.DAT", "t");
+                    // Descriptors below the lowest free one stay; no new one is left.
+                    const int lowest_free = ::dup(0);
+                    ::close(lowest_free);
+                    rlimit before{};
+                    ::getrlimit(RLIMIT_NOFILE, &before);
+                    rlimit low = before;
+                    low.rlim_cur = static_cast<rlim_t>(lowest_free);
+                    ::setrlimit(RLIMIT_NOFILE, &low);
+                    const DosResult r = Open("T.DAT");
+                    ::setrlimit(RLIMIT_NOFILE, &before);
+                    return r;
+                  },
+                  DosTooManyOpenFiles}),
+    [](const auto& info) { return std::string(info.param.cause).substr(0, std::string(info.param.cause).find(':')); });
+
+TEST_F(DosFileTest, RenamingToAnotherFileSystemGives17) {
+  struct stat here {
+  }, shm{};
+  if (::stat(".", &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev) {
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  }
+  Put("T.DAT", "t");
+  const std::string there = "/dev/shm/sondrix-dos-" + std::to_string(::getpid()) + ".DAT";
+  EXPECT_EQ(DosRename("T.DAT", there.c_str()).error, DosNotSameDevice);
+  ::unlink(there.c_str());
+  EXPECT_TRUE(std::filesystem::exists("T.DAT"));
 }
 
 TEST_F(DosFileTest, StickyFaultsStrikeEveryTime) {

@@ -24,18 +24,13 @@ int RegisterFor(std::uint8_t bios) { return bios ^ 0x48; }
 
 class CheckPrinterTest : public ::testing::Test {
  protected:
-  void SetUp() override { saved_ = config::PrinterSetup; }
-  void TearDown() override { config::PrinterSetup = saved_; }
-
   bool CheckOn(const char* port) {
-    config::PrinterSetup.PrinterPort.Set(port);
-    return CheckPrinter();
+    config::SettingsBlock setup = config::NewProgramFileSettings;
+    setup.PrinterPort.Set(port);
+    return CheckPrinter(setup);
   }
 
   FakePrinterNodes nodes_;
-
- private:
-  config::SettingsBlock saved_{};
 };
 
 TEST_F(CheckPrinterTest, ParallelStatusBits) {

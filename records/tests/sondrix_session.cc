@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 
 #include "tapedb/tapedb.h"
+#include "tests/support/tape_database.h"
 
 namespace recordstest {
 
@@ -86,17 +86,7 @@ tapedb::TapeRecord SondrixSession::StoredTape(int rec) {
 }
 
 void SondrixSession::MakeDatabase(const std::vector<tapedb::TapeRecord>& tapes) {
-  static const bool cache_ready = [] {
-    tapedb::InitTapeCache();
-    return true;
-  }();
-  (void)cache_ready;
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(dir_.Path());
-  ASSERT_TRUE(tapedb::CreateTapeFiles("SONDRIX"));
-  for (const tapedb::TapeRecord& tape : tapes) EXPECT_TRUE(tapedb::AddTape(tape));
-  EXPECT_TRUE(tapedb::CloseTapeDatabase());
-  std::filesystem::current_path(previous);
+  testsupport::MakeTapeDatabase(dir_, tapes);
 }
 
 std::string SondrixSession::DatabaseFiles() { return dir_.Read("SONDRIX.DAT") + dir_.Read("SONDRIX.IX"); }

@@ -85,6 +85,13 @@ TEST_F(TapeForm, FrameTextsAndFieldsInColourAndMonochrome) {
     EXPECT_EQ(T().AttrAt(21, 14), mono ? 0x70 : 0x1F);                   // field
     EXPECT_EQ(T().AttrAt(75, 14), mono ? 0x70 : 0x1F);                   // its 55th cell
     EXPECT_EQ(T().AttrAt(76, 14), mono ? 0x07 : 0x30);
+    // The track columns' fields: 30 cells from column 7 and from column 47.
+    for (const int first : {7, 47}) {
+      EXPECT_EQ(T().AttrAt(first - 1, 22), mono ? 0x07 : 0x30) << "before the field at " << first;
+      EXPECT_EQ(T().AttrAt(first, 22), mono ? 0x70 : 0x1F) << first;
+      EXPECT_EQ(T().AttrAt(first + 29, 22), mono ? 0x70 : 0x1F) << first;
+      EXPECT_EQ(T().AttrAt(first + 30, 22), mono ? 0x07 : 0x30) << "after the field at " << first;
+    }
     T().Key(VTERM_KEY_ESCAPE);
     ASSERT_TRUE(BackAtMenu());
     Quit();
@@ -342,7 +349,12 @@ TEST_F(TapeForm, FieldOrderRunsDownEachColumnAndWraps) {
   T().Type("a18");
   Enter();
   EXPECT_EQ(Where(), "19");
+  // The form has scrolled: the row is wherever track 19 now shows.
+  const int row = T().Cursor().second;
+  EXPECT_EQ(T().Cursor().first, 47) << "the right-hand column's field";
   T().Type("a19");
+  ASSERT_TRUE(T().WaitForQuiet());
+  EXPECT_EQ(T().Text(44, row, 8), "19 a19  ");
   T().Key(VTERM_KEY_TAB, VTERM_MOD_SHIFT);
   EXPECT_EQ(Where(), "18");
   Enter(1 + 17);

@@ -1,9 +1,11 @@
-// A hangup or a polite kill ends the program from whatever screen it shows
+// A hangup, a kill asking to end (SIGTERM, SIGINT, SIGQUIT from outside) or
+// standard input at its end ends the program from whatever screen it shows
 // as "Quit program" would: the database closed, the terminal given back,
 // nothing said on it, exit code 0.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -90,8 +92,8 @@ class EndRequestTest : public ::testing::TestWithParam<ScreenCase> {
 
 TEST_P(EndRequestTest, EndsCleanlyWithTheDatabaseClosed) {
   const ScreenCase& screen = GetParam();
-  for (const int signo : {SIGHUP, SIGTERM}) {
-    SCOPED_TRACE(signo == SIGHUP ? "SIGHUP" : "SIGTERM");
+  for (const int signo : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signo));
     if (screen.open) {
       AddTape();  // a fresh run each time, the tape in "Print label"'s reach
       screen.open(session_.T());
@@ -110,6 +112,38 @@ TEST_P(EndRequestTest, EndsCleanlyWithTheDatabaseClosed) {
     EXPECT_EQ(session_.NormalTerminalText(), "");
     if (dir_.Exists("SONDRIX.DAT")) {
       EXPECT_EQ(dir_.Read("SONDRIX.DAT").at(20), 0) << "the database was left open";
+    }
+  }
+}
+
+// Standard input at its end from the start (sondrix < /dev/null in a
+// terminal), or after the key that passes the title screen: curses reads
+// nothing for ever, which must end the program as a hangup does.
+TEST(InputAtItsEndTest, EndsAsAHangupEnds) {
+  struct Case {
+    const char* what;
+    const char* command;
+    bool opens_database;
+  };
+  const Case cases[] = {
+      {"at the title screen", "exec ./sondrix </dev/null", false},
+      {"at the main menu", "printf x | ./sondrix", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    ProgramSession session(dir);
+    session.Install();
+    Terminal t(testsupport::Options().Cwd(dir.Path()));
+    t.Start({"/bin/sh", "-c", c.command});
+    const auto code = t.WaitExit();
+    ASSERT_TRUE(code.has_value()) << "still running\n" << t.Dump();
+    EXPECT_EQ(*code, 0) << t.Dump();
+    EXPECT_FALSE(t.AltScreen());
+    EXPECT_TRUE(t.CursorVisible());
+    ASSERT_EQ(dir.Exists("SONDRIX.DAT"), c.opens_database);
+    if (c.opens_database) {
+      EXPECT_EQ(dir.Read("SONDRIX.DAT").at(20), 0) << "the database was left open";
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -106,6 +107,33 @@ TEST(ForeignFilesTest, AStraySaveFileIsToldAndTheDatabaseGoesOnAsItIs) {
   Quit(t);
   EXPECT_EQ(StoredArtists(dir), kArtists);
   EXPECT_EQ(dir.Read("SONDRIX.SAV"), stray);
+}
+
+// A data file that is a symbolic link to the real one elsewhere: the
+// menu's rebuild would put a file of its own in the link's place and leave
+// the real one set aside, marked. It is refused and says why; the real
+// file stays as it was, closed, and the link stays.
+TEST(ForeignFilesTest, ADataFileThatIsASymbolicLinkIsNotRebuilt) {
+  ScratchDir dir;
+  MakeDatabase(dir);
+  std::filesystem::create_directory(dir.File("real"));
+  std::filesystem::rename(dir.File("SONDRIX.DAT"), dir.File("real/SONDRIX.DAT"));
+  std::filesystem::create_symlink("real/SONDRIX.DAT", dir.File("SONDRIX.DAT"));
+  const std::string data = dir.Read("real/SONDRIX.DAT");
+  Terminal t = testsupport::StartSondrix(dir);
+  StartAtMenu(t);
+  t.Char('R');
+  ASSERT_TRUE(t.WaitFor([&] { return t.Contains("Ok") && t.Contains("The database was not rebuilt."); })) << t.Dump();
+  ASSERT_TRUE(t.WaitForQuiet());
+  EXPECT_TRUE(t.Contains("SONDRIX.DAT is a symbolic link: the files of a database")) << t.Dump();
+  EXPECT_TRUE(t.Contains("must not be symbolic links."));
+  t.Key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(t.WaitFor([&] { return !t.Contains(" Rebuild Utility ") && t.Contains("Quit program"); }));
+  ASSERT_TRUE(t.WaitForQuiet());
+  Quit(t);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("SONDRIX.DAT")));
+  EXPECT_EQ(dir.Read("real/SONDRIX.DAT"), data);
+  EXPECT_EQ(StoredArtists(dir), kArtists);
 }
 
 // The index file only may not be written: the open is refused as what it

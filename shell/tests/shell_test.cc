@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "isam/file_format.h"
 #include "tests/support/program_session.h"
 #include "tests/support/terminal.h"
 
@@ -20,11 +21,7 @@ using testsupport::ProgramSession;
 using testsupport::ScratchDir;
 using testsupport::Terminal;
 
-int32_t Int32At(const std::string& bytes, std::size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes.at(at + static_cast<std::size_t>(i)));
-  return static_cast<int32_t>(v);
-}
+using isam::Int32At;
 
 class ShellTest : public ::testing::Test {
  protected:

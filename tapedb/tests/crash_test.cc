@@ -204,13 +204,13 @@ class CrashTest : public TapeDatabaseTest, public ::testing::WithParamInterface<
   }
 
   // What the database holds after the next start: only the data and index
-  // files and the record journal (beside the program, when it ran),
+  // files, the record journal and the lock file (beside the program, when it ran),
   // properly closed; each index one entry per live tape and key.
   void ExpectSoundHolding(const std::vector<const Tapes*>& allowed) {
     std::vector<std::string> files = dir_.List();
     std::erase(files, "sondrix");
-    EXPECT_EQ(files,
-              (std::vector<std::string>{std::string(DataFile), std::string(IndexFile), std::string(JournalFile)}));
+    EXPECT_EQ(files, (std::vector<std::string>{std::string(DataFile), std::string(IndexFile), std::string(JournalFile),
+                                               std::string(LockFile)}));
     ASSERT_TRUE(OpenTapeFiles("SONDRIX")) << "not closed properly: " << isam::IsamStatus.Error;
     const Tapes live = LiveTapesWithTheirKeys();
     EXPECT_TRUE(std::any_of(allowed.begin(), allowed.end(), [&](const Tapes* s) { return *s == live; }))

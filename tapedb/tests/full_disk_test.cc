@@ -53,9 +53,12 @@ void PrintTo(const Operation& op, std::ostream* os) { *os << op.name; }
 struct Fault {
   const char* name;
   int error;
+  uint32_t room;  // bytes the full disk still took of the write it refused
 };
 void PrintTo(const Fault& fault, std::ostream* os) { *os << fault.name; }
-constexpr Fault Faults[] = {{"DiskFull", ENOSPC}, {"ReadOnly", EROFS}, {"Refused", EACCES}};
+constexpr Fault Faults[] = {
+    {"DiskFull", ENOSPC, 0}, {"DiskFullPartWay", ENOSPC, 4096}, {"ReadOnly", EROFS, 0}, {"Refused", EACCES, 0}};
+constexpr size_t IndexRecLen = 3 * 3974;  // the three indexes' pages side by side
 
 class FullDiskTest : public TapeDatabaseTest, public testing::WithParamInterface<std::tuple<Operation, Fault>> {
  protected:
@@ -80,10 +83,10 @@ class FullDiskTest : public TapeDatabaseTest, public testing::WithParamInterface
     bool ended = false;
     TextLines lines;
   };
-  Outcome RunWithFaultFrom(uint32_t k, int error) {
+  Outcome RunWithFaultFrom(uint32_t k, const Fault& fault) {
     Outcome outcome;
     ForgetLines();
-    platform::FailDiskFrom(k, error);
+    platform::FailDiskFrom(k, fault.error, fault.room);
     outcome.ended = EndCodeOf([&] { outcome.done = std::get<0>(GetParam()).run(); }).has_value();
     outcome.lines = Lines();
     if (TapeFileblock != nullptr) CloseTapeDatabase();
@@ -95,10 +98,10 @@ class FullDiskTest : public TapeDatabaseTest, public testing::WithParamInterface
 };
 
 TEST_P(FullDiskTest, NoTapeIsLostOrHiddenAndTheUserIsTold) {
-  const int error = std::get<1>(GetParam()).error;
+  const Fault& fault = std::get<1>(GetParam());
   Restore();
   const Tapes before = LiveTapesWithTheirKeys();
-  const Outcome clean = RunWithFaultFrom(UINT32_MAX, error);
+  const Outcome clean = RunWithFaultFrom(UINT32_MAX, fault);
   const uint32_t calls = platform::DiskCallsCounted();
   ASSERT_TRUE(clean.done && !clean.ended);
   ASSERT_TRUE(TryOpenTapeDatabase("SONDRIX"));
@@ -108,11 +111,13 @@ TEST_P(FullDiskTest, NoTapeIsLostOrHiddenAndTheUserIsTold) {
   for (uint32_t k = 1; k <= std::max(calls, 1u); ++k) {
     SCOPED_TRACE(testing::Message() << "from call " << k << " of " << calls);
     Restore();
-    const Outcome o = RunWithFaultFrom(k, error);
+    const Outcome o = RunWithFaultFrom(k, fault);
     // A false answer is the screens' to tell; an end tells it here.
     EXPECT_TRUE(!o.ended || !o.lines.empty());
     ForgetLines();
     ASSERT_TRUE(TryOpenTapeDatabase("SONDRIX")) << testing::PrintToString(Lines());
+    // A short write leaves no part of an index page behind it.
+    EXPECT_EQ(dir_.Read(IndexFile).size() % IndexRecLen, 0u) << dir_.Read(IndexFile).size();
     const Tapes now = LiveTapesWithTheirKeys();
     const bool undo_failed = std::find(o.lines.begin(), o.lines.end(), UndoFailedLine) != o.lines.end();
     if (undo_failed) {

@@ -85,7 +85,7 @@ TEST_F(TapeOpenTest, AnExistingDatabaseOpensWithoutAWord) {
 TEST_F(TapeOpenTest, NamesAreCutToEightCharacters) {
   ASSERT_TRUE(CreateTapeFiles("TAPESLONGER"));
   ASSERT_TRUE(CloseTapeDatabase());
-  EXPECT_EQ(dir_.List(), (TextLines{"TAPESLON.DAT", "TAPESLON.IX", "TAPESLON.JNL"}));
+  EXPECT_EQ(dir_.List(), (TextLines{"TAPESLON.DAT", "TAPESLON.IX", "TAPESLON.JNL", "TAPESLON.LCK"}));
   EXPECT_TRUE(OpenTapeFiles("TAPESLONGEST"));
 }
 
@@ -168,7 +168,7 @@ TEST_F(TapeOpenTest, ARefusedIndexFileIsToldAndLeftAlone) {
   EXPECT_EQ(Open(), 0);
   platform::RecordIo(false);
   EXPECT_EQ(Lines(), (TextLines{"Access denied: this user may not change the database files or their folder."}));
-  EXPECT_EQ(dir_.List(), (TextLines{"SONDRIX.DAT", "SONDRIX.IX", "SONDRIX.JNL"}));
+  EXPECT_EQ(dir_.List(), (TextLines{"SONDRIX.DAT", "SONDRIX.IX", "SONDRIX.JNL", "SONDRIX.LCK"}));
   EXPECT_EQ(dir_.Read(DataFile), data);
   EXPECT_EQ(dir_.Read(IndexFile), index);
 }
@@ -207,6 +207,40 @@ TEST_F(TapeOpenTest, AStraySaveFileIsToldAndLeftAlone) {
   expected.push_back("The database cannot be repaired while SONDRIX.SAV is beside it.");
   EXPECT_EQ(Lines(), expected);
   EXPECT_EQ(dir_.Read(DataFile), data);
+}
+
+// The menu's rebuild of a data file with damage inside (a deleted slot's
+// link out of range, or the file cut short of the records it counts),
+// killed just after the data file became the save file: the next start
+// finishes that rebuild, every live tape it can read recovered.
+TEST_F(TapeOpenTest, ARebuildKilledAfterSettingDamagedDataAsideIsFinished) {
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    int live;
+  };
+  const Case cases[] = {
+      {"a deleted slot's link out of range",
+       [](std::string& data) { data.replace(2 * TapeRecLen, 4, Int32Bytes(999999)); }, 4},
+      {"cut short of its last record", [](std::string& data) { data.resize(data.size() - TapeRecLen / 2); }, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeDatabase(NumberedTapes(5));
+    ASSERT_TRUE(DeleteTape(NumberedTape(1), 2));
+    ASSERT_TRUE(CloseTapeDatabase());
+    std::string data = dir_.Read(DataFile);
+    c.damage(data);
+    data[20] = 2;  // what the rebuild leaves on the data file it renames
+    std::filesystem::remove(dir_.File(DataFile));
+    dir_.Write(SaveFile, data);
+    ForgetLines();
+    EXPECT_EQ(Open(), std::nullopt);
+    EXPECT_EQ(Lines(), TextLines{});
+    EXPECT_FALSE(dir_.Exists(SaveFile));
+    EXPECT_EQ(isam::UsedRecCount(TapeFileblock), c.live);
+    EXPECT_EQ(LiveTapesWithTheirKeys().size(), static_cast<size_t>(c.live));
+  }
 }
 
 // A damaged index file is made again from the data file; the old one is
@@ -253,13 +287,22 @@ class OtherProgramsHold {
 };
 
 // While the tape layer has the database open, or rebuilds it, no other
-// program can hold it; one that holds it keeps every operation of the tape
-// layer out, with a result of its own, and nothing in the files changes.
+// program can hold it, nor after a close that keeps it for a reopen;
+// one that holds its lock file or its data file (a reader that cannot make
+// the lock file) keeps every operation of the tape layer out, with a
+// result of its own, and nothing in the files changes.
 TEST_F(TapeOpenTest, ADatabaseHeldByAnotherProgramIsInUse) {
   MakeDatabase({TapeOf("Tape")});
-  EXPECT_FALSE(OtherProgramsHold(dir_.File(DataFile)).Held()) << "the open database is not held";
+  for (std::string_view file : {DataFile, LockFile}) {
+    EXPECT_FALSE(OtherProgramsHold(dir_.File(file)).Held()) << file << " of the open database is not held";
+  }
+  ASSERT_TRUE(CloseTapeDatabase(AfterClose::KeepHeld));
+  EXPECT_FALSE(OtherProgramsHold(dir_.File(LockFile)).Held()) << "a close before a rebuild or a reopen lets go";
+  ASSERT_TRUE(OpenTapeFiles("SONDRIX"));
   ASSERT_TRUE(CloseTapeDatabase());
-  EXPECT_TRUE(OtherProgramsHold(dir_.File(DataFile)).Held()) << "the closed database is still held";
+  for (std::string_view file : {DataFile, LockFile}) {
+    EXPECT_TRUE(OtherProgramsHold(dir_.File(file)).Held()) << file << " of the closed database is still held";
+  }
   const std::string data = dir_.Read(DataFile), index = dir_.Read(IndexFile);
   const std::string in_use = "The database is in use by another copy of Sondrix.";
   struct Case {
@@ -272,11 +315,11 @@ TEST_F(TapeOpenTest, ADatabaseHeldByAnotherProgramIsInUse) {
       {"create", [] { return CreateTapeFiles("SONDRIX"); }, {}},
       {"open or create", [] { return TryOpenTapeDatabase("SONDRIX"); }, {in_use}},
   };
-  {
-    OtherProgramsHold other(dir_.File(DataFile));
+  for (std::string_view file : {DataFile, LockFile}) {
+    OtherProgramsHold other(dir_.File(file));
     ASSERT_TRUE(other.Held());
     for (const Case& c : cases) {
-      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(std::string(c.what) + " with " + std::string(file) + " held");
       ForgetLines();
       EXPECT_FALSE(c.operation());
       EXPECT_TRUE(DatabaseInUse());

@@ -9,21 +9,14 @@
 
 #include "platform/iofault.h"
 #include "platform/pause.h"
+#include "tapedb/tape_hold.h"
 
 namespace tapedb::test {
 namespace {
 
 void NoWait(std::chrono::microseconds) {}
 
-constexpr size_t NumRecOffset = 8;
-
 }  // namespace
-
-int32_t Int32At(const std::string& bytes, size_t offset) {
-  uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes.at(offset + i));
-  return static_cast<int32_t>(value);
-}
 
 // Short enough to read in a failure: large contents show counts and ends.
 void PrintTo(const DatabaseContents& contents, std::ostream* os) {
@@ -94,6 +87,7 @@ void TapeDatabaseTest::TearDown() {
   platform::RecordIo(false);
   if (TapeFileblock != nullptr) isam::CloseFileblock(TapeFileblock);
   isam::CloseAllFileblocks();
+  ReleaseTapeFiles();  // the end of a run: the next test is another program
   SetReporter(previous_reporter_);
   platform::SetPauseSleeper(nullptr);
   std::filesystem::current_path(previous_dir_);
@@ -115,7 +109,12 @@ TextLines TapeDatabaseTest::Lines() const {
 
 void TapeDatabaseTest::ForgetLines() { lines_mark_ = reporter_.lines.size(); }
 
+// A make replaces no file: a database made before in this folder goes first.
 void TapeDatabaseTest::MakeDatabase(const std::vector<TapeRecord>& tapes) {
+  if (TapeFileblock != nullptr) isam::CloseFileblock(TapeFileblock);
+  for (std::string_view file : {DataFile, IndexFile, std::string_view("SONDRIX.JNL")}) {
+    std::filesystem::remove(dir_.File(std::string(file)));
+  }
   ASSERT_TRUE(CreateTapeFiles("SONDRIX")) << isam::IsamStatus.Error;
   for (const TapeRecord& tape : tapes) ASSERT_TRUE(AddTape(tape)) << isam::IsamStatus.Error;
 }
@@ -124,7 +123,7 @@ DatabaseContents TapeDatabaseTest::Contents() {
   DatabaseContents contents;
   EXPECT_TRUE(CloseTapeDatabase()) << isam::IsamStatus.Error;
   const std::string data = dir_.Read(DataFile);
-  const int32_t num_rec = Int32At(data, NumRecOffset);
+  const int32_t num_rec = Int32At(data, isam::kNumRecAt);
   for (int32_t n = 1; n <= num_rec; ++n) {
     const std::string slot = data.substr(static_cast<size_t>(n) * TapeRecLen, TapeRecLen);
     if (slot.size() == TapeRecLen && Int32At(slot, 0) == 0) contents.records[n] = slot;

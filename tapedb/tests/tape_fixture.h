@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "isam/file_format.h"
 #include "tapedb/tape_record.h"
 #include "tapedb/tapedb.h"
 #include "tests/support/scratch.h"
@@ -26,6 +27,7 @@ inline constexpr std::string_view DataFile = "SONDRIX.DAT";
 inline constexpr std::string_view IndexFile = "SONDRIX.IX";
 inline constexpr std::string_view SaveFile = "SONDRIX.SAV";
 inline constexpr std::string_view JournalFile = "SONDRIX.JNL";
+inline constexpr std::string_view LockFile = "SONDRIX.LCK";
 
 // The index file: one index record of three 3974-byte sections (one per
 // index) for the headers, then one per page number.
@@ -34,7 +36,7 @@ inline constexpr int32_t IndexRecLen = TapeKeyCount * IndexPageLen;
 // The index whose section holds a position of the index file.
 inline int IndexAt(int64_t position) { return static_cast<int>(position % IndexRecLen / IndexPageLen) + 1; }
 // The little-endian 32-bit value at an offset of a file's bytes.
-int32_t Int32At(const std::string& bytes, size_t offset);
+using isam::Int32At;
 
 using TextLines = std::vector<std::string>;
 

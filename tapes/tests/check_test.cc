@@ -3,6 +3,7 @@
 // tests leave, through the fixture).
 #include <functional>
 
+#include "isam/file_format.h"
 #include "isam/isam.h"
 #include "tapedb/tapedb.h"
 #include "tapes/tests/tapes_fixture.h"
@@ -16,15 +17,10 @@ constexpr std::size_t RecLen = tapedb::TapeRecordLength;
 constexpr std::size_t PageLen = 3974;
 constexpr std::size_t IndexRecLen = 3 * PageLen;
 
-int32_t Int32In(const std::string& bytes, std::size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
-  return static_cast<int32_t>(v);
-}
+using isam::Int32At;
 
 void PutInt32(std::string& bytes, std::size_t at, int32_t value) {
-  for (int i = 0; i < 4; ++i)
-    bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(static_cast<uint32_t>(value) >> (8 * i));
+  isam::PutInt32(reinterpret_cast<uint8_t*>(bytes.data() + at), value);
 }
 
 class CheckTest : public TapesTest {
@@ -92,8 +88,8 @@ TEST_F(CheckTest, EachPlantedDamageIsFound) {
       {"a page with too few items",
        [](CheckTest& t) {
          t.Patch("SONDRIX.IX", [](std::string& b) {
-           const int32_t root = Int32In(b, 16);
-           const int32_t child = Int32In(b, static_cast<std::size_t>(root) * IndexRecLen + 2);
+           const int32_t root = Int32At(b, 16);
+           const int32_t child = Int32At(b, static_cast<std::size_t>(root) * IndexRecLen + 2);
            b[static_cast<std::size_t>(child) * IndexRecLen] = 5;
            b[static_cast<std::size_t>(child) * IndexRecLen + 1] = 0;
          });

@@ -93,7 +93,8 @@ TEST_F(TapesTest, ADryRunOnADatabaseLeftOpenChangesNothing) {
                      "1 tape would be added to SONDRIX (1 skipped: 1 already in the database)\n");
   EXPECT_THAT(dry.err, HasSubstr("SONDRIX: was not closed properly; compared with its tapes as they are"));
   EXPECT_EQ(Files(), before);
-  EXPECT_EQ(dir_.List(), (std::vector<std::string>{"SONDRIX.DAT", "SONDRIX.IX", "SONDRIX.JNL", "in.csv"}));
+  EXPECT_EQ(dir_.List(),
+            (std::vector<std::string>{"SONDRIX.DAT", "SONDRIX.IX", "SONDRIX.JNL", "SONDRIX.LCK", "in.csv"}));
   EXPECT_EQ(Tool({"export"}).code, 0) << "the repair, for the fixture's check";
 }
 

@@ -99,6 +99,21 @@ TEST_F(TapesTest, CsvExportIsUtf8InArtistOrderWithAHeaderRow) {
                          ",Yes,Chrome,zz top,," + empty_tracks + "\r\n");
 }
 
+// The export's order is the artist index's: a-z upper-cased (z too), equal
+// keys by record number, every other byte as typed.
+TEST_F(TapesTest, ExportOrdersLowerCaseZWordsAsTheArtistIndexDoes) {
+  MakeDatabase({TapeOf("Zz Top"), TapeOf("zappa"), TapeOf("Zappa"), TapeOf("jazz"), TapeOf("JAZZ Z"), TapeOf("Jazz{")});
+  const ToolRun run = Tool({"export", "--format", "jsonl"});
+  ASSERT_EQ(run.code, 0) << run;
+  std::vector<std::string> artists;
+  for (std::size_t at = run.out.find("\"Artist\":\""); at != std::string::npos;
+       at = run.out.find("\"Artist\":\"", at + 1)) {
+    const std::size_t from = at + 10;
+    artists.push_back(run.out.substr(from, run.out.find('"', from) - from));
+  }
+  EXPECT_EQ(artists, (std::vector<std::string>{"jazz", "JAZZ Z", "Jazz{", "zappa", "Zappa", "Zz Top"}));
+}
+
 TEST_F(TapesTest, JsonExportKeepsEmptyTrackSlots) {
   TapeRecord tape = TapeOf("Solo");
   tape.SideBTracks[35].Set("last");

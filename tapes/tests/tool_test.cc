@@ -159,6 +159,63 @@ TEST_F(ToolTest, ADatabaseAKilledProgramLeftOpenIsRepairedFirst) {
   EXPECT_EQ(dir_.Read("SONDRIX.DAT")[20], 0);
 }
 
+// The hold is taken before anything is looked at, on the lock file; where
+// there is no database it is let go with nothing left in the folder.
+TEST_F(ToolTest, NoDatabaseLeavesTheFolderAsItWas) {
+  for (const char* command : {"export", "check", "find"}) {
+    std::vector<std::string> args = {command};
+    if (args[0] == "find") args.push_back("x");
+    const ToolRun run = Tool(args);
+    EXPECT_EQ(run.code, 1) << command << run;
+    EXPECT_THAT(run.err, HasSubstr("no such database")) << command;
+    EXPECT_EQ(dir_.List(), std::vector<std::string>{}) << command;
+  }
+}
+
+// A save file beside the database gets the engine's answer everywhere: a
+// rebuild's own is a rebuild cut short, which the open finishes; any other
+// is told in the program's words and left alone, nothing called repaired.
+TEST_F(ToolTest, ASaveFileIsJudgedAsTheEngineJudgesIt) {
+  MakeDatabase({TapeOf("Kept")});
+  const std::string data = dir_.Read("SONDRIX.DAT");
+  std::string set_aside = data, half_built = data;
+  set_aside[20] = 2;   // the rebuild's mark
+  half_built[20] = 1;  // the new data file a rebuild was filling
+  const std::string stray = "SONDRIX.SAV was found beside the database, but no rebuild of it was under way.";
+  struct Case {
+    const char* what;
+    std::string save, data;
+    std::string checked;  // what check says of it
+    bool repaired;        // whether a reading command repairs first
+  };
+  const Case cases[] = {
+      {"a stray save file", "not a rebuild's", data, stray, false},
+      {"a rebuild's, beside a closed data file", set_aside, data, stray, false},
+      {"a rebuild's, beside its half-built data file", set_aside, half_built,
+       "SONDRIX.SAV: a rebuild was cut short; the next open finishes it", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_.Write("SONDRIX.DAT", c.data);
+    dir_.Write("SONDRIX.SAV", c.save);
+    const ToolRun check = Tool({"check"});
+    EXPECT_EQ(check.code, 1) << check;
+    EXPECT_THAT(check.out, HasSubstr(c.checked + "\n")) << check;
+    const ToolRun run = Tool({"export"});
+    EXPECT_EQ(run.code, 0) << run;
+    EXPECT_THAT(run.out, HasSubstr(",Kept,"));
+    if (c.repaired) {
+      EXPECT_THAT(run.err, HasSubstr("SONDRIX: repaired")) << run;
+      EXPECT_FALSE(dir_.Exists("SONDRIX.SAV"));
+    } else {
+      EXPECT_THAT(run.err, HasSubstr("sondrix-tapes: " + stray)) << run;
+      EXPECT_THAT(run.err, Not(HasSubstr("repair"))) << run;
+      EXPECT_EQ(dir_.Read("SONDRIX.SAV"), c.save);
+    }
+    std::filesystem::remove(dir_.File("SONDRIX.SAV"));
+  }
+}
+
 TEST_F(ToolTest, InstallPutsBothProgramsAndTheManualPageInPlace) {
   const ToolRun install =
       Shell("cmake --install '" + std::string(SONDRIX_BUILD_DIR) + "' --prefix '" + dir_.File("prefix") + "'");

@@ -140,6 +140,8 @@ std::vector<platform::ChangingCall> ChangingCallsOf(const std::function<void()>&
     work();
     mark_fd = pipe_fd;
     // The calls are copied before they go out: sending them is no file call.
+    // The list is cleared by WatchChangingCalls, so a reference would not do.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     const std::vector<platform::ChangingCall> calls = platform::ChangingCalls();
     platform::WatchChangingCalls(false);
     for (const platform::ChangingCall& c : calls) SendCall(c);

@@ -473,7 +473,7 @@ struct Terminal::Impl {
     } else {
       for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && vc.chars[i]; ++i) AppendUtf8(cell.text, vc.chars[i]);
       cell.ch = vc.chars[0];
-      cell.width = vc.width;
+      cell.width = static_cast<unsigned char>(vc.width);
     }
     cell.fg = ColourIndex(vc.fg, true);
     cell.bg = ColourIndex(vc.bg, false);
@@ -494,6 +494,22 @@ struct Terminal::Impl {
     return false;
   }
 
+  // Waits for the child's exec (the report pipe closes) or its failure
+  // before it, which fails the test and waits for the child's end.
+  void AwaitExec(int report, const std::string& program) {
+    int failure[2] = {0, 0};
+    ssize_t n;
+    while ((n = read(report, failure, sizeof failure)) < 0 && errno == EINTR) {
+    }
+    close(report);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    if (n != static_cast<ssize_t>(sizeof failure)) return;
+    const std::string stage = failure[0] == 1 ? "login_tty" : failure[0] == 2 ? "chdir to " + opt.cwd : "exec";
+    ADD_FAILURE() << "Terminal::Start: cannot run " << program << ": " << stage << ": " << strerror(failure[1]);
+    while (!reaped) Pump(kTick);
+    DrainAfterExit();
+  }
+
   std::string CellsText(int col, int row, int width) {
     std::string s;
     int rows = 0, cols = 0;
@@ -512,6 +528,88 @@ Terminal::~Terminal() = default;
 Terminal::Terminal(Terminal&&) noexcept = default;
 Terminal& Terminal::operator=(Terminal&&) noexcept = default;
 
+namespace {
+
+// The child's environment: the test's own without what describes a
+// terminal or a locale, then `term` and a UTF-8 locale, then the extras
+// (NAME=value sets a variable, NAME alone removes it).
+std::vector<std::string> ChildEnvironment(const std::string& term, const std::vector<std::string>& extras) {
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e) {
+    std::string entry = *e;
+    const std::string name = EnvName(entry);
+    if (name == "TERM" || name == "LANG" || name.rfind("LC_", 0) == 0 || name == "COLUMNS" || name == "LINES" ||
+        name == "TERMCAP")
+      continue;
+    env.push_back(std::move(entry));
+  }
+  env.push_back("TERM=" + term);
+  env.push_back("LANG=C.UTF-8");
+  env.push_back("LC_ALL=C.UTF-8");
+  for (const std::string& extra : extras) {
+    const std::string name = EnvName(extra);
+    std::erase_if(env, [&](const std::string& e) { return EnvName(e) == name; });
+    if (extra.find('=') != std::string::npos) env.push_back(extra);
+  }
+  return env;
+}
+
+// The strings as exec takes them: a pointer to each, then a null.
+std::vector<char*> ExecList(std::vector<std::string>& strings) {
+  std::vector<char*> list;
+  for (std::string& s : strings) list.push_back(s.data());
+  list.push_back(nullptr);
+  return list;
+}
+
+// A pty of the emulator's size, both ends closed on exec; false (the test
+// failed) when there is none.
+bool OpenPty(VTerm* vt, int& master, int& slave) {
+  int rows = 0, cols = 0;
+  vterm_get_size(vt, &rows, &cols);
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  if (openpty(&master, &slave, nullptr, nullptr, &ws) < 0) {
+    ADD_FAILURE() << "Terminal::Start: openpty: " << strerror(errno);
+    return false;
+  }
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  return true;
+}
+
+// The forked child, async-signal-safe calls only: the pty's slave becomes
+// its controlling terminal and stdin/out/err, its signals are a fresh
+// program's, and it runs the program in `cwd`. A failure before exec goes
+// up `report` as {stage, errno}: 1 login_tty, 2 chdir, 3 exec.
+[[noreturn]] void RunChild(int slave, int report, const char* cwd, char* const* args, char* const* envp) {
+  int failure[2] = {0, 0};
+  if (login_tty(slave) < 0) {  // setsid, TIOCSCTTY, stdin/out/err
+    failure[0] = 1;
+  } else {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig = 1; sig < NSIG; ++sig) {  // ignored signals would stay ignored across exec
+      struct sigaction sa;
+      if (sigaction(sig, nullptr, &sa) == 0 && sa.sa_handler == SIG_IGN) signal(sig, SIG_DFL);
+    }
+    if (cwd && chdir(cwd) < 0) {
+      failure[0] = 2;
+    } else {
+      execvpe(args[0], args, envp);
+      failure[0] = 3;
+    }
+  }
+  failure[1] = errno;
+  ssize_t ignored = write(report, failure, sizeof failure);
+  (void)ignored;
+  _exit(127);
+}
+
+}  // namespace
+
 void Terminal::Start(const std::vector<std::string>& argv) {
   Impl& m = *impl_;
   if (m.started) {
@@ -524,42 +622,12 @@ void Terminal::Start(const std::vector<std::string>& argv) {
   }
 
   // Everything the child needs is made before fork().
-  std::vector<std::string> env;
-  for (char** e = environ; e && *e; ++e) {
-    std::string entry = *e, name = EnvName(entry);
-    if (name == "TERM" || name == "LANG" || name.rfind("LC_", 0) == 0 || name == "COLUMNS" || name == "LINES" ||
-        name == "TERMCAP")
-      continue;
-    env.push_back(std::move(entry));
-  }
-  env.push_back("TERM=" + m.opt.term);
-  env.push_back("LANG=C.UTF-8");
-  env.push_back("LC_ALL=C.UTF-8");
-  for (const std::string& extra : m.opt.env) {
-    std::string name = EnvName(extra);
-    std::erase_if(env, [&](const std::string& e) { return EnvName(e) == name; });
-    if (extra.find('=') != std::string::npos) env.push_back(extra);
-  }
-  std::vector<char*> envp, args;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<std::string> env = ChildEnvironment(m.opt.term, m.opt.env);
   std::vector<std::string> argv_copy = argv;
-  for (std::string& a : argv_copy) args.push_back(a.data());
-  args.push_back(nullptr);
+  const std::vector<char*> envp = ExecList(env), args = ExecList(argv_copy);
   const char* cwd = m.opt.cwd.empty() ? nullptr : m.opt.cwd.c_str();
-
-  int rows = 0, cols = 0;
-  vterm_get_size(m.vt, &rows, &cols);
-  winsize ws{};
-  ws.ws_row = static_cast<unsigned short>(rows);
-  ws.ws_col = static_cast<unsigned short>(cols);
   int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, &ws) < 0) {
-    ADD_FAILURE() << "Terminal::Start: openpty: " << strerror(errno);
-    return;
-  }
-  fcntl(master, F_SETFD, FD_CLOEXEC);
-  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  if (!OpenPty(m.vt, master, slave)) return;
   int report[2];  // the child's failure before exec: {stage, errno}
   if (pipe2(report, O_CLOEXEC) < 0) {
     ADD_FAILURE() << "Terminal::Start: pipe: " << strerror(errno);
@@ -578,31 +646,9 @@ void Terminal::Start(const std::vector<std::string>& argv) {
     return;
   }
   if (pid == 0) {
-    // Child: async-signal-safe calls only.
-    int failure[2] = {0, 0};
     close(master);
     close(report[0]);
-    if (login_tty(slave) < 0) {  // setsid, TIOCSCTTY, stdin/out/err
-      failure[0] = 1;
-    } else {
-      sigset_t none;
-      sigemptyset(&none);
-      sigprocmask(SIG_SETMASK, &none, nullptr);
-      for (int sig = 1; sig < NSIG; ++sig) {  // ignored signals would stay ignored across exec
-        struct sigaction sa;
-        if (sigaction(sig, nullptr, &sa) == 0 && sa.sa_handler == SIG_IGN) signal(sig, SIG_DFL);
-      }
-      if (cwd && chdir(cwd) < 0) {
-        failure[0] = 2;
-      } else {
-        execvpe(args[0], args.data(), envp.data());
-        failure[0] = 3;
-      }
-    }
-    failure[1] = errno;
-    ssize_t ignored = write(report[1], failure, sizeof failure);
-    (void)ignored;
-    _exit(127);
+    RunChild(slave, report[1], cwd, args.data(), envp.data());
   }
 
   close(slave);
@@ -611,18 +657,7 @@ void Terminal::Start(const std::vector<std::string>& argv) {
   m.pid = pid;
   m.started = true;
   m.last_output = Clock::now();
-  int failure[2] = {0, 0};
-  ssize_t n;
-  while ((n = read(report[0], failure, sizeof failure)) < 0 && errno == EINTR) {
-  }
-  close(report[0]);
-  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-  if (n == static_cast<ssize_t>(sizeof failure)) {
-    std::string stage = failure[0] == 1 ? "login_tty" : failure[0] == 2 ? "chdir to " + m.opt.cwd : "exec";
-    ADD_FAILURE() << "Terminal::Start: cannot run " << argv[0] << ": " << stage << ": " << strerror(failure[1]);
-    while (!m.reaped) m.Pump(kTick);
-    m.DrainAfterExit();
-  }
+  m.AwaitExec(report[0], argv[0]);
 }
 
 void Terminal::Key(VTermKey key, VTermModifier mod) {

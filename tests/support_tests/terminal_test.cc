@@ -334,7 +334,6 @@ TEST(TerminalTest, SondrixRunsFromAScratchCopy) {
   EXPECT_EQ(std::filesystem::file_size(dir.File("sondrix")), std::filesystem::file_size(bin));
   EXPECT_EQ(access(dir.File("sondrix").c_str(), X_OK), 0);
 
-  std::string saved = bin;
   unsetenv("SONDRIX_BIN");
   EXPECT_THROW(
       {
@@ -346,7 +345,7 @@ TEST(TerminalTest, SondrixRunsFromAScratchCopy) {
         }
       },
       std::runtime_error);
-  setenv("SONDRIX_BIN", saved.c_str(), 1);
+  setenv("SONDRIX_BIN", bin.c_str(), 1);
 }
 
 // The test build answers after it has acted on every key sent: what a key

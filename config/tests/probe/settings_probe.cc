@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "config/screens.h"
 #include "config/settings.h"
 
 namespace {

@@ -1,13 +1,19 @@
 // Making a Fileblock: the names its files get, the exact bytes it leaves
 // before and after the first close, and the arguments it refuses.
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "isam/descriptors.h"
 #include "isam/isam.h"
 #include "isam/tests/common/engine_fixture.h"
 #include "isam/tests/lifecycle/lifecycle_support.h"
+#include "platform/crash_point.h"
+#include "platform/iofault.h"
 #include "tests/support/crash_sweep.h"
 
 namespace isam::test {
@@ -222,6 +228,37 @@ TEST_F(FileblockMakeTest, AFailedCreateOfTheIndexFileTakesTheDataFileAway) {
   EXPECT_FALSE(IsamStatus.Ok);
   EXPECT_EQ(fb, nullptr);
   EXPECT_FALSE(fs::exists("SONDRIX.DAT"));
+}
+
+// A make that fails erases the files it made, but not files that another
+// program put in their places meanwhile: here, while the make is stopped
+// before its journal (whose create then fails), the index and data files
+// are replaced.
+TEST_F(FileblockMakeTest, AFailedMakeErasesOnlyTheFilesItMade) {
+  int reached[2], resume[2];
+  ASSERT_EQ(::pipe(reached), 0);
+  ASSERT_EQ(::pipe(resume), 0);
+  platform::RecordIo(true);
+  platform::FailIo("SONDRIX.JNL", platform::IoOp::Create, 1, EACCES);
+  platform::PlanStall(platform::IoOp::Create, "SONDRIX.JNL", false, reached[1], resume[0]);
+  std::thread other([&] {
+    char byte = 0;
+    if (::read(reached[0], &byte, 1) != 1) return;
+    for (const char* name : {"SONDRIX.IX", "SONDRIX.DAT"}) {
+      WriteFile("OTHER", std::string("another program's ") + name);
+      fs::rename("OTHER", name);
+    }
+    (void)!::write(resume[1], &byte, 1);
+  });
+  Fileblock fb = nullptr;
+  MakeFileblock(fb, "SONDRIX", 30, 1, MakeKeyList({{10, 0}}));
+  other.join();
+  platform::RecordIo(false);
+  EXPECT_FALSE(IsamStatus.Ok);
+  EXPECT_EQ(fb, nullptr);
+  EXPECT_EQ(FileBytes("SONDRIX.IX"), "another program's SONDRIX.IX");
+  EXPECT_EQ(FileBytes("SONDRIX.DAT"), "another program's SONDRIX.DAT");
+  for (int fd : {reached[0], reached[1], resume[0], resume[1]}) ::close(fd);
 }
 
 TEST_F(FileblockMakeTest, DeleteErasesAllThreeFiles) {

@@ -180,8 +180,6 @@ TEST_F(RebuildTest, ASaveFileNoRebuildLeftIsNeitherTakenNorChanged) {
   const std::string set_aside = SetAside(DataFileOf({Rec("old|1")}));
   std::string other_length = SetAside(DataFileOf({}));
   other_length.replace(12, 4, Le32(RecLen + 1));
-  std::string bad_link = set_aside;
-  bad_link.replace(RecLen, 4, Le32(9));
   struct Case {
     const char* what;
     std::string save;
@@ -191,8 +189,7 @@ TEST_F(RebuildTest, ASaveFileNoRebuildLeftIsNeitherTakenNorChanged) {
       {"garbage of 100 bytes", std::string(100, '\x5a'), false},
       {"a copy of a data file", DataFileOf({Rec("old|1")}), false},
       {"another record length", other_length, false},
-      {"a record linked to none", bad_link, false},
-      {"shorter than a record", set_aside.substr(0, RecLen - 1), false},
+      {"cut within its header", set_aside.substr(0, 20), false},
       {"set aside, beside a closed data file", set_aside, true},
   };
   for (const Case& c : cases) {
@@ -209,6 +206,51 @@ TEST_F(RebuildTest, ASaveFileNoRebuildLeftIsNeitherTakenNorChanged) {
   }
   fs::remove("SONDRIX.SAV");
   EXPECT_EQ(FindSaveFile("SONDRIX", RecLen), SaveFile::None);
+}
+
+// The mark and the record length are what a rebuild leaves on the file it
+// sets aside; what the records hold is the copy's to take or skip, so a
+// damaged data file set aside is resumed as any other, every live record
+// it can read recovered.
+TEST_F(RebuildTest, ASaveFileItsRebuildMarkedIsTakenWhateverItsRecordsHold) {
+  const std::vector<std::string> live = {Rec("a|1"), Rec("b|2"), Rec("c|3")};
+  std::string link_out_of_range = SetAside(DataFileOf({live[0], Rec("gone", 999999), live[1], live[2]}));
+  std::string cut_short = SetAside(DataFileOf({live[0], live[1], live[2], Rec("d|4"), Rec("e|5")}));
+  cut_short.resize(4 * RecLen + RecLen / 2);  // NumRec 5: the header, three records and a half
+  struct Case {
+    const char* what;
+    std::string save;
+    std::vector<std::string> recovered;
+  };
+  const Case cases[] = {
+      {"a deleted slot's link out of range", link_out_of_range, live},
+      {"cut short of the records it counts", cut_short, live},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool beside_half_built : {false, true}) {
+      fs::remove("SONDRIX.DAT");
+      if (beside_half_built) WriteFile("SONDRIX.DAT", UnfinishedDataFile({live[0]}));
+      WriteFile("SONDRIX.SAV", c.save);
+      EXPECT_EQ(FindSaveFile("SONDRIX", RecLen), SaveFile::UnfinishedRebuild);
+      Rebuild();
+      ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+      EXPECT_EQ(FileBytes("SONDRIX.DAT"), RebuiltDataFile(c.recovered));
+      EXPECT_FALSE(fs::exists("SONDRIX.SAV"));
+    }
+  }
+}
+
+// A marked save file cut within its header slot is still the rebuild's, but
+// the rebuild cannot read slot 0: it gives up with the read error and keeps
+// the save file as it is, for the user to take away.
+TEST_F(RebuildTest, AMarkedSaveFileCutWithinItsHeaderSlotIsKept) {
+  const std::string save = SetAside(DataFileOf({Rec("a|1")})).substr(0, RecLen - 1);
+  WriteFile("SONDRIX.SAV", save);
+  EXPECT_EQ(FindSaveFile("SONDRIX", RecLen), SaveFile::UnfinishedRebuild);
+  Rebuild();
+  EXPECT_EQ(IsamStatus.Error, 10070);
+  EXPECT_EQ(FileBytes("SONDRIX.SAV"), save);
 }
 
 // Killed while rewriting record 2, nothing opened the files since.

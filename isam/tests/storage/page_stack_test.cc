@@ -400,8 +400,9 @@ TEST_F(PageStackTest, ANewPageReplacesAStaleBufferOfTheSameNumber) {
   EXPECT_TRUE(Writes("T.IX").empty());
 }
 
-// The ring order, victim choice and write-backs match the described
-// linear ring step for step, over a long mixed run on two Fileblocks.
+// The ring order, victim choice and write-backs match a model of the linear
+// ring (least recently used at the front, victims taken from there) step
+// for step, over a long mixed run on two Fileblocks.
 class RingModel {
  public:
   struct Entry {
@@ -502,7 +503,7 @@ void PrintTo(const RingRun& r, std::ostream* os) { *os << r.buffers << " buffers
 
 class PageStackRingTest : public PageStackTest, public ::testing::WithParamInterface<RingRun> {};
 
-TEST_P(PageStackRingTest, MatchesTheDescribedRingOverALongRun) {
+TEST_P(PageStackRingTest, MatchesTheRingModelOverALongRun) {
   const int kBuffers = GetParam().buffers;
   const int32_t kPages = GetParam().pages;
   InitPageStackOf(kBuffers);

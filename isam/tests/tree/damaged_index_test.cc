@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
+
+#include "isam/damage.h"
 #include "isam/file_layer.h"
 #include "isam/index_page.h"
 #include "isam/little_endian.h"
@@ -14,6 +17,8 @@
 
 namespace isam::test {
 namespace {
+
+using ::testing::HasSubstr;
 
 class DamagedIndex : public TreeTest {
  protected:
@@ -107,6 +112,8 @@ TEST_F(DamagedIndex, APageCountNoPageCanHoldIsRefused) {
     uint16_t position = 0;
     ApproxKeyPos(fb(), Unique, position, 10, NumKey(1), 0);
     EXPECT_EQ(IsamStatus.Error, 10010);
+    // An empty page passes the read's check and fails the tree's.
+    EXPECT_THAT(DamageFoundAt(), HasSubstr(count == 0 ? "isam/key_search.cc:" : "isam/page_stack.cc:"));
   }
 }
 
@@ -177,6 +184,7 @@ TEST_F(DamagedIndex, APageCountThatCannotGrowIsRefused) {
   AddRange(Unique, 2, 62);  // fits the root leaf: no new page
   AddKey(fb(), Unique, 63, NumKey(63));
   ExpectRefusedCleanly("a 63rd key");
+  EXPECT_THAT(DamageFoundAt(), HasSubstr("isam/index_page.cc:")) << "the new page's number";
   EXPECT_EQ(index(Unique).NumPages(), INT32_MAX);
   EXPECT_EQ(index(Unique).Root, 1);
 }

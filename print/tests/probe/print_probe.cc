@@ -70,7 +70,8 @@ void Report(testsupport::FakePrinterNodes& nodes, const std::vector<std::string>
 int main(int argc, char** argv) {
   quick::InstallTestSeams();
   if (argc < 3) return 2;
-  config::PrinterSetup.PrinterPort.Set(argv[1]);
+  config::SettingsBlock setup = config::PrinterSetup;
+  setup.PrinterPort.Set(argv[1]);
   const bool charset = std::string(argv[2]) == "1";
   testsupport::FakePrinterNodes nodes;
   std::vector<std::string> paths;
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
   ui::ClearWindow();
   const tapedb::TapeRecord tape = printtest::SampleTape();
   for (int round = 1;; ++round) {
-    print::PrintLabel(tape, charset);
+    print::PrintLabel(tape, charset, setup);
     Report(nodes, paths, round);
     std::uint16_t key;
     do {

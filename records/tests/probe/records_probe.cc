@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "help/help.h"
 #include "platform/iofault.h"
 #include "records/records.h"
 #include "tapedb/tapedb.h"
@@ -31,8 +32,10 @@ void Report(std::string_view text) {
 }
 
 int Confirm(const Args&) {
+  // The screens that ask for it have readied the dialogs' help.
+  ui::DialogCommands().SetHelpProc(help::ShowHelp);
   for (int n = 1;; ++n) {
-    const bool ok = records::ConfirmFinishedEditing();
+    const bool ok = ui::ConfirmFinishedEditing(help::topic::kDialogButtons);
     Report("answer " + std::to_string(n) + ": " + (ok ? "ok" : "cancel"));
   }
 }

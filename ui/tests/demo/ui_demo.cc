@@ -297,10 +297,7 @@ void AddEditingKeys() {
 
 void AddFooter(ui::Window& frame) {
   frame.SetFrame(ui::kDoubleFrame);
-  frame.AddHeader(" <F1>Help  <F2>Accept  <Esc>Quit ", ui::HeaderPos::kBottomLeft);
-  frame.AddHotSpot(ui::Corner::kBottomLeft, 2, 4, ui::kHotSpotHelp);
-  frame.AddHotSpot(ui::Corner::kBottomLeft, 12, 4, ui::kHotSpotAccept);
-  frame.AddHotSpot(ui::Corner::kBottomLeft, 24, 5, ui::kHotSpotQuit);
+  ui::AddEntryFooter(frame);
 }
 
 // Runs a form until the test ends it, reporting each command it hands back
