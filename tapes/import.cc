@@ -307,6 +307,22 @@ std::string LineFailure(const ImportOptions& options, std::size_t line) {
   return "sondrix-tapes: " + options.file + ":" + std::to_string(line) + ": could not be added: " + EngineFailure();
 }
 
+// What an import that did not complete says: that its tapes were taken
+// back, or that the next open takes them out.
+bool SayNothingImported(const std::string& who, bool taken_back, const Streams& io) {
+  if (taken_back) {
+    io.err << who
+           << (interrupted ? "interrupted: nothing was imported\n"
+                           : "the database is as it was before the import; nothing was imported\n");
+    return false;
+  }
+  tapedb::AbandonTapeImport();
+  io.err << who << (interrupted ? "interrupted: " : "")
+         << "the tapes this import added could not all be taken back here; the next open of the database "
+         << "takes them out: nothing was imported\n";
+  return false;
+}
+
 // Into a database that never held a tape: the tapes appended and the
 // indexes built from their sorted keys at the end. A failure or an
 // interrupt takes out all of it; what cannot be taken out the next open
@@ -314,42 +330,30 @@ std::string LineFailure(const ImportOptions& options, std::size_t line) {
 bool BulkAddAll(const ToAdd& tapes, const ImportOptions& options, const Streams& io) {
   const std::string who = "sondrix-tapes: " + options.file + ": ";
   std::string failure;
-  {
-    tapedb::BulkTapeImport bulk;
-    Progress progress(io, "import", static_cast<int64_t>(tapes.count));
-    std::size_t added = 0;
-    tapes.ForEach([&](std::size_t line, std::string_view fields) {
-      if (interrupted) return false;
-      int32_t rec_num = 0;
-      if (!bulk.Add(TapeOfFields(fields), rec_num)) {
-        failure = LineFailure(options, line);
-        return false;
-      }
-      ++added;
-      if (AfterTapeAdded()) AfterTapeAdded()(added);
-      progress.Show(static_cast<int64_t>(added));
-      return true;
-    });
-    progress.Restart("import", 0);
-    if (failure.empty() && !interrupted && !bulk.Finish())
-      failure = who + "the import could not be completed: " + EngineFailure();
-    if (failure.empty() && !interrupted) {
-      if (tapedb::CommitTapeImport()) return true;
-      failure = who + "the import could not be completed: " + EngineFailure();
-    }
-    if (!failure.empty()) io.err << failure << '\n';
-    if (bulk.Cancel() && tapedb::CommitTapeImport()) {
-      io.err << who
-             << (interrupted ? "interrupted: nothing was imported\n"
-                             : "the database is as it was before the import; nothing was imported\n");
+  tapedb::BulkTapeImport bulk;
+  Progress progress(io, "import", static_cast<int64_t>(tapes.count));
+  std::size_t added = 0;
+  tapes.ForEach([&](std::size_t line, std::string_view fields) {
+    if (interrupted) return false;
+    int32_t rec_num = 0;
+    if (!bulk.Add(TapeOfFields(fields), rec_num)) {
+      failure = LineFailure(options, line);
       return false;
     }
+    ++added;
+    if (AfterTapeAdded()) AfterTapeAdded()(added);
+    progress.Show(static_cast<int64_t>(added));
+    return true;
+  });
+  progress.Restart("import", 0);
+  if (failure.empty() && !interrupted && !bulk.Finish())
+    failure = who + "the import could not be completed: " + EngineFailure();
+  if (failure.empty() && !interrupted) {
+    if (tapedb::CommitTapeImport()) return true;
+    failure = who + "the import could not be completed: " + EngineFailure();
   }
-  tapedb::AbandonTapeImport();
-  io.err << who << (interrupted ? "interrupted: " : "")
-         << "the tapes this import added could not all be taken back here; the next open of the database "
-         << "takes them out: nothing was imported\n";
-  return false;
+  if (!failure.empty()) io.err << failure << '\n';
+  return SayNothingImported(who, bulk.Cancel() && tapedb::CommitTapeImport(), io);
 }
 
 // Adds the tapes as one import: they become the database's together, at
@@ -386,17 +390,7 @@ bool AddAll(const ToAdd& tapes, const ImportOptions& options, const Streams& io)
     failure = who + "the import could not be completed: " + EngineFailure();
   }
   if (!failure.empty()) io.err << failure << '\n';
-  if (TakeBack(added) && tapedb::CommitTapeImport()) {
-    io.err << who
-           << (interrupted ? "interrupted: nothing was imported\n"
-                           : "the database is as it was before the import; nothing was imported\n");
-  } else {
-    tapedb::AbandonTapeImport();
-    io.err << who << (interrupted ? "interrupted: " : "")
-           << "the tapes this import added could not all be taken back here; the next open of the database "
-           << "takes them out: nothing was imported\n";
-  }
-  return false;
+  return SayNothingImported(who, TakeBack(added) && tapedb::CommitTapeImport(), io);
 }
 
 }  // namespace
