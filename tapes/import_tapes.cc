@@ -45,9 +45,10 @@ void AppendFieldsOfRow(const ImportRow& row, Lacking lacking, ImportedFile& file
   std::string& store = file.store;
   // The most each column can take but for a fold, and all the columns
   // after each.
+  const auto& columns = Columns();
   std::array<std::size_t, ColumnCount + 1> after{};
   for (std::size_t c = ColumnCount; c-- > 0;) {
-    const bool choice = Columns()[c].kind != ColumnKind::Text;
+    const bool choice = columns[c].kind != ColumnKind::Text;
     after[c] =
         after[c + 1] + 1 + (row.values[c] ? row.values[c]->size() : 0) + (choice ? tapedb::ChoiceText::Capacity : 0);
   }
@@ -56,7 +57,6 @@ void AppendFieldsOfRow(const ImportRow& row, Lacking lacking, ImportedFile& file
   store.resize(base + most);
   char* to = store.data() + base;
   std::string cp437;
-  const auto& columns = Columns();
   for (std::size_t c = 0; c < ColumnCount; ++c) {
     auto value = row.values[c];
     // The usual case, printable ASCII text that fits, is copied as it is
