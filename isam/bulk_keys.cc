@@ -119,7 +119,6 @@ struct BulkLoad::State {
   std::vector<std::vector<Entry>> entries;  // per index, 1 … KeyCount
   int32_t appended = 0;
   int32_t next_page = 0;
-  bool built = false;
 };
 
 int32_t BulkLoad::State::WritePage(int k, const std::vector<Entry>& items, size_t first, int count,
@@ -227,12 +226,12 @@ void BulkLoad::Finish() {
   s.WriteBatch();
   for (int k = 1; k <= s.fb->KeyCount && IsamStatus.Ok; ++k) s.Build(k);
   if (!IsamStatus.Ok) return;
+  if (s.fb->KeyCount == 0) return;
   // The file ends with the last whole index record in use, as page by page
   // growth leaves it.
   const int64_t length = (int64_t{IndexRecsInUse(*s.fb)} + 1) * s.fb->IndexRecLen;
   const int64_t size = SeekIsamFileEnd(s.fb->IndexFile);
   if (IsamStatus.Ok && size < length) ExtendIsamFile(s.fb->IndexFile, size, length - size);
-  s.built = IsamStatus.Ok;
 }
 
 void BulkLoad::Cancel() {
