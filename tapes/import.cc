@@ -129,32 +129,45 @@ class Duplicates {
       if (a.who.stored != b.who.stored) return a.who.stored;
       return a.who.index < b.who.index;
     });
+    // Of each hash that more than one tape has: one of each tape that
+    // differs, with its fields; filled with the stored tapes now and with
+    // the rows as the file is read again.
+    std::unordered_map<std::size_t, std::vector<std::pair<Earlier, std::string>>> firsts;
     std::vector<bool> shares(rows_.size());
-    bool any = false;
     for (std::size_t i = 0; i + 1 < seen.size(); ++i) {
       if (seen[i].hash != seen[i + 1].hash) continue;
-      for (const Seen* s : {&seen[i], &seen[i + 1]})
-        if (!s->who.stored) shares[s->who.index] = any = true;
-    }
-    if (!any) return;
-    KeepFieldsOf(shares);
-    std::vector<Earlier> firsts;  // of the tapes of one hash, one of each that differs
-    for (std::size_t i = 0; i < seen.size();) {
-      std::size_t end = i + 1;
-      while (end < seen.size() && seen[end].hash == seen[i].hash) ++end;
-      firsts.clear();
-      for (std::size_t j = i; end - i > 1 && j < end; ++j) {
-        const std::string fields = FieldsOf(seen[j].who);
-        const auto equal = std::ranges::find_if(firsts, [&](const Earlier& e) { return FieldsOf(e) == fields; });
-        if (equal == firsts.end()) {
-          firsts.push_back(seen[j].who);
-        } else if (!seen[j].who.stored) {
-          repeats_.emplace(seen[j].who.index, *equal);
+      for (const Seen* s : {&seen[i], &seen[i + 1]}) {
+        if (!s->who.stored) {
+          shares[s->who.index] = true;
+          continue;
         }
+        auto& tapes = firsts[s->hash];
+        if (!tapes.empty() && tapes.back().first.index == s->who.index) continue;
+        TapeRecord tape;
+        files_->ReadTape(static_cast<int32_t>(s->who.index), tape);
+        std::string fields = Fields(tape);
+        if (std::ranges::none_of(tapes, [&](const auto& t) { return t.second == fields; }))
+          tapes.emplace_back(s->who, std::move(fields));
       }
-      i = end;
     }
-    kept_.clear();
+    seen = {};
+    if (std::ranges::none_of(shares, [](bool b) { return b; })) return;
+    std::vector<RowProblem> none;
+    std::size_t r = 0;
+    ForEachImportTape(
+        text_, lacking_,
+        [&](std::size_t, std::string_view fields) {
+          const std::size_t row = r++;
+          if (row >= shares.size() || !shares[row]) return;
+          auto& tapes = firsts[rows_[row].hash];
+          const auto equal = std::ranges::find_if(tapes, [&](const auto& t) { return t.second == fields; });
+          if (equal != tapes.end()) {
+            repeats_.emplace(row, equal->first);
+          } else {
+            tapes.emplace_back(Earlier{false, row}, std::string(fields));
+          }
+        },
+        none, nullptr);
   }
 
   // The tape row r repeats; nothing when it repeats none.
@@ -171,31 +184,10 @@ class Duplicates {
   }
 
  private:
-  // The fields of the rows marked, read again from the file.
-  void KeepFieldsOf(const std::vector<bool>& marked) {
-    std::vector<RowProblem> none;
-    std::size_t r = 0;
-    ForEachImportTape(
-        text_, lacking_,
-        [&](std::size_t, std::string_view fields) {
-          if (r < marked.size() && marked[r]) kept_.emplace(r, std::string(fields));
-          ++r;
-        },
-        none, nullptr);
-  }
-
-  std::string FieldsOf(const Earlier& e) const {
-    if (!e.stored) return kept_.at(e.index);
-    TapeRecord tape;
-    files_->ReadTape(static_cast<int32_t>(e.index), tape);
-    return Fields(tape);
-  }
-
   const std::vector<Row>& rows_;
   std::string_view text_;
   Lacking lacking_;
   const DatabaseFiles* files_ = nullptr;
-  std::unordered_map<std::size_t, std::string> kept_;
   std::map<std::size_t, Earlier> repeats_;  // by row
 };
 
