@@ -143,8 +143,8 @@ bool UndoCutShortTapeImport(std::string_view name);
 
 // An import into a database that has never held a tape goes in at once,
 // between BeginTapeImport and CommitTapeImport: the tapes appended, then
-// the three indexes built from their sorted keys. Nothing is the
-// database's until Finish has succeeded; Cancel takes it all out again.
+// the three indexes built from their sorted keys. None of it is the
+// database's before the commit that follows Finish; Cancel takes it all out.
 bool CanBulkImportTapes();
 class BulkTapeImport {
  public:
