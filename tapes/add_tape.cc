@@ -200,7 +200,7 @@ int AddPlannedTape(const PlanOptions& options, const DatabaseName& name, const S
   if (db && options.dry_run) {
     const auto header = db->Files().Header();
     if (header && header->in_use != 0)
-      io.err << "sondrix-tapes: " << name.shown << ": was not closed properly; compared with its tapes as they are, "
+      io.err << who << name.shown << ": was not closed properly; compared with its tapes as they are, "
              << "before the repair its next open makes\n";
   }
   if (const auto equal = db ? StoredEqual(*tape, *db, options.dry_run) : std::nullopt) {

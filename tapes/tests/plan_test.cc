@@ -294,21 +294,26 @@ TEST_F(PlanTest, AFileThatIsNotAudioIsNamedAndNothingIsAdded) {
   EXPECT_FALSE(dir_.Exists("SONDRIX.DAT"));
 }
 
-// As import's dry run: a database a killed program left open is compared
-// as it is, not repaired.
+// A dry run changes nothing, not even to repair a database left open; it
+// still finds the tape stored.
 TEST_F(PlanTest, AddDryRunOnADatabaseLeftOpenChangesNothing) {
-  MakeDatabase({TapeOf("Stored", "A")});
+  Audio("1.flac", 60, {"One", "Band", "Album", "Band", 1});
+  const std::vector<std::string> args = {"add", "--tape", "C60", "1.flac"};
+  ASSERT_EQ(Tool(args).code, 0);
   std::string data = dir_.Read("SONDRIX.DAT");
   data[20] = 1;  // the InUse byte of a program killed after a change
   dir_.Write("SONDRIX.DAT", data);
-  Song("t1.flac", 60);
   const std::string before = Files();
-  const ToolRun dry = Tool({"add", "--tape", "C60", "--dry-run", "t1.flac"});
-  EXPECT_EQ(dry.code, 0) << dry;
-  EXPECT_THAT(dry.out, HasSubstr("would add to SONDRIX:\n")) << dry;
-  EXPECT_THAT(dry.err, HasSubstr("SONDRIX: was not closed properly; compared with its tapes as they are")) << dry;
-  EXPECT_THAT(dry.err, Not(HasSubstr("repairing it"))) << dry;
+  const ToolRun same = Tool(With(args, {"--dry-run"}));
+  EXPECT_EQ(same.code, 1) << same;
+  EXPECT_THAT(same.err, HasSubstr("the same tape as record 1 of the database; nothing was added")) << same;
+  EXPECT_THAT(same.err, HasSubstr("SONDRIX: was not closed properly; compared with its tapes as they are")) << same;
+  EXPECT_THAT(same.err, Not(HasSubstr("repairing it"))) << same;
+  const ToolRun other = Tool({"add", "--tape", "C60", "--artist", "Other", "--dry-run", "1.flac"});
+  EXPECT_EQ(other.code, 0) << other;
+  EXPECT_THAT(other.out, HasSubstr("would add to SONDRIX:\n"));
   EXPECT_EQ(Files(), before);
+  EXPECT_FALSE(dir_.Exists("SONDRIX.SAV"));
   EXPECT_EQ(Tool({"export"}).code, 0) << "the repair, for the fixture's check";
 }
 
