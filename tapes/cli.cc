@@ -9,6 +9,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <set>
 
 #include "platform/dosname.h"
 #include "sondrix_version.h"
@@ -68,7 +69,8 @@ constexpr const char* Usage = "Usage: sondrix-tapes COMMAND [OPTION]... [DATABAS
                               "change nothing and say so. See sondrix-tapes(1).\n";
 
 struct Parsed {
-  std::map<std::string, std::string> options;  // by long name
+  std::map<std::string, std::string> options;  // by long name, the last value given
+  std::set<std::string> repeated;              // given more than once
   std::vector<std::string> operands;
 };
 
@@ -99,6 +101,7 @@ std::optional<Parsed> ParseOptions(const std::string& command, const std::vector
     const option* o = index >= 0 ? &table[index] : nullptr;
     for (const option& entry : table)
       if (o == nullptr && entry.name != nullptr && entry.val == c) o = &entry;
+    if (parsed.options.contains(o->name)) parsed.repeated.insert(o->name);
     parsed.options[o->name] = optarg != nullptr ? optarg : "";
   }
   // getopt_long moves the operands behind the options in argv, not in copies.
@@ -136,6 +139,8 @@ std::optional<DatabaseName> DatabaseOption(const std::string& command, const Par
 }
 
 std::string PlanMisuse(const Parsed& p) {
+  for (const char* side : {"side-a", "side-b"})
+    if (p.repeated.contains(side)) return std::string("--") + side + " takes one source (a playlist gathers several)";
   PlanOptions plan;
   return ReadPlanOptions(p.options, p.operands, plan);
 }

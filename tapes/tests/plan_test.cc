@@ -419,6 +419,10 @@ TEST_F(PlanTest, TheOptionsThatDoNotGoTogetherAreBadUsage) {
       {{"add", "--tape", "C60", "--side-a", "a.flac", "--break-after", "1"}, "--break-after goes with"},
       {{"add", "--tape", "C60", "--database", "TOOLONGNAME", "a.flac"}, "at most 8 characters"},
       {{"plan", "--tape", "C60", "--times", "a.flac"}, "unknown option: --times"},
+      {{"add", "--tape", "C60", "--artist", "", "a.flac"}, "--artist is empty"},
+      // One source a side: a second would be dropped without a word.
+      {{"plan", "--tape", "C60", "--side-a", "a.flac", "--side-a", "a.flac", "--side-b", "a.flac"},
+       "--side-a takes one source"},
   };
   for (const Case& c : cases) {
     const ToolRun run = Tool(c.args);
