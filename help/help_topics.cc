@@ -171,12 +171,14 @@ existing record", there is no current tape and a Print
 Error dialog says so.
 
 The Print Utility dialog asks you to make sure that the
-printer is turned on and the paper is aligned:
+printer is turned on and the paper is aligned; for the
+PDF and CUPS ports it says where Ok sends the label:
   Ok       check the printer and print the label
   Cancel   return without printing (Esc does the same)
-  Help     this text)",
+  Help     help on the dialog and its buttons)",
     R"(Before anything is sent, Sondrix asks the printer port
-whether the printer is ready.
+whether the printer is ready; for CUPS it asks the
+scheduler, and for PDF there is nothing to ask.
 
 When the printer does not answer as it should, a Print
 Error dialog says that the printer is not responding and,

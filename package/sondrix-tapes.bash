@@ -34,8 +34,9 @@ _sondrix_tapes() {
     --noise-reduction --bias --side-a --side-b --side-a-title --side-b-title --database"
   case $prev in
     --format)
-      [[ $command == labels ]] && COMPREPLY=($(compgen -W "pdf png" -- "$cur")) ||
-        COMPREPLY=($(compgen -W "csv json jsonl" -- "$cur"))
+      local formats="csv json jsonl"
+      [[ $command == labels ]] && formats="pdf png"
+      COMPREPLY=($(compgen -W "$formats" -- "$cur"))
       return ;;
     --tape) COMPREPLY=($(compgen -W "C46 C60 C90 C120" -- "$cur")); return ;;
     --paper) COMPREPLY=($(compgen -W "a4 letter" -- "$cur")); return ;;

@@ -47,8 +47,9 @@ bool BulkTapeImport::Cancel() {
 bool UndoCutShortTapeImport(std::string_view name) {
   int32_t taken_out = 0;
   if (isam::UndoCutShortImport(name.substr(0, MaxBaseNameLen), taken_out)) {
+    // One line within the 80 columns of the start-up screen, whatever the count.
     WriteLine("An import into the database was cut short: the " + std::to_string(taken_out) +
-              (taken_out == 1 ? " tape it had added was" : " tapes it had added were") + " taken out again.");
+              (taken_out == 1 ? " tape was" : " tapes were") + " taken out.");
     return true;
   }
   if (isam::IsamStatus.Ok) return true;

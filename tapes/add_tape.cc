@@ -141,7 +141,8 @@ std::optional<int32_t> StoredEqual(const TapeRecord& tape, CommandDatabase& db, 
   TapeRecord stored;
   if (dry_run) {
     const DatabaseFiles& files = db.Files();
-    const int64_t last = std::min<int64_t>(files.Header()->num_rec, files.TapeSlots());
+    const auto header = files.Header();  // none in a file cut within it
+    const int64_t last = header ? std::min<int64_t>(header->num_rec, files.TapeSlots()) : 0;
     for (int32_t n = 1; n <= last; ++n) {
       if (!files.IsLive(n)) continue;
       files.ReadTape(n, stored);

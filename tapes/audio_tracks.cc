@@ -40,6 +40,12 @@ bool IsAudioExtension(const std::string& extension) {
 
 int RoundedSeconds(long long milliseconds) { return static_cast<int>((milliseconds + 500) / 1000); }
 
+// TagLib opens an MP3 or WAV file of any bytes, finding no stream in it:
+// sound has a sample rate.
+bool HoldsAudio(const TagLib::FileRef& ref) {
+  return !ref.isNull() && ref.audioProperties() != nullptr && ref.audioProperties()->sampleRate() > 0;
+}
+
 std::string Utf8(const TagLib::String& text) { return text.to8Bit(true); }
 
 int LeadingNumber(const TagLib::StringList& values) {
@@ -72,7 +78,7 @@ class Reader {
 
   std::optional<AudioTrack> AudioFile(const fs::path& path, const std::string& shown) {
     const TagLib::FileRef ref(path.c_str(), true, TagLib::AudioProperties::Accurate);
-    if (ref.isNull() || ref.audioProperties() == nullptr) {
+    if (!HoldsAudio(ref)) {
       // TagLib says no alike for a file it may not read: that one says why.
       const bool readable = std::ifstream(path, std::ios::binary).is_open();
       Problem(shown,
@@ -281,7 +287,7 @@ class Reader {
 
   std::optional<long long> FileMilliseconds(const fs::path& path, const std::string& shown) {
     const TagLib::FileRef ref(path.c_str(), true, TagLib::AudioProperties::Accurate);
-    if (!ref.isNull() && ref.audioProperties() != nullptr) return ref.audioProperties()->lengthInMilliseconds();
+    if (HoldsAudio(ref)) return ref.audioProperties()->lengthInMilliseconds();
     std::error_code error;
     Problem(shown, fs::exists(path, error) ? "not an audio file" : std::strerror(ENOENT));
     return std::nullopt;

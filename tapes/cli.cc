@@ -9,6 +9,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <set>
 
 #include "platform/dosname.h"
 #include "sondrix_version.h"
@@ -26,6 +27,7 @@ namespace {
 constexpr int Done = 0, Failed = 1, BadUsage = 2;
 
 constexpr const char* Usage = "Usage: sondrix-tapes COMMAND [OPTION]... [DATABASE]\n"
+                              "       sondrix-tapes --help | --version\n"
                               "The tape collection of Sondrix without opening the program.\n"
                               "\n"
                               "Commands:\n"
@@ -42,7 +44,7 @@ constexpr const char* Usage = "Usage: sondrix-tapes COMMAND [OPTION]... [DATABAS
                               "  find TEXT [DATABASE]\n"
                               "      list the tapes whose artist, side titles or tracks hold TEXT,\n"
                               "      in either case\n"
-                              "  labels (--artist TEXT | --all) -o FILE [--format pdf|png]\n"
+                              "  labels (--artist TEXT | --all) (-o | --output) FILE [--format pdf|png]\n"
                               "         [--paper a4|letter] [--start N] [--marks crop,fold|crop|fold|none]\n"
                               "         [DATABASE]\n"
                               "      write the labels of the chosen tapes (the artist matched as find\n"
@@ -51,7 +53,8 @@ constexpr const char* Usage = "Usage: sondrix-tapes COMMAND [OPTION]... [DATABAS
                               "      the system's paper unless --paper; from the N-th card's place of\n"
                               "      the first page; crop and fold marks unless --marks says less\n"
                               "  plan (--tape C46|C60|C90|C120|MINUTES | --no-timing) [--break-after N]\n"
-                              "       [--margin M:SS] [--recursive] (SOURCE... | --side-a SOURCE --side-b SOURCE)\n"
+                              "       [--margin M:SS] [--recursive] [--artist TEXT]\n"
+                              "       (SOURCE... | --side-a SOURCE --side-b SOURCE)\n"
                               "      lay the tracks of audio files, folders, m3u/m3u8 playlists and cue\n"
                               "      sheets on sides A and B; each side's tracks, time and time left\n"
                               "  add [the options of plan] [--times] [--dry-run] [--artist TEXT]\n"
@@ -66,7 +69,8 @@ constexpr const char* Usage = "Usage: sondrix-tapes COMMAND [OPTION]... [DATABAS
                               "change nothing and say so. See sondrix-tapes(1).\n";
 
 struct Parsed {
-  std::map<std::string, std::string> options;  // by long name
+  std::map<std::string, std::string> options;  // by long name, the last value given
+  std::set<std::string> repeated;              // given more than once
   std::vector<std::string> operands;
 };
 
@@ -97,6 +101,7 @@ std::optional<Parsed> ParseOptions(const std::string& command, const std::vector
     const option* o = index >= 0 ? &table[index] : nullptr;
     for (const option& entry : table)
       if (o == nullptr && entry.name != nullptr && entry.val == c) o = &entry;
+    if (parsed.options.contains(o->name)) parsed.repeated.insert(o->name);
     parsed.options[o->name] = optarg != nullptr ? optarg : "";
   }
   // getopt_long moves the operands behind the options in argv, not in copies.
@@ -134,6 +139,8 @@ std::optional<DatabaseName> DatabaseOption(const std::string& command, const Par
 }
 
 std::string PlanMisuse(const Parsed& p) {
+  for (const char* side : {"side-a", "side-b"})
+    if (p.repeated.contains(side)) return std::string("--") + side + " takes one source (a playlist gathers several)";
   PlanOptions plan;
   return ReadPlanOptions(p.options, p.operands, plan);
 }
@@ -269,9 +276,13 @@ int CheckTapes(const DatabaseName& name, const Streams& io) {
     case isam::SaveFile::UnfinishedRebuild:
       problems.push_back(save + ": a rebuild was cut short; the next open finishes it");
       break;
-    case isam::SaveFile::Foreign:
-      for (const std::string& line : tapedb::ForeignSaveFileLines(name.base)) problems.push_back(line);
+    case isam::SaveFile::Foreign: {
+      // One problem, in the lines the program shows it in.
+      std::string told;
+      for (const std::string& line : tapedb::ForeignSaveFileLines(name.base)) told += (told.empty() ? "" : "\n") + line;
+      problems.push_back(told);
       break;
+    }
     case isam::SaveFile::None: break;
   }
   const std::string mark = platform::ExistingDosName((name.base + ".IMP").c_str());

@@ -37,7 +37,7 @@ bool Matches(const TapeRecord& tape, const std::string& folded_text) {
 
 int FindTapes(const std::string& text, const DatabaseName& name, const Streams& io) {
   std::string reason;
-  const auto cp437 = Utf8ToCodePage(text, reason);
+  const auto cp437 = SearchedText(text, reason);
   if (!cp437) {
     io.err << "sondrix-tapes: find: " << reason << ", so no tape can hold the text\n";
     return 1;

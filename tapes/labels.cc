@@ -173,7 +173,7 @@ int WriteLabels(const LabelOptions& options, const DatabaseName& name, const Str
   std::string search;
   if (!options.all) {
     std::string reason;
-    const auto cp437 = Utf8ToCodePage(options.artist, reason);
+    const auto cp437 = SearchedText(options.artist, reason);
     if (!cp437) {
       io.err << "sondrix-tapes: labels: " << reason << ", so no artist can hold the text\n";
       return 1;

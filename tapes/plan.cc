@@ -200,6 +200,7 @@ std::string ReadPlanOptions(const std::map<std::string, std::string>& options, c
     if (!n) return "--break-after is a track's number, 1 or more";
     plan.break_after = static_cast<std::size_t>(*n);
   }
+  if (given("artist") && options.at("artist").empty()) return "--artist is empty";
   plan.times = given("times");
   plan.dry_run = given("dry-run");
   plan.artist = text("artist");

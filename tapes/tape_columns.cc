@@ -203,6 +203,17 @@ std::optional<std::string> Utf8ToCodePage(std::string_view utf8, std::string& re
   return bytes;
 }
 
+std::optional<std::string> SearchedText(std::string_view utf8, std::string& reason) {
+  if (!Utf8ToCodePage(utf8, reason) && reason == NotUtf8) return std::nullopt;
+  platform::FoldedText fold = platform::FoldUtf8ToCodePage(utf8);
+  if (fold.refused) {
+    reason = Lacks(fold.refused_char) + ", and it has no plain form there";
+    return std::nullopt;
+  }
+  reason.clear();
+  return std::move(fold.text);
+}
+
 std::string ColumnValue(std::size_t column, std::string_view utf8, std::string& cp437, Lacking lacking, bool* folded) {
   if (folded != nullptr) *folded = false;
   // Most values are printable ASCII that fits: taken as they are.

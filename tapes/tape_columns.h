@@ -114,6 +114,11 @@ std::string SetColumn(tapedb::TapeRecord& tape, std::size_t column, std::string_
 // not UTF-8 or holds a character the code page lacks.
 std::optional<std::string> Utf8ToCodePage(std::string_view utf8, std::string& reason);
 
+// A text to search for, in code page 437 as the form and import store it:
+// folded where the code page lacks a character. Nothing, with the reason,
+// when it is not UTF-8 or a character has no form there (no tape holds it).
+std::optional<std::string> SearchedText(std::string_view utf8, std::string& reason);
+
 // "1 tape", "2 tapes": a count with its noun.
 std::string Counted(std::size_t n, std::string_view noun);
 

@@ -47,6 +47,8 @@ constexpr Claim kClaims[] = {
     {7,  "COM2; or PDF", ""},
     {7,  "or CUPS", ""},
     {6,  "Leaving \"Browse database\" makes the tape left highlighted", ""},
+    // Its Help button opens "Dialog buttons", not this topic.
+    {6,  "for the PDF and CUPS ports it says where Ok sends the label", "Help     this text"},
     {8,  "opens the database it had again and keeps its name", "writes the reason and ends"},
     {8,  "An empty name is refused", ""},
 };

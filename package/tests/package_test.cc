@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -139,8 +141,9 @@ TEST_F(PackageTest, ManualPagesRenderWithoutWarnings) {
   const Page pages[] = {
       {"sondrix.1.gz",
        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): "Sondrix " SONDRIX_VERSION is one text
-       {"SONDRIX(1)", "Sondrix " SONDRIX_VERSION, "SONDRIX.OIX", "~/.config/sondrix/settings", "/dev/ttyS0",
-        "EXIT STATUS", "sondrix-tapes(1)"}},
+       {"SONDRIX(1)", "Sondrix " SONDRIX_VERSION, "SONDRIX.OIX", "SONDRIX.LCK", "SONDRIX.IMP",
+        "~/.config/sondrix/settings", "/dev/ttyS0", "in overwrite mode", "curly quotes", "EXIT STATUS",
+        "sondrix-tapes(1)"}},
       {"sondrix-tapes.1.gz", {"SONDRIX-TAPES(1)"}},
   };
   for (const Page& page : pages) {
@@ -169,6 +172,7 @@ TEST_F(PackageTest, BashCompletesCommandsOptionsChoicesAndDatabases) {
       {{""}, "export import check find labels plan add --help --version"},
       {{"export", "--format", "j"}, "json jsonl"},
       {{"labels", "--format", ""}, "pdf png"},
+      {{"labels", "--format", "j"}, ""},
       {{"labels", "--marks", ""}, "crop,fold crop fold none"},
       {{"labels", "--paper", ""}, "a4 letter"},
       {{"add", "--tape", "C1"}, "C120"},
@@ -196,6 +200,50 @@ TEST_F(PackageTest, BashCompletesCommandsOptionsChoicesAndDatabases) {
                                 " bash --norc -c " + Quoted(script));
     EXPECT_EQ(bash.out, "complete -F _sondrix_tapes sondrix-tapes\n" + c.completions + "\n") << words;
   }
+}
+
+// The long options as --help, the manual page and the completion name
+// them: one set in all three, and each that the completion offers for a
+// command is one the command takes.
+TEST_F(PackageTest, HelpPageAndCompletionNameTheSameOptionsAndTheCommandsTakeThem) {
+  const std::string tool = Quoted(root_ + "/usr/bin/sondrix-tapes");
+  const auto options = [](const std::string& text) {
+    std::set<std::string> found;
+    const std::regex option("--[a-z][a-z-]*[a-z]");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it)
+      found.insert(it->str());
+    return found;
+  };
+  const auto completed = [&](const std::string& words, int cword) {
+    const std::string script = "source /usr/share/bash-completion/bash_completion\n"
+                               "_completion_loader sondrix-tapes\n"
+                               "COMP_WORDS=(" +
+                               words + "); COMP_CWORD=" + std::to_string(cword) +
+                               "\n"
+                               "_sondrix_tapes; echo \"${COMPREPLY[*]}\"\n";
+    return Shell("cd " + Quoted(dir_.Path()) + " && XDG_DATA_DIRS=" + Quoted(root_ + "/usr/share") +
+                 " bash --norc -c " + Quoted(script))
+        .out;
+  };
+  const std::set<std::string> help = options(Shell(tool + " --help").out);
+  // The page's source: its hyphens are escaped, and rendering could break a name at one.
+  const std::set<std::string> page =
+      options(Shell("zcat " + Quoted(root_ + "/usr/share/man/man1/sondrix-tapes.1.gz") + " | sed 's/\\\\-/-/g'").out);
+  std::set<std::string> completion = options(completed("sondrix-tapes --", 1));
+  for (const char* command : {"export", "import", "check", "find", "labels", "plan", "add"}) {
+    const std::set<std::string> offered = options(completed(std::string("sondrix-tapes ") + command + " --", 2));
+    EXPECT_TRUE(offered.contains("--help")) << command;
+    for (const std::string& option : offered) {
+      completion.insert(option);
+      // Taken, with a value or without: then --help ends the command at once.
+      const std::string run = tool + " " + command + " ";
+      const bool taken = Shell(run + option + " --help >/dev/null 2>&1").exit_code == 0 ||
+                         Shell(run + option + "=1 --help >/dev/null 2>&1").exit_code == 0;
+      EXPECT_TRUE(taken) << command << " " << option;
+    }
+  }
+  EXPECT_EQ(help, page);
+  EXPECT_EQ(help, completion);
 }
 
 TEST_F(PackageTest, TheToolPrintsTheVersion) {

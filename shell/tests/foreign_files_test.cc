@@ -4,6 +4,8 @@
 // out, and each is told.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include "shell/tests/program_steps.h"
+#include "tapedb/tapedb.h"
+#include "tests/support/tape_database.h"
 #include "tests/support/terminal.h"
 
 namespace {
@@ -248,6 +252,45 @@ TEST(ForeignFilesTest, StartUpNoticesStartAtColumnOneOfACleanRow) {
     ASSERT_TRUE(t.WaitForQuiet());
     Quit(t);
   }
+}
+
+// An import killed after two of its tapes: the start takes them out again
+// and says so in one whole line, from column 1 of a row of its own.
+TEST(ForeignFilesTest, ACutShortImportIsToldInLinesThatFitTheScreen) {
+  ScratchDir dir;
+  tapedb::TapeRecord kept;
+  tapedb::MakeBlankTape(kept);
+  kept.Artist.Set("Kept");
+  testsupport::MakeTapeDatabase(dir, {kept});
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The import's process, which ends as a kill ends it: nothing closed.
+    if (chdir(dir.Path().c_str()) != 0) _exit(2);
+    if (!tapedb::TryOpenTapeDatabase("SONDRIX") || !tapedb::BeginTapeImport(2)) _exit(3);
+    for (const char* artist : {"Imported One", "Imported Two"}) {
+      tapedb::TapeRecord tape;
+      tapedb::MakeBlankTape(tape);
+      tape.Artist.Set(artist);
+      if (!tapedb::AddTape(tape)) _exit(4);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_TRUE(dir.Exists("SONDRIX.IMP"));
+  Terminal t = testsupport::StartSondrix(dir);
+  PassTitleScreen(t);
+  const std::string told = "An import into the database was cut short: the 2 tapes were taken out.";
+  EXPECT_TRUE(t.WaitFor([&] {
+    const auto at = t.Find(told);
+    return at && at->first == 1 && t.Row(at->second) == told + std::string(80 - told.size(), ' ');
+  })) << t.Dump();
+  ASSERT_TRUE(t.Appears("Quit program"));
+  ASSERT_TRUE(t.WaitForQuiet());
+  Quit(t);
+  EXPECT_FALSE(dir.Exists("SONDRIX.IMP"));
 }
 
 }  // namespace

@@ -168,5 +168,33 @@ TEST_F(TapesTest, LabelsMatchTheArtistAsFindDoes) {
   EXPECT_EQ(Tool({"find", "MOT\xC3\x96R"}).code, 0);
 }
 
+// The text is folded as the form and import fold what they store: a tape
+// stored from "Gdańsk" (kept as "Gdansk") is found by "Gdańsk". A character
+// with no form in the code page is still one no tape can hold.
+TEST_F(TapesTest, FindAndLabelsFoldTheTextAsTheTapeWasStored) {
+  MakeDatabase({TapeOf("Orchestra of Gdansk", "L\xA2"
+                                              "dz - Live"),
+                TapeOf("Queen")});
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string said;  // on standard output, or on standard error when the code is 1
+  };
+  const Case cases[] = {
+      {{"find", "Gda\xC5\x84sk"}, 0, "Orchestra of Gdansk"},
+      {{"find", "\xC5\x81\xC3\xB3"
+                "d\xC5\xBA \xE2\x80\x94 live"},
+       0,
+       "Orchestra of Gdansk"},  // Łódź — live
+      {{"labels", "--artist", "GDA\xC5\x83SK", "-o", "g.pdf"}, 0, "1 label written to g.pdf\n"},
+      {{"find", "\xE2\x99\xAA"}, 1, "so no tape can hold the text"},  // ♪
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Tool(c.args);
+    EXPECT_EQ(run.code, c.code) << run;
+    EXPECT_THAT(c.code == 0 ? run.out : run.err, HasSubstr(c.said)) << run;
+  }
+}
+
 }  // namespace
 }  // namespace tapes::test

@@ -267,13 +267,20 @@ TEST_F(PlanTest, TagTextIsFoldedIntoTheCodePageAndNoted) {
 TEST_F(PlanTest, AFileThatIsNotAudioIsNamedAndNothingIsAdded) {
   Song("good.flac", 60);
   dir_.Write("fake.flac", "this is not FLAC");
+  // TagLib opens these two as files with no audio in them.
+  dir_.Write("fake.mp3", "this is not MP3");
+  dir_.Write("fake.wav", "nor is this WAV");
   dir_.Write("notes.txt", "nor this");
+  dir_.Write("fake.cue", "FILE \"fake.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"Fake\"\n    INDEX 01 00:00:00\n");
   dir_.Write("mix.m3u", "good.flac\nnotes.txt\n");
   struct Case {
     std::string source, said;
   };
   const Case cases[] = {
       {"fake.flac", "fake.flac: not an audio file"},
+      {"fake.mp3", "fake.mp3: not an audio file"},
+      {"fake.wav", "fake.wav: not an audio file"},
+      {"fake.cue", "fake.cue: track 1: fake.wav: not an audio file"},
       {"notes.txt", "notes.txt: not an audio file"},
       {"mix.m3u", "mix.m3u:2: notes.txt: not an audio file"},
       {"nowhere.flac", "nowhere.flac: No such file or directory"},
@@ -412,6 +419,10 @@ TEST_F(PlanTest, TheOptionsThatDoNotGoTogetherAreBadUsage) {
       {{"add", "--tape", "C60", "--side-a", "a.flac", "--break-after", "1"}, "--break-after goes with"},
       {{"add", "--tape", "C60", "--database", "TOOLONGNAME", "a.flac"}, "at most 8 characters"},
       {{"plan", "--tape", "C60", "--times", "a.flac"}, "unknown option: --times"},
+      {{"add", "--tape", "C60", "--artist", "", "a.flac"}, "--artist is empty"},
+      // One source a side: a second would be dropped without a word.
+      {{"plan", "--tape", "C60", "--side-a", "a.flac", "--side-a", "a.flac", "--side-b", "a.flac"},
+       "--side-a takes one source"},
   };
   for (const Case& c : cases) {
     const ToolRun run = Tool(c.args);

@@ -201,6 +201,10 @@ TEST_F(ToolTest, ASaveFileIsJudgedAsTheEngineJudgesIt) {
     const ToolRun check = Tool({"check"});
     EXPECT_EQ(check.code, 1) << check;
     EXPECT_THAT(check.out, HasSubstr(c.checked + "\n")) << check;
+    // A stray save file is one problem, however many lines tell it.
+    if (!c.repaired) {
+      EXPECT_THAT(check.out, HasSubstr("SONDRIX: 1 problem\n")) << check;
+    }
     const ToolRun run = Tool({"export"});
     EXPECT_EQ(run.code, 0) << run;
     EXPECT_THAT(run.out, HasSubstr(",Kept,"));
