@@ -112,7 +112,9 @@ class Duplicates {
     };
     std::vector<Seen> seen;
     if (files != nullptr) {
-      const int64_t last = std::min<int64_t>(files->Header()->num_rec, files->TapeSlots());
+      // A data file cut within its header holds no tape to compare with.
+      const auto header = files->Header();
+      const int64_t last = header ? std::min<int64_t>(header->num_rec, files->TapeSlots()) : 0;
       TapeRecord tape;
       for (int32_t n = 1; n <= last; ++n) {
         if (!files->IsLive(n)) continue;
