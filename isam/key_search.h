@@ -32,7 +32,12 @@ inline int CompareKeys(std::string_view a, std::string_view b, int32_t ra, int32
 // at once, so that the misses of a search to come overlap instead of
 // following one another down its steps.
 inline void PrefetchItems(const PageImage& page, int count) {
-  for (int i = 1; i <= std::min(count, PageSize); ++i) __builtin_prefetch(page.Item(i) + KeyAt);
+  // Unrolled: a line costs about one instruction instead of a loop's
+  // round of five.
+  const int n = std::min(count, PageSize);
+  const uint8_t* first = page.Item(1) + KeyAt;
+#pragma GCC unroll 8
+  for (int i = 0; i < n; ++i) __builtin_prefetch(first + i * ItemStride);
 }
 
 // Binary search of (s, rs) in a page. found: item m equals it. Otherwise
