@@ -14,13 +14,45 @@
 
 namespace isam {
 
+// Unsigned byte order of n bytes (memcmp's sign, as -1, 0 or +1), inline:
+// a key is a few dozen bytes, compared a word at a time as big-endian
+// numbers. The last word may overlap the one before, whose bytes are
+// already known equal.
+inline int CompareBytes(const char* a, const char* b, size_t n) {
+  auto word8 = [](const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return __builtin_bswap64(w);
+  };
+  auto word4 = [](const char* p) {
+    uint32_t w;
+    std::memcpy(&w, p, sizeof w);
+    return __builtin_bswap32(w);
+  };
+  auto order = [](auto x, auto y) { return x < y ? -1 : 1; };
+  if (n >= 8) {
+    for (size_t i = 0;; i += 8) {
+      if (i > n - 8) i = n - 8;
+      const uint64_t x = word8(a + i), y = word8(b + i);
+      if (x != y) return order(x, y);
+      if (i == n - 8) return 0;
+    }
+  }
+  if (n >= 4) {
+    uint32_t x = word4(a), y = word4(b);
+    if (x == y) x = word4(a + n - 4), y = word4(b + n - 4);
+    return x == y ? 0 : order(x, y);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<uint8_t>(a[i]), y = static_cast<uint8_t>(b[i]);
+    if (x != y) return order(x, y);
+  }
+  return 0;
+}
+
 // -1, 0 or +1: bytes, then length, then (with AllowDup) record numbers.
 inline int CompareKeys(std::string_view a, std::string_view b, int32_t ra, int32_t rb, bool allow_dup) {
-  const size_t common = std::min(a.size(), b.size());
-  if (common > 0) {
-    const int c = std::memcmp(a.data(), b.data(), common);
-    if (c != 0) return c < 0 ? -1 : 1;
-  }
+  if (const int c = CompareBytes(a.data(), b.data(), std::min(a.size(), b.size())); c != 0) return c;
   if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
   // Record numbers are compared as numbers: their difference could
   // overflow 32 bits and make the order inconsistent.
@@ -32,7 +64,12 @@ inline int CompareKeys(std::string_view a, std::string_view b, int32_t ra, int32
 // at once, so that the misses of a search to come overlap instead of
 // following one another down its steps.
 inline void PrefetchItems(const PageImage& page, int count) {
-  for (int i = 1; i <= std::min(count, PageSize); ++i) __builtin_prefetch(page.Item(i) + KeyAt);
+  // Unrolled: a line costs about one instruction instead of a loop's
+  // round of five.
+  const int n = std::min(count, PageSize);
+  const uint8_t* first = page.Item(1) + KeyAt;
+#pragma GCC unroll 8
+  for (int i = 0; i < n; ++i) __builtin_prefetch(first + i * ItemStride);
 }
 
 // Binary search of (s, rs) in a page. found: item m equals it. Otherwise

@@ -269,11 +269,16 @@ void FreeVictim(PageBuffer* b) {
 // first, and a failed write leaves it holding its page.
 PageBuffer* TakeVictim() {
   PageBuffer* victim = stack.head;
+  // Free and clean, all zero: reading it before the page lands would cost
+  // its memory a second fault (a zero page mapped, then copied).
+  if (NeverUsed(victim)) {
+    ++stack.used;
+    return victim;
+  }
   if (victim->Dirty) {
     WritePage(victim, true);
     if (!IsamStatus.Ok) return nullptr;
   }
-  if (NeverUsed(victim)) ++stack.used;
   FreeVictim(victim);
   return victim;
 }

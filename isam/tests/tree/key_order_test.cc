@@ -42,6 +42,24 @@ TEST(KeyOrder, BytesThenLengthThenRecordNumberWithDuplicates) {
   }
 }
 
+// Keys are compared a word at a time: for every key length up to the
+// longest, a single differing byte at any place (an unsigned one among
+// them) decides, and equal keys stay equal.
+TEST(KeyOrder, EveryLengthAndPlaceOfTheFirstDifference) {
+  for (size_t len = 0; len <= MaxKeyLen; ++len) {
+    const std::string same(len, 'Q');
+    EXPECT_EQ(CompareKeys(same, std::string(same), 1, 2, false), 0) << len;
+    for (size_t at = 0; at < len; ++at) {
+      std::string low = same, high = same;
+      low[at] = '\x7F';
+      high[at] = '\x80';
+      if (at + 1 < len) low[at + 1] = '\xFF';  // later bytes do not count
+      EXPECT_EQ(CompareKeys(low, high, 0, 0, false), -1) << len << " at " << at;
+      EXPECT_EQ(CompareKeys(high, low, 0, 0, false), 1) << len << " at " << at;
+    }
+  }
+}
+
 // A page holding B/1, D/1, D/4, F/2 (with duplicates).
 PageImage SamplePage() {
   PageImage page;
