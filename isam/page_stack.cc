@@ -269,11 +269,16 @@ void FreeVictim(PageBuffer* b) {
 // first, and a failed write leaves it holding its page.
 PageBuffer* TakeVictim() {
   PageBuffer* victim = stack.head;
+  // A never-used buffer is free and clean without a look: a read would map
+  // the zero page, and make the first write a copy and a TLB flush.
+  if (NeverUsed(victim)) {
+    ++stack.used;
+    return victim;
+  }
   if (victim->Dirty) {
     WritePage(victim, true);
     if (!IsamStatus.Ok) return nullptr;
   }
-  if (NeverUsed(victim)) ++stack.used;
   FreeVictim(victim);
   return victim;
 }
