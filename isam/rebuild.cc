@@ -236,6 +236,7 @@ class Rebuild {
 
   void Run() {
     if (!SetDataAside()) return;
+    ForgetOldIndex();
     MakeFileblock(fb_, fileblock_name_, rec_len_, key_count_, keys_);
     if (!IsamStatus.Ok) return;
     if (!TakeBuffers()) return;
@@ -245,6 +246,7 @@ class Rebuild {
 
  private:
   bool SetDataAside();
+  void ForgetOldIndex();
   bool TakeBuffers();
   void TakeRuns();
   bool CopyRecords();
@@ -341,6 +343,18 @@ bool Rebuild::SetDataAside() {
   }
   Fail(kDataFileNotFound);
   return false;
+}
+
+// The index file is made anew: the old one, cut to nothing there, would
+// have its pages freed while the user waits. Erased while open, they are
+// freed on the system's time, as the old data's are; failing that, the
+// making replaces it as before.
+void Rebuild::ForgetOldIndex() {
+  IsamFile index;
+  AssignIsamFile(index, ForceExtension(names_.index, "IX"));
+  OpenIsamFile(index, false);
+  if (IsamStatus.Ok) EraseOpenIsamFile(index);
+  ClearIsamStatus();
 }
 
 bool Rebuild::TakeBuffers() {
