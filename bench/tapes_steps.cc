@@ -1,6 +1,7 @@
 #include "bench/tapes_steps.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -15,8 +16,9 @@
 namespace bench {
 namespace {
 
-constexpr double ExportTarget = 2.0;  // times the walk
-constexpr double ImportTarget = 1.5;  // times the add
+constexpr double ExportTarget = 2.0;       // times the walk
+constexpr double ImportTarget = 1.5;       // times the add
+constexpr double ShellImportTarget = 0.5;  // times the sqlite3 shell's .import
 constexpr std::string_view Database = "SONDRIX";
 constexpr std::string_view Copy = "COPY";
 constexpr const char* ExportFile = "tapes.csv";
@@ -50,6 +52,26 @@ int32_t Import(StepClock& clock) {
   return imported;
 }
 
+// The sqlite3 shell's .import of the export into a table of its columns
+// with the three keys' indexes made first, as the engine has its indexes;
+// false when the shell cannot be run.
+bool ShellImport(StepClock& clock) {
+  std::ifstream in(ExportFile);
+  std::string header, columns;
+  std::getline(in, header);
+  std::stringstream names(header);
+  for (std::string name; std::getline(names, name, ',');) columns += (columns.empty() ? "\"" : ", \"") + name + "\"";
+  std::ofstream script("import.sql");
+  script << "CREATE TABLE tapes(" << columns << ");\n"
+         << "CREATE INDEX artist ON tapes(upper(Artist));\nCREATE INDEX side_a ON tapes(SideATitle);\n"
+         << "CREATE INDEX side_b ON tapes(SideBTitle);\n.import --csv --skip 1 " << ExportFile << " tapes\n";
+  script.close();
+  clock.Start();
+  const int code = std::system("sqlite3 shell.db < import.sql > /dev/null 2>&1");
+  clock.Stop();
+  return code == 0;
+}
+
 const char* Verdict(double ratio, double target) { return ratio <= target ? "met" : "MISSED"; }
 
 }  // namespace
@@ -65,6 +87,9 @@ TapesRun RunTapesSteps(int32_t tape_count) {
   if (walked.walk.walked != tape_count) Abandon("sondrix-tapes", "the walk did not visit every tape");
   run.export_csv = Measure([&](StepClock& clock) { Export(clock); });
   run.import_csv = Measure([&](StepClock& clock) { run.imported = Import(clock); });
+  run.sqlite_import = Measure([&](StepClock& clock) {
+    if (!ShellImport(clock)) clock = StepClock();
+  });
   return run;
 }
 
@@ -80,11 +105,20 @@ void PrintTapesRuns(const std::vector<TapesRun>& runs) {
                 Verdict(export_ratio, ExportTarget));
     std::printf("%-10d %-8s %10.3f %10.3f %-6s %10.3f %8.2f %8s\n", run.tape_count, "import", run.import_csv.seconds,
                 run.import_csv.cpu_seconds, "add", run.add.seconds, import_ratio, Verdict(import_ratio, ImportTarget));
+    std::printf("(the import's peak memory: %.0f MB, the pages of the files it maps included)\n",
+                static_cast<double>(run.import_csv.peak_bytes) / 1e6);
+    if (run.sqlite_import.seconds > 0) {
+      const double shell_ratio = run.import_csv.seconds / run.sqlite_import.seconds;
+      std::printf("%-10d %-8s %10.3f %10.3f %-6s %10.3f %8.2f %8s\n", run.tape_count, "import", run.import_csv.seconds,
+                  run.import_csv.cpu_seconds, "sqlite3", run.sqlite_import.seconds, shell_ratio,
+                  Verdict(shell_ratio, ShellImportTarget));
+    }
     if (run.imported != run.tape_count)
       std::printf("(the import added %d of %d tapes: the others equal earlier ones)\n", run.imported, run.tape_count);
   }
-  std::printf("(targets: export within %.1fx of the walk, import within %.1fx of the add)\n", ExportTarget,
-              ImportTarget);
+  std::printf("(targets: export within %.1fx of the walk, import within %.1fx of the add and within %.1fx of the\n"
+              " sqlite3 shell's .import of the same file into a table with the three indexes)\n",
+              ExportTarget, ImportTarget, ShellImportTarget);
 }
 
 }  // namespace bench

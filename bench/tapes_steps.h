@@ -13,7 +13,8 @@ struct TapesRun {
   int32_t tape_count = 0;
   StepResult add, walk;  // the engine's own steps
   StepResult export_csv, import_csv;
-  int32_t imported = 0;  // tapes the import added
+  StepResult sqlite_import;  // the sqlite3 shell's .import of the same file; seconds 0 when it cannot run
+  int32_t imported = 0;      // tapes the import added
 };
 
 TapesRun RunTapesSteps(int32_t tape_count);

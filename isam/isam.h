@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -165,5 +166,36 @@ bool DataFileIsSound(std::string_view name, int32_t rec_len);
 // Packs a closed Fileblock and rebuilds its indexes from the data alone.
 void RebuildFileblock(std::string_view name, int32_t rec_len, int16_t key_count, const KeyList& keys,
                       KeyBuilder build_key);
+
+// ---- Bulk load (isam/bulk_keys.cc) ----------------------------------------
+// An open Fileblock that has never held a record or an index page is filled
+// faster than record by record: records appended in large batches, each
+// index's keys sorted and its tree built bottom-up, every page but the
+// root holding Order … PageSize items. Run it between BeginImport and
+// CommitImport, so that a kill leaves nothing of it.
+
+// True when fb holds no record, no free slot and no index page.
+bool CanBulkLoad(Fileblock fb);
+
+class BulkLoad {
+ public:
+  // fb must be one that CanBulkLoad takes.
+  explicit BulkLoad(Fileblock fb);
+  ~BulkLoad();
+  BulkLoad(const BulkLoad&) = delete;
+  BulkLoad& operator=(const BulkLoad&) = delete;
+
+  // Appends a record (RecLen bytes) with its keys 1 … KeyCount (each cut
+  // to its index's KeyLen); rec_num is the number it will have.
+  void Append(const void* rec, const std::string_view* keys, int32_t& rec_num);
+  // Writes the last batch and builds every index.
+  void Finish();
+  // Takes out every record and key it put in: the Fileblock is empty again.
+  void Cancel();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace isam

@@ -24,6 +24,26 @@ bool CommitTapeImport() {
 
 void AbandonTapeImport() { isam::MarkFileblockForRebuild(TapeFileblock); }
 
+bool CanBulkImportTapes() { return isam::CanBulkLoad(TapeFileblock); }
+
+bool BulkTapeImport::Add(const TapeRecord& tape, int32_t& rec_num) {
+  const std::string keys[TapeKeyCount] = {TapeKey(tape, ArtistKey), TapeKey(tape, SideATitleKey),
+                                          TapeKey(tape, SideBTitleKey)};
+  const std::string_view views[TapeKeyCount] = {keys[0], keys[1], keys[2]};
+  load_.Append(&tape, views, rec_num);
+  return isam::IsamStatus.Ok;
+}
+
+bool BulkTapeImport::Finish() {
+  load_.Finish();
+  return isam::IsamStatus.Ok;
+}
+
+bool BulkTapeImport::Cancel() {
+  load_.Cancel();
+  return isam::IsamStatus.Ok;
+}
+
 bool UndoCutShortTapeImport(std::string_view name) {
   int32_t taken_out = 0;
   if (isam::UndoCutShortImport(name.substr(0, MaxBaseNameLen), taken_out)) {

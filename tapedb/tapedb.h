@@ -141,6 +141,23 @@ void AbandonTapeImport();
 // message, when that fails.
 bool UndoCutShortTapeImport(std::string_view name);
 
+// An import into a database that has never held a tape goes in at once,
+// between BeginTapeImport and CommitTapeImport: the tapes appended, then
+// the three indexes built from their sorted keys. None of it is the
+// database's before the commit that follows Finish; Cancel takes it all out.
+bool CanBulkImportTapes();
+class BulkTapeImport {
+ public:
+  BulkTapeImport() : load_(TapeFileblock) {}
+  // False, with the engine's error in IsamStatus, when it cannot be written.
+  bool Add(const TapeRecord& tape, int32_t& rec_num);
+  bool Finish();
+  bool Cancel();
+
+ private:
+  isam::BulkLoad load_;
+};
+
 // ---- Messages -------------------------------------------------------------
 
 // The columns of the program's own message table.

@@ -10,6 +10,7 @@
 #include "isam/isam.h"
 #include "platform/codepage.h"
 #include "tapedb/tapedb.h"
+#include "tapes/progress.h"
 #include "tapes/tape_columns.h"
 
 namespace tapes {
@@ -33,7 +34,7 @@ std::string Shown(std::string_view cp437) { return "\"" + platform::Cp437ToUtf8(
 // Checks the files, collecting what is wrong.
 class Checker {
  public:
-  explicit Checker(const DatabaseFiles& files) : files_(files) {}
+  Checker(const DatabaseFiles& files, Progress* progress) : files_(files), progress_(progress) {}
 
   std::vector<std::string> Run() {
     if (!CheckDataHeader()) return std::move(problems_);
@@ -144,6 +145,8 @@ class Checker {
       Index(k, "pages of ", std::to_string(h.page_len), " bytes, a tape index's are ", std::to_string(PageLen));
       return;
     }
+    if (progress_ != nullptr)
+      progress_->Restart("check: index " + std::to_string(k) + " of " + std::to_string(TapeKeyCount), header_.num_rec);
     if (h.allow_dup != 1) Index(k, "does not allow equal keys, as a tape index does");
     if (h.num_pages < 0 || h.num_pages >= index_records_)
       Index(k, "counts ", std::to_string(h.num_pages), " pages, the file holds ", std::to_string(index_records_ - 1));
@@ -246,6 +249,7 @@ class Checker {
     Entry entry{std::string(reinterpret_cast<const char*>(item.data() + isam::KeyAt + 1), length),
                 Int32At(item, isam::DataRefAt)};
     ++walk.keys;
+    if (progress_ != nullptr) progress_->Show(walk.keys);
     const int32_t n = entry.ref;
     if (n < 1 || n > header_.num_rec || !live_[n]) {
       Index(k, "key ", Shown(entry.key), " refers to record ", std::to_string(n), ", which is not a live tape");
@@ -276,6 +280,7 @@ class Checker {
   }
 
   const DatabaseFiles& files_;
+  Progress* progress_;
   DataHeader header_{};
   std::vector<bool> on_chain_;
   std::vector<bool> live_;
@@ -286,6 +291,8 @@ class Checker {
 
 }  // namespace
 
-std::vector<std::string> CheckDatabase(const DatabaseFiles& files) { return Checker(files).Run(); }
+std::vector<std::string> CheckDatabase(const DatabaseFiles& files, Progress* progress) {
+  return Checker(files, progress).Run();
+}
 
 }  // namespace tapes

@@ -11,8 +11,10 @@
 
 namespace tapes {
 
+class Progress;
+
 // What is wrong, one line each (naming the file and the place); empty when
-// the files are sound.
-std::vector<std::string> CheckDatabase(const DatabaseFiles& files);
+// the files are sound. Each index's walk is shown on `progress` when given.
+std::vector<std::string> CheckDatabase(const DatabaseFiles& files, Progress* progress = nullptr);
 
 }  // namespace tapes

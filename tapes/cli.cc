@@ -2,10 +2,12 @@
 // database named or the default one, and the exit codes (0 done, 1 failed,
 // 2 bad usage).
 #include <getopt.h>
+#include <unistd.h>
 
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 
 #include "platform/dosname.h"
@@ -14,6 +16,7 @@
 #include "tapes/check.h"
 #include "tapes/commands.h"
 #include "tapes/plan.h"
+#include "tapes/progress.h"
 #include "tapes/tape_columns.h"
 #include "tapes/tapes.h"
 
@@ -255,7 +258,11 @@ int RunCommand(const std::vector<std::string>& args, const Streams& io) {
 int CheckTapes(const DatabaseName& name, const Streams& io) {
   const auto db = CommandDatabase::Open(name, CommandDatabase::Purpose::Inspect, io.err);
   if (!db) return Failed;
-  std::vector<std::string> problems = CheckDatabase(db->Files());
+  std::vector<std::string> problems;
+  {
+    Progress progress(io, "check", 0);
+    problems = CheckDatabase(db->Files(), &progress);
+  }
   // The engine tells a rebuild's save file from a stray one, as the open does.
   const std::string save = platform::ExistingDosName((name.base + ".SAV").c_str());
   switch (isam::FindSaveFile(name.base, tapedb::TapeRecLen)) {
@@ -297,7 +304,9 @@ std::string DefaultDatabaseName() {
 }
 
 int RunTapes(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const Streams io{out, err};
+  // Progress lines go only to the process's own standard error, and only
+  // when that is a terminal.
+  const Streams io{out, err, &err == &std::cerr && ::isatty(STDERR_FILENO) == 1};
   if (args.size() < 2) {
     err << Usage;
     return BadUsage;

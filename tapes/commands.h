@@ -15,6 +15,9 @@ namespace tapes {
 struct Streams {
   std::ostream& out;
   std::ostream& err;
+  // Standard error is the process's and a terminal: long commands show
+  // their progress on it.
+  bool err_is_terminal = false;
 };
 
 enum class ExportFormat { Csv, Json, JsonLines };

@@ -10,6 +10,7 @@
 
 #include "tapes/commands.h"
 #include "tapes/csv.h"
+#include "tapes/progress.h"
 #include "tapes/tape_columns.h"
 #include "tapes/tape_csv.h"
 #include "tapes/tape_json.h"
@@ -19,7 +20,7 @@ namespace {
 
 constexpr std::size_t FlushAt = 1 << 20;  // of JSON
 
-void ExportCsv(const DatabaseFiles& files, const std::vector<int32_t>& order, std::ostream& out) {
+void ExportCsv(const DatabaseFiles& files, const std::vector<int32_t>& order, std::ostream& out, Progress& progress) {
   TapeCsvWriter csv(out);
   csv.Append(TapeCsvHeader());
   tapedb::TapeRecord tape;
@@ -29,6 +30,7 @@ void ExportCsv(const DatabaseFiles& files, const std::vector<int32_t>& order, st
     if (i + 2 < order.size()) files.Prefetch(order[i + 2]);
     files.ReadTape(order[i], tape);
     csv.AppendTape(tapedb::RecordBytes(tape));
+    progress.Show(static_cast<int64_t>(i) + 1);
   }
   csv.Flush();
 }
@@ -40,8 +42,9 @@ int ExportTapes(const DatabaseName& name, ExportFormat format, const Streams& io
   if (!db) return 1;
   const DatabaseFiles& files = db->Files();
   const std::vector<int32_t> order = TapesInArtistOrder(files);
+  Progress progress(io, "export", static_cast<int64_t>(order.size()));
   if (format == ExportFormat::Csv) {
-    ExportCsv(files, order, io.out);
+    ExportCsv(files, order, io.out, progress);
   } else {
     std::string text;
     if (format == ExportFormat::Json) text += "[";
@@ -54,6 +57,7 @@ int ExportTapes(const DatabaseName& name, ExportFormat format, const Streams& io
       text += TapeJson(tape).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
       if (format == ExportFormat::JsonLines) text += '\n';
       first = false;
+      progress.Show(static_cast<int64_t>(i) + 1);
       if (text.size() >= FlushAt) {
         io.out << text;
         text.clear();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 
 #include "tapes/tape_columns.h"
 
@@ -44,9 +45,10 @@ void AppendFieldsOfRow(const ImportRow& row, Lacking lacking, ImportedFile& file
   std::string& store = file.store;
   // The most each column can take but for a fold, and all the columns
   // after each.
+  const auto& columns = Columns();
   std::array<std::size_t, ColumnCount + 1> after{};
   for (std::size_t c = ColumnCount; c-- > 0;) {
-    const bool choice = Columns()[c].kind != ColumnKind::Text;
+    const bool choice = columns[c].kind != ColumnKind::Text;
     after[c] =
         after[c + 1] + 1 + (row.values[c] ? row.values[c]->size() : 0) + (choice ? tapedb::ChoiceText::Capacity : 0);
   }
@@ -55,7 +57,6 @@ void AppendFieldsOfRow(const ImportRow& row, Lacking lacking, ImportedFile& file
   store.resize(base + most);
   char* to = store.data() + base;
   std::string cp437;
-  const auto& columns = Columns();
   for (std::size_t c = 0; c < ColumnCount; ++c) {
     auto value = row.values[c];
     // The usual case, printable ASCII text that fits, is copied as it is
@@ -132,6 +133,28 @@ ImportedFile ReadImportTapes(std::string_view text, Lacking lacking) {
     file.tapes.push_back({rows[r].first, std::string_view(file.store).substr(rows[r].second, end - rows[r].second)});
   }
   return file;
+}
+
+void ForEachImportTape(std::string_view text, Lacking lacking,
+                       const std::function<void(std::size_t line, std::string_view fields)>& each,
+                       std::vector<RowProblem>& problems, std::vector<RowProblem>* notes) {
+  // One row's fields at a time; its problems and notes are moved out after it.
+  ImportedFile row_file;
+  ReadImportRows(
+      text,
+      [&](const ImportRow& row) {
+        row_file.store.clear();
+        AppendFieldsOfRow(row, lacking, row_file);
+        if (notes != nullptr) std::ranges::move(row_file.notes, std::back_inserter(*notes));
+        row_file.notes.clear();
+        if (!row_file.problems.empty()) {
+          std::ranges::move(row_file.problems, std::back_inserter(problems));
+          row_file.problems.clear();
+          return;
+        }
+        each(row.line, row_file.store);
+      },
+      problems);
 }
 
 }  // namespace tapes

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,5 +39,14 @@ struct ImportedFile {
 // The tapes of a file's text (CSV or JSON, as ReadImportRows reads it);
 // characters the code page lacks are folded, or refused.
 ImportedFile ReadImportTapes(std::string_view text, Lacking lacking = Lacking::Fold);
+
+// The same tapes one at a time, so that a big file is gone through
+// without holding them: each(line, fields) for every row that makes a
+// tape, the fields in the form of Fields and valid during the call. What
+// keeps rows from being tapes goes to `problems`, the values stored in
+// another form to `notes` when it is given.
+void ForEachImportTape(std::string_view text, Lacking lacking,
+                       const std::function<void(std::size_t line, std::string_view fields)>& each,
+                       std::vector<RowProblem>& problems, std::vector<RowProblem>* notes);
 
 }  // namespace tapes

@@ -35,9 +35,10 @@ SONDRIX_BUILD_PACKAGES=(g++ make cmake pkg-config libncurses-dev
 SONDRIX_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev poppler-utils
   cups-daemon cups-ipp-utils cups-filters-core-drivers cups-client dbus groff-base
   flac vorbis-tools opus-tools lame)
-# The benchmark sets the engine against SQLite and LMDB, and makes its
-# audio files with the flac encoder.
-SONDRIX_BENCH_PACKAGES=(libsqlite3-dev liblmdb-dev flac)
+# The benchmark sets the engine against SQLite and LMDB, times the sqlite3
+# shell's .import against the tool's import, and makes its audio files with
+# the flac encoder.
+SONDRIX_BENCH_PACKAGES=(libsqlite3-dev liblmdb-dev sqlite3 flac)
 # tools/package: CPack finds the libraries' packages with dpkg-shlibdeps
 # (dpkg-dev, which runs file); the package test checks the package with
 # lintian, renders the manual pages with man and loads the completion as

@@ -30,14 +30,21 @@ class ImportStopTest : public TapesTest {
  protected:
   // A database of 20 tapes with 5 of them deleted again, so that the
   // import takes deleted tapes' slots first and then appends.
+  // The bulk import's: a database that never held a tape.
+  virtual bool StartEmpty() const { return false; }
+
   void SetUp() override {
     TapesTest::SetUp();
     std::vector<tapedb::TapeRecord> stored;
     for (int i = 0; i < 20; ++i) stored.push_back(TapeOf("Stored " + std::to_string(i), "A", "B"));
-    MakeDatabase(stored);
-    ASSERT_TRUE(tapedb::OpenTapeFiles("SONDRIX"));
-    for (int n : {3, 8, 9, 14, 20}) ASSERT_TRUE(tapedb::DeleteTape(stored[static_cast<std::size_t>(n - 1)], n));
-    ASSERT_TRUE(tapedb::CloseTapeDatabase());
+    if (StartEmpty()) {
+      MakeDatabase({});
+    } else {
+      MakeDatabase(stored);
+      ASSERT_TRUE(tapedb::OpenTapeFiles("SONDRIX"));
+      for (int n : {3, 8, 9, 14, 20}) ASSERT_TRUE(tapedb::DeleteTape(stored[static_cast<std::size_t>(n - 1)], n));
+      ASSERT_TRUE(tapedb::CloseTapeDatabase());
+    }
     std::string file = "Artist,SideATitle,A1,B36\n";
     for (int i = 0; i < ImportedTapes; ++i) {
       const std::string n = std::to_string(i);
@@ -61,44 +68,64 @@ class ImportStopTest : public TapesTest {
 
   std::string before_;
   std::map<std::string, std::string> start_;
+
+  // The sweep is cut into shards that run side by side: each takes every
+  // `shards`-th kill.
+  void Sweep(std::size_t shard, std::size_t shards, std::size_t fewest_kills) {
+    Restore();
+    const auto kills = testsupport::KillPoints(testsupport::ChangingCallsOf(Import));
+    ASSERT_GT(kills.size(), fewest_kills);
+    Restore();
+    ASSERT_TRUE(testsupport::RunInChild(Import).finished);
+    const std::string all = Tool({"export"}).out;
+    ASSERT_NE(all, before_);
+    std::size_t undone = 0;
+    for (std::size_t i = shard; i < kills.size(); i += shards) {
+      const testsupport::Kill& kill = kills[i];
+      SCOPED_TRACE(::testing::PrintToString(kill));
+      Restore();
+      ASSERT_TRUE(testsupport::RunKilledAt(kill, Import).killed);
+      const bool marked = dir_.Exists("SONDRIX.IMP");
+      // The next open, as the tool's reading commands and the program make it.
+      const ToolRun next = Tool({"export"});
+      ASSERT_EQ(next.code, 0) << next;
+      EXPECT_TRUE(next.out == before_ || next.out == all) << next.err;
+      EXPECT_FALSE(dir_.Exists("SONDRIX.IMP"));
+      if (marked && next.out == before_ && next.err.find("was not closed properly") != std::string::npos) {
+        ++undone;
+        EXPECT_THAT(next.err, HasSubstr("An import into the database was cut short")) << next.err;
+      }
+      const ToolRun check = Tool({"check"});
+      ASSERT_EQ(check.code, 0) << check;
+      if (HasFailure()) return;
+    }
+    EXPECT_GT(undone, 0u);
+  }
 };
 
 class ImportKillTest : public ImportStopTest, public ::testing::WithParamInterface<int> {};
 
-// The sweep is cut into shards that run side by side: each takes every
-// Shards-th kill.
 TEST_P(ImportKillTest, AKilledImportIsInWholeOrNotAtAll) {
-  Restore();
-  const auto kills = testsupport::KillPoints(testsupport::ChangingCallsOf(Import));
-  ASSERT_GT(kills.size(), static_cast<std::size_t>(ImportedTapes));
-  Restore();
-  ASSERT_TRUE(testsupport::RunInChild(Import).finished);
-  const std::string all = Tool({"export"}).out;
-  ASSERT_NE(all, before_);
-  std::size_t undone = 0;
-  for (std::size_t i = static_cast<std::size_t>(GetParam()); i < kills.size(); i += Shards) {
-    const testsupport::Kill& kill = kills[i];
-    SCOPED_TRACE(::testing::PrintToString(kill));
-    Restore();
-    ASSERT_TRUE(testsupport::RunKilledAt(kill, Import).killed);
-    const bool marked = dir_.Exists("SONDRIX.IMP");
-    // The next open, as the tool's reading commands and the program make it.
-    const ToolRun next = Tool({"export"});
-    ASSERT_EQ(next.code, 0) << next;
-    EXPECT_TRUE(next.out == before_ || next.out == all) << next.err;
-    EXPECT_FALSE(dir_.Exists("SONDRIX.IMP"));
-    if (marked && next.out == before_ && next.err.find("was not closed properly") != std::string::npos) {
-      ++undone;
-      EXPECT_THAT(next.err, HasSubstr("An import into the database was cut short")) << next.err;
-    }
-    const ToolRun check = Tool({"check"});
-    ASSERT_EQ(check.code, 0) << check;
-    if (HasFailure()) return;
-  }
-  EXPECT_GT(undone, 0u);
+  Sweep(static_cast<std::size_t>(GetParam()), Shards, ImportedTapes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, ImportKillTest, ::testing::Range(0, Shards));
+
+// The same into a database that never held a tape, which the import fills
+// in bulk: appended records, then the indexes built at the end.
+class BulkImportStopTest : public ImportStopTest {
+ protected:
+  bool StartEmpty() const override { return true; }
+};
+
+class BulkImportKillTest : public BulkImportStopTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BulkImportKillTest, AKilledBulkImportIsInWholeOrNotAtAll) {
+  // The batches of records, the mark, the index pages, the close.
+  Sweep(static_cast<std::size_t>(GetParam()), 2, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, BulkImportKillTest, ::testing::Range(0, 2));
 
 // The program's start is the next open too: after an import killed half
 // way, it reaches its menu with the tapes that were there and no others.
@@ -156,6 +183,45 @@ TEST_F(ImportStopTest, TapesThatCannotBeTakenBackAreTakenOutByTheNextOpen) {
   const ToolRun next = Tool({"export"});
   EXPECT_EQ(next.out, before_);
   EXPECT_THAT(next.err, HasSubstr("An import into the database was cut short: the "));
+  EXPECT_EQ(Tool({"check"}).code, 0);
+}
+
+// A signal part way through the appends of a bulk import: it stops there
+// and takes everything out. The seam sends it after the fifth tape.
+TEST_F(BulkImportStopTest, ASignalStopsTheBulkImportWithNothingImported) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const std::string before = Files();
+    std::size_t last_added = 0;
+    SetAfterTapeAdded([&](std::size_t added) {
+      last_added = added;
+      if (added == 5) std::raise(signal);
+    });
+    const ToolRun run = Tool({"import", "in.csv"});
+    SetAfterTapeAdded(nullptr);
+    EXPECT_EQ(run.code, 1) << run;
+    EXPECT_EQ(last_added, 5u) << "the import went on after the signal";
+    EXPECT_THAT(run.err, HasSubstr("in.csv: interrupted: nothing was imported")) << run;
+    EXPECT_EQ(Tool({"export"}).out, before_);
+    EXPECT_FALSE(dir_.Exists("SONDRIX.IMP"));
+    EXPECT_EQ(Files(), before) << "the files as they were";
+  }
+  EXPECT_EQ(Tool({"import", "in.csv"}).code, 0);
+  EXPECT_NE(Tool({"export"}).out, before_);
+}
+
+// Every data write failing from the second batch on: the bulk import
+// cannot take its records out itself and leaves them to the next open.
+TEST_F(BulkImportStopTest, ABulkImportThatCannotBeTakenOutIsTakenOutByTheNextOpen) {
+  platform::RecordIo(true);
+  platform::FailIoFrom("SONDRIX.DAT", platform::IoOp::Write, 3, EIO);
+  const ToolRun run = Tool({"import", "in.csv"});
+  platform::RecordIo(false);
+  EXPECT_EQ(run.code, 1) << run;
+  EXPECT_THAT(run.err, HasSubstr("could not be added"));
+  EXPECT_THAT(run.err, HasSubstr("takes them out: nothing was imported")) << run;
+  const ToolRun next = Tool({"export"});
+  EXPECT_EQ(next.out, before_);
   EXPECT_EQ(Tool({"check"}).code, 0);
 }
 

@@ -201,41 +201,57 @@ TEST_F(TapesTest, TapesAlreadyThereAreSkippedUnlessAllowed) {
 
 // Every call that needs new space on the disk fails from the k-th on: the
 // import takes back what it added, through the tape layer, and says so.
+// Into an empty database, the bulk import takes out its records and pages.
 TEST_F(TapesTest, AFullDiskPartWayLeavesTheDatabaseAsItWas) {
-  std::vector<tapedb::TapeRecord> stored;
-  for (int i = 0; i < 70; ++i) stored.push_back(TapeOf("Stored " + std::to_string(i), "A", "B"));
-  std::string file = "Artist,SideATitle,A1\n";
-  for (int i = 0; i < 150; ++i) file += "Imported " + std::to_string(i) + ",T" + std::to_string(i) + ",track\n";
-  dir_.Write("in.csv", file);
-  std::size_t taken_back = 0;
-  for (uint32_t k = 1;; k += k / 2 + 1) {
-    for (const char* extension : {".DAT", ".IX", ".JNL"})
-      std::filesystem::remove(dir_.File(std::string("SONDRIX") + extension));
-    MakeDatabase(stored);
-    const std::string before_export = Tool({"export"}).out;
-    platform::RecordIo(true);
-    platform::FailDiskFrom(k, ENOSPC);
-    const ToolRun run = Tool({"import", "in.csv"});
-    const bool struck = platform::DiskCallsCounted() >= k;
-    platform::RecordIo(false);
-    if (!struck) {
-      EXPECT_EQ(run.code, 0) << run;
-      break;
+  for (const bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "empty" : "holding tapes");
+    std::vector<tapedb::TapeRecord> stored;
+    for (int i = 0; i < (empty ? 0 : 70); ++i) stored.push_back(TapeOf("Stored " + std::to_string(i), "A", "B"));
+    std::string file = "Artist,SideATitle,A1\n";
+    for (int i = 0; i < 150; ++i) file += "Imported " + std::to_string(i) + ",T" + std::to_string(i) + ",track\n";
+    dir_.Write("in.csv", file);
+    std::size_t taken_back = 0;
+    for (uint32_t k = 1;; k += k / 2 + 1) {
+      for (const char* extension : {".DAT", ".IX", ".JNL"})
+        std::filesystem::remove(dir_.File(std::string("SONDRIX") + extension));
+      MakeDatabase(stored);
+      const std::string before_export = Tool({"export"}).out;
+      platform::RecordIo(true);
+      platform::FailDiskFrom(k, ENOSPC);
+      const ToolRun run = Tool({"import", "in.csv"});
+      const bool struck = platform::DiskCallsCounted() >= k;
+      platform::RecordIo(false);
+      if (!struck) {
+        EXPECT_EQ(run.code, 0) << run;
+        break;
+      }
+      EXPECT_EQ(run.code, 1) << "k " << k;
+      // Either the open met the full disk first, or the adds did.
+      const bool opened = run.err.find("cannot be opened") == std::string::npos;
+      if (opened) {
+        ++taken_back;
+        EXPECT_THAT(run.err, HasSubstr("the database is as it was before the import; nothing was imported"))
+            << "k " << k << run;
+      }
+      EXPECT_EQ(Tool({"export"}).out, before_export) << "k " << k;
+      const ToolRun check = Tool({"check"});
+      EXPECT_EQ(check.code, 0) << "k " << k << check;
+      if (HasFailure()) break;
     }
-    EXPECT_EQ(run.code, 1) << "k " << k;
-    // Either the open met the full disk first, or the adds did.
-    const bool opened = run.err.find("cannot be opened") == std::string::npos;
-    if (opened) {
-      ++taken_back;
-      EXPECT_THAT(run.err, HasSubstr("the database is as it was before the import; nothing was imported"))
-          << "k " << k << run;
-    }
-    EXPECT_EQ(Tool({"export"}).out, before_export) << "k " << k;
-    const ToolRun check = Tool({"check"});
-    EXPECT_EQ(check.code, 0) << "k " << k << check;
-    if (HasFailure()) break;
+    EXPECT_GT(taken_back, 3u);
   }
-  EXPECT_GT(taken_back, 3u);
+}
+
+TEST_F(TapesTest, AFileThatCannotBeReadIsNamedWithTheReason) {
+  std::filesystem::create_directory(dir_.File("folder.csv"));
+  const std::pair<const char*, const char*> cases[] = {{"missing.csv", "missing.csv: No such file or directory"},
+                                                       {"folder.csv", "folder.csv: Is a directory"}};
+  for (const auto& [file, said] : cases) {
+    const ToolRun run = Tool({"import", file});
+    EXPECT_EQ(run.code, 1) << run;
+    EXPECT_EQ(run.err, "sondrix-tapes: " + std::string(said) + "\n");
+  }
+  EXPECT_FALSE(dir_.Exists("SONDRIX.DAT"));
 }
 
 }  // namespace

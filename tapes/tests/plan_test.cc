@@ -287,6 +287,29 @@ TEST_F(PlanTest, AFileThatIsNotAudioIsNamedAndNothingIsAdded) {
   EXPECT_FALSE(dir_.Exists("SONDRIX.DAT"));
 }
 
+// A dry run changes nothing, not even to repair a database left open; it
+// still finds the tape stored.
+TEST_F(PlanTest, AddDryRunOnADatabaseLeftOpenChangesNothing) {
+  Audio("1.flac", 60, {"One", "Band", "Album", "Band", 1});
+  const std::vector<std::string> args = {"add", "--tape", "C60", "1.flac"};
+  ASSERT_EQ(Tool(args).code, 0);
+  std::string data = dir_.Read("SONDRIX.DAT");
+  data[20] = 1;  // the InUse byte of a program killed after a change
+  dir_.Write("SONDRIX.DAT", data);
+  const std::string before = Files();
+  const ToolRun same = Tool(With(args, {"--dry-run"}));
+  EXPECT_EQ(same.code, 1) << same;
+  EXPECT_THAT(same.err, HasSubstr("the same tape as record 1 of the database; nothing was added")) << same;
+  EXPECT_THAT(same.err, HasSubstr("SONDRIX: was not closed properly; compared with its tapes as they are")) << same;
+  EXPECT_THAT(same.err, Not(HasSubstr("repairing it"))) << same;
+  const ToolRun other = Tool({"add", "--tape", "C60", "--artist", "Other", "--dry-run", "1.flac"});
+  EXPECT_EQ(other.code, 0) << other;
+  EXPECT_THAT(other.out, HasSubstr("would add to SONDRIX:\n"));
+  EXPECT_EQ(Files(), before);
+  EXPECT_FALSE(dir_.Exists("SONDRIX.SAV"));
+  EXPECT_EQ(Tool({"export"}).code, 0) << "the repair, for the fixture's check";
+}
+
 TEST_F(PlanTest, AddStoresTheTapeOnceThroughTheTapeLayer) {
   Audio("a/1.flac", 60, {"One", "Band", "Album A", "Band", 1});
   Audio("a/2.flac", 60, {"Two", "Guest", "Album A", "Band", 2});

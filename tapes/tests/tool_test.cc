@@ -11,6 +11,7 @@
 #include "config/settings.h"
 #include "tapes/tests/tapes_fixture.h"
 #include "tests/support/program_session.h"
+#include "tests/support/terminal.h"
 
 namespace tapes::test {
 namespace {
@@ -224,6 +225,51 @@ TEST_F(ToolTest, InstallPutsBothProgramsAndTheManualPageInPlace) {
   const ToolRun page = Shell("groff -man -Tutf8 -ww -z prefix/share/man/man1/sondrix-tapes.1");
   EXPECT_EQ(page.code, 0);
   EXPECT_EQ(page.err, "") << "the manual page renders without warnings";
+}
+
+// import, export and check of many tapes show how far they have come on
+// one line of a terminal's standard error, cleared when they are done;
+// standard error in a file shows none, nor does a terminal for a few tapes.
+TEST_F(ToolTest, LongCommandsShowTheirProgressOnATerminalOnly) {
+  std::string many = "Artist,SideATitle\n", few = many;
+  for (int i = 0; i < 6000; ++i) many += "Artist " + std::to_string(i % 700) + ",Title " + std::to_string(i) + "\n";
+  for (int i = 0; i < 10; ++i) few += "Few " + std::to_string(i) + ",Title\n";
+  dir_.Write("many.csv", many);
+  dir_.Write("few.csv", few);
+  struct Case {
+    std::string command;  // by the shell, standard error the terminal's
+    std::string line;     // the progress line as it ends, empty for none
+    std::string last;     // what the screen shows at the end
+  };
+  const Case cases[] = {
+      {"import many.csv", "sondrix-tapes: import: 6000 of 6000 tapes", "6000 tapes added to SONDRIX"},
+      {"export >out.csv", "sondrix-tapes: export: 6000 of 6000 tapes", "$ "},
+      {"check", "sondrix-tapes: check: index 3 of 3: 6000 of 6000 tapes", "SONDRIX: sound"},
+      {"import few.csv SMALL", "", "10 tapes added to SMALL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    testsupport::Terminal t(testsupport::Options().Cwd(dir_.Path()).Size(100, 25));
+    t.Start({"/bin/sh", "-c", Tapes() + " " + c.command + "; printf '$ '; sleep 30"});
+    ASSERT_TRUE(t.WaitForText(c.last, std::chrono::seconds(60))) << t.Dump();
+    if (c.line.empty()) {
+      EXPECT_THAT(t.Output(), Not(HasSubstr(" tapes\x1b[K"))) << t.Dump();
+    } else {
+      EXPECT_THAT(t.Output(), HasSubstr("\r" + c.line + "\x1b[K")) << t.Dump();
+    }
+    // Cleared: no cell of the screen holds the line any more.
+    EXPECT_FALSE(t.Contains(" of 6000 tapes")) << t.Dump();
+  }
+  // In a file, none.
+  for (const std::string command : {"export", "check"}) {
+    const ToolRun run = Shell(Tapes() + " " + command);
+    EXPECT_EQ(run.code, 0) << run;
+    EXPECT_THAT(run.err, Not(HasSubstr("of 6000 tapes"))) << command;
+  }
+  std::filesystem::remove(dir_.File("SONDRIX.DAT"));
+  std::filesystem::remove(dir_.File("SONDRIX.IX"));
+  const ToolRun imported = Shell(Tapes() + " import many.csv");
+  EXPECT_EQ(imported.err, "sondrix-tapes: SONDRIX: made a new database\n");
 }
 
 }  // namespace
