@@ -76,6 +76,13 @@ class PageTable {
     }
   }
 
+  // Makes the page's home slot writable memory before a probe reads it: a
+  // read of never-written memory maps the zero page, and the write that
+  // follows would be a copy and a TLB flush on every CPU.
+  void PrepareHome(const FileblockDescriptor* owner, int k, int32_t page) {
+    __atomic_fetch_or(&slots_[Hash(owner, k, page)].key_and_buffer, 0u, __ATOMIC_RELAXED);
+  }
+
   void Prefetch(const FileblockDescriptor* owner, int k, int32_t page) const {
     __builtin_prefetch(&slots_[Hash(owner, k, page)]);
   }
@@ -231,6 +238,7 @@ void Touch(PageBuffer* b) {
 
 // The victim Head now holds a page: it becomes the most recent.
 void Assign(PageBuffer* b, FileblockDescriptor& fb, int k, int32_t page) {
+  stack.table.PrepareHome(&fb, k, page);
   b->Owner = &fb;
   b->KeyNumber = static_cast<uint8_t>(k);
   b->PageNumber = page;

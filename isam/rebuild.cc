@@ -54,6 +54,11 @@ constexpr size_t MaxRebuildName = 128;
 constexpr int32_t MaxRecLen = 65535;  // a record must fit one 64K section
 constexpr std::string_view LineEnd = "\r\n";
 constexpr int32_t kRunBytes = 65520;  // one transfer
+// The copy is written in runs that end where the file reaches a multiple
+// of this: the page cache then holds the new file in pieces of that size,
+// which cost less to make than the mixed small ones of unaligned runs.
+// (Runs of 2 MiB cost more again where the host takes back free memory.)
+constexpr int64_t kWriteRun = int64_t{256} << 10;
 constexpr int64_t kFlushAhead = int64_t{4} << 20;
 
 struct RebuildNames {
@@ -106,9 +111,11 @@ class RecordBuffer {
     if (!bytes_) return;
     bytes_.reset();
     platform::GiveMemory(len_);
+    len_ = 0;
   }
   ~RecordBuffer() { Release(); }
   uint8_t* get() { return bytes_.get(); }
+  uint64_t Bytes() const { return len_; }
 
  private:
   std::unique_ptr<uint8_t[]> bytes_;
@@ -229,6 +236,7 @@ class Rebuild {
 
   void Run() {
     if (!SetDataAside()) return;
+    ForgetOldIndex();
     MakeFileblock(fb_, fileblock_name_, rec_len_, key_count_, keys_);
     if (!IsamStatus.Ok) return;
     if (!TakeBuffers()) return;
@@ -238,11 +246,12 @@ class Rebuild {
 
  private:
   bool SetDataAside();
+  void ForgetOldIndex();
   bool TakeBuffers();
   void TakeRuns();
   bool CopyRecords();
   bool ReadSaved(uint32_t& have, uint32_t& at);
-  bool AppendRecords(uint32_t& count);
+  bool WriteStaged(bool all);
   void FlushAhead(int64_t appended);
   bool ForgetSaveFile();
   void KeepKeys(const uint8_t* rec);
@@ -274,14 +283,20 @@ class Rebuild {
   Fileblock fb_ = nullptr;
   RecordBuffer old_rec_;  // as read from the save file
   RecordBuffer new_rec_;  // as stored in the new Fileblock
-  // Records move in runs of as many as one transfer holds, when the heap
-  // has room: the same bytes in the same places, in a fraction of the
-  // calls. Without the room a run is the one record buffer.
+  // Records are read in runs of as many as one transfer holds and written
+  // in aligned runs, when the heap has room: the same bytes in the same
+  // places, in a fraction of the calls. Without the room a run is the one
+  // record buffer.
   RecordBuffer run_in_;
   RecordBuffer run_out_;
   int32_t run_len_ = 1;
   uint8_t* in_ = nullptr;
+  // Live records waiting to be appended, the first of them perhaps in part
+  // (its start is written): staged_ bytes, for the file from staged_at_.
   uint8_t* out_ = nullptr;
+  uint32_t out_room_ = 0;
+  uint32_t staged_ = 0;
+  int64_t staged_at_ = 0;
   // The keys of the copied records, while the heap has room for them.
   RebuildKeys built_keys_;
   std::vector<std::string> key_texts_;
@@ -330,6 +345,18 @@ bool Rebuild::SetDataAside() {
   return false;
 }
 
+// The index file is made anew: the old one, cut to nothing there, would
+// have its pages freed while the user waits. Erased while open, they are
+// freed on the system's time, as the old data's are; failing that, the
+// making replaces it as before.
+void Rebuild::ForgetOldIndex() {
+  IsamFile index;
+  AssignIsamFile(index, ForceExtension(names_.index, "IX"));
+  OpenIsamFile(index, false);
+  if (IsamStatus.Ok) EraseOpenIsamFile(index);
+  ClearIsamStatus();
+}
+
 bool Rebuild::TakeBuffers() {
   if (old_rec_.Take(rec_len_) && new_rec_.Take(rec_len_)) {
     TakeRuns();
@@ -341,12 +368,16 @@ bool Rebuild::TakeBuffers() {
   return false;
 }
 
+// Writes in aligned runs want a run and a record of room; short of it,
+// the writes are runs of whole records.
 void Rebuild::TakeRuns() {
   const int32_t most = std::max<int32_t>(1, kRunBytes / rec_len_);
-  if (most > 1 && run_in_.Take(rec_len_, most) && run_out_.Take(rec_len_, most)) {
+  const auto aligned_room = static_cast<int32_t>(kWriteRun + rec_len_);
+  if (most > 1 && run_in_.Take(rec_len_, most) && (run_out_.Take(aligned_room) || run_out_.Take(rec_len_, most))) {
     run_len_ = most;
     in_ = run_in_.get();
     out_ = run_out_.get();
+    out_room_ = static_cast<uint32_t>(run_out_.Bytes());
     return;
   }
   run_in_.Release();
@@ -354,6 +385,7 @@ void Rebuild::TakeRuns() {
   run_len_ = 1;
   in_ = old_rec_.get();
   out_ = new_rec_.get();
+  out_room_ = static_cast<uint32_t>(rec_len_);
 }
 
 // Every live record of the save file, in order, after its header slot. A
@@ -365,21 +397,24 @@ bool Rebuild::CopyRecords() {
   if (!GiveUpUnlessOk()) return false;
   uint32_t have = 0;
   uint32_t at = 0;
-  if (!ReadSaved(have, at)) return false;
+  if (!ReadSaved(have, at)) return GiveUp(IsamStatus.Error);
   if (have < len) return GiveUp(kFileReadError);  // not even the header slot
   at = len;
-  uint32_t pending = 0;
+  staged_at_ = RecordPosition(*fb_, fb_->Key(0).NumRec + 1);
   for (;;) {
     if (have - at < len && (!ReadSaved(have, at) || have < len)) break;
     const uint8_t* rec = in_ + at;
     at += len;
     if (DeletedLink(rec) != 0) continue;
     KeepKeys(rec);
-    std::memcpy(out_ + static_cast<size_t>(pending) * len, rec, len);
-    if (++pending == static_cast<uint32_t>(run_len_) && !AppendRecords(pending)) return false;
+    if (staged_ + len > out_room_ && !WriteStaged(false)) return false;
+    std::memcpy(out_ + staged_, rec, len);
+    staged_ += len;
   }
-  if (!IsamStatus.Ok) return false;
-  return AppendRecords(pending);
+  if (IsamStatus.Ok) return WriteStaged(true);
+  // The records copied before the failed read reach the file whole.
+  const int16_t error = IsamStatus.Error;
+  return WriteStaged(true) && GiveUp(error);
 }
 
 // Keeps the part of a record left in the run and reads on behind it. A
@@ -389,28 +424,37 @@ bool Rebuild::ReadSaved(uint32_t& have, uint32_t& at) {
   std::memmove(in_, in_ + at, rest);
   const uint32_t room = static_cast<uint32_t>(run_len_) * static_cast<uint32_t>(rec_len_) - rest;
   const uint32_t got = ReadIsamFile(save_, in_ + rest, room);
-  if (!GiveUpUnlessOk()) return false;
+  if (!IsamStatus.Ok) return false;
   have = rest + got;
   at = 0;
   return true;
 }
 
-// Appends the live records of the run to the new data file, as AddRec
-// appends each of them to a Fileblock whose deleted-record chain is empty.
-bool Rebuild::AppendRecords(uint32_t& count) {
-  if (count == 0) return true;
+// Appends staged records to the new data file, as AddRec appends each of
+// them to a Fileblock whose deleted-record chain is empty: up to the last
+// run boundary they reach (a record cut there stays staged in part), or
+// all of them. The record count covers the records written whole.
+bool Rebuild::WriteStaged(bool all) {
+  const int64_t end = staged_at_ + staged_;
+  int64_t upto = all ? end : end / kWriteRun * kWriteRun;
+  if (upto <= staged_at_) upto = end;
+  const auto bytes = static_cast<uint32_t>(upto - staged_at_);
+  if (bytes == 0) return true;
   ClearIsamStatus();
   MarkInUse(*fb_);
   if (!GiveUpUnlessOk()) return false;
   KeyDescriptor& data = fb_->Key(0);
   data.HeaderModified = true;
   data.LastSlotWasReused = false;
-  WriteIsamBlock(fb_->DataFile, static_cast<int64_t>(data.NumRec + 1) * rec_len_,
-                 static_cast<int64_t>(count) * rec_len_, out_);
+  // One call, not the block write's 64K pieces, which would end unaligned.
+  SeekIsamFile(fb_->DataFile, staged_at_);
+  if (IsamStatus.Ok) WriteIsamFile(fb_->DataFile, out_, bytes);
   if (!GiveUpUnlessOk()) return false;
-  data.NumRec += static_cast<int32_t>(count);
-  FlushAhead(static_cast<int64_t>(count) * rec_len_);
-  count = 0;
+  data.NumRec = static_cast<int32_t>(upto / rec_len_) - 1;
+  staged_at_ = upto;
+  staged_ -= bytes;
+  std::memmove(out_, out_ + bytes, staged_);
+  FlushAhead(bytes);
   return true;
 }
 

@@ -3,6 +3,7 @@
 // the open refuses (a rebuild cut short, or a run that ended without
 // closing) is brought back by finishing or running the rebuild.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -27,9 +28,11 @@ constexpr uint32_t RebuildFailurePause = 100'000;
 
 std::string_view BaseName(std::string_view name) { return name.substr(0, MaxBaseNameLen); }
 
+// Keys are made of fields before the tracks: the tracks, most of the
+// record, are not copied (and not read).
 std::string KeyOfStoredTape(const void* rec, int k) {
   TapeRecord tape;
-  std::memcpy(&tape, rec, sizeof tape);
+  std::memcpy(&tape, rec, offsetof(TapeRecord, SideATracks));
   return TapeKey(tape, k);
 }
 

@@ -414,6 +414,30 @@ TEST_F(RebuildTest, RunsOfRecordsAndKeptKeysLeaveTheSameFilesAsOneAtATime) {
   }
 }
 
+// The copy is written in runs that end at aligned file offsets; with a
+// record length that divides no such offset, records are cut at every run's
+// end and must still arrive whole and in order.
+TEST_F(RebuildTest, RecordsCutAtTheEndsOfWriteRunsArriveWhole) {
+  constexpr int32_t Len = 1000;
+  std::vector<std::string> records;
+  std::string live;
+  for (int i = 0; i < 1200; ++i) {
+    records.push_back(RecordBytes(Len, "r" + std::to_string(i) + "|x", i % 9 == 4 ? 7 : 0));
+    if (i % 9 != 4) live += records.back();
+  }
+  const auto file = [&](int32_t count, char in_use, const std::string& body) {
+    std::string f = Le32(-1) + Le32(0) + Le32(count) + Le32(Len) + Le32(3) + in_use;
+    f.resize(Len, '\0');
+    return f + body;
+  };
+  std::string all;
+  for (const std::string& r : records) all += r;
+  WriteFile("SONDRIX.DAT", file(1200, '\x01', all));
+  RebuildFileblock("SONDRIX", Len, 3, AllDup, TestKey);
+  ASSERT_TRUE(IsamStatus.Ok) << IsamStatus.Error;
+  EXPECT_TRUE(FileBytes("SONDRIX.DAT") == file(static_cast<int32_t>(live.size() / Len), '\0', live));
+}
+
 // Key 1 of KeyLen 1 cannot hold the two-character first part of "ab|x".
 TEST_F(RebuildTest, AFailureInTheIndexPassLeavesAllRecordsInTheDataFile) {
   WriteFile("SONDRIX.DAT", DataFileOf({Rec("a|x"), Rec("ab|y")}));
