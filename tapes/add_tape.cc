@@ -188,21 +188,8 @@ int AddPlannedTape(const PlanOptions& options, const DatabaseName& name, const S
     io.err << who << "nothing was added\n";
     return Failed;
   }
-  const std::string data = name.folder + "/" + name.base + ".DAT";
-  const bool exists = ::access(platform::ExistingDosName(data.c_str()).c_str(), F_OK) == 0;
   std::unique_ptr<CommandDatabase> db;
-  // A dry run looks at the files as they are: it repairs nothing.
-  if (exists || !options.dry_run) {
-    db = CommandDatabase::Open(
-        name, options.dry_run ? CommandDatabase::Purpose::Inspect : CommandDatabase::Purpose::Write, io.err);
-    if (!db) return Failed;
-  }
-  if (db && options.dry_run) {
-    const auto header = db->Files().Header();
-    if (header && header->in_use != 0)
-      io.err << who << name.shown << ": was not closed properly; compared with its tapes as they are, "
-             << "before the repair its next open makes\n";
-  }
+  if (!CommandDatabase::OpenToAdd(name, options.dry_run, who, io.err, db)) return Failed;
   if (const auto equal = db ? StoredEqual(*tape, *db, options.dry_run) : std::nullopt) {
     io.err << who << "the same tape as record " << *equal << " of the database; nothing was added\n";
     db->Close(io.err);

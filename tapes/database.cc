@@ -100,6 +100,23 @@ std::unique_ptr<CommandDatabase> CommandDatabase::Open(const DatabaseName& name,
   return db;
 }
 
+bool CommandDatabase::OpenToAdd(const DatabaseName& name, bool dry_run, std::string_view who, std::ostream& err,
+                                std::unique_ptr<CommandDatabase>& db) {
+  const std::string data = name.folder + "/" + name.base + ".DAT";
+  const bool exists = ::access(platform::ExistingDosName(data.c_str()).c_str(), F_OK) == 0;
+  // A dry run looks at the files as they are: it repairs nothing.
+  if (!exists && dry_run) return true;
+  db = Open(name, dry_run ? Purpose::Inspect : Purpose::Write, err);
+  if (!db) return false;
+  if (dry_run) {
+    const auto header = db->Files().Header();
+    if (header && header->in_use != 0)
+      err << who << name.shown << ": was not closed properly; compared with its tapes as they are, "
+          << "before the repair its next open makes\n";
+  }
+  return true;
+}
+
 bool CommandDatabase::EnterFolder(std::ostream& err) {
   previous_folder_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (previous_folder_ >= 0 && ::chdir(name_.folder.c_str()) == 0) return true;

@@ -52,6 +52,12 @@ class CommandDatabase {
   // Nothing, after saying why on `err`, when the database cannot be had
   // for the purpose; a database to write that does not exist is made.
   static std::unique_ptr<CommandDatabase> Open(const DatabaseName& name, Purpose purpose, std::ostream& err);
+  // The database that tapes are added to, in `db`: opened to write (made
+  // when missing); for a dry run held and looked at as it is, with a word
+  // (after `who`) when a killed program left it open, and none when it does
+  // not exist yet. False after saying why.
+  static bool OpenToAdd(const DatabaseName& name, bool dry_run, std::string_view who, std::ostream& err,
+                        std::unique_ptr<CommandDatabase>& db);
   ~CommandDatabase();
   CommandDatabase(const CommandDatabase&) = delete;
   CommandDatabase& operator=(const CommandDatabase&) = delete;

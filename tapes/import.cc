@@ -400,21 +400,8 @@ int ImportTapes(const ImportOptions& options, const DatabaseName& name, const St
   const Lacking lacking = options.strict ? Lacking::Refuse : Lacking::Fold;
   const auto rows = CheckedRows(text, options, io.err);
   if (!rows) return 1;
-  const std::string data = name.folder + "/" + name.base + ".DAT";
-  const bool exists = ::access(platform::ExistingDosName(data.c_str()).c_str(), F_OK) == 0;
   std::unique_ptr<CommandDatabase> db;
-  // A dry run looks at the files as they are: it repairs nothing.
-  if (!interrupted && (exists || !options.dry_run)) {
-    db = CommandDatabase::Open(
-        name, options.dry_run ? CommandDatabase::Purpose::Inspect : CommandDatabase::Purpose::Write, io.err);
-    if (!db) return 1;
-  }
-  if (db && options.dry_run) {
-    const auto header = db->Files().Header();
-    if (header && header->in_use != 0)
-      io.err << "sondrix-tapes: " << name.shown << ": was not closed properly; compared with its tapes as they are, "
-             << "before the repair its next open makes\n";
-  }
+  if (!interrupted && !CommandDatabase::OpenToAdd(name, options.dry_run, "sondrix-tapes: ", io.err, db)) return 1;
   Duplicates repeats(*rows, text, lacking);
   if (!options.allow_duplicates) repeats.Find(db ? &db->Files() : nullptr);
   std::size_t already_there = 0;
